@@ -1,0 +1,127 @@
+// The exchange worker: the only code that talks to the module. One per connection.
+//
+// Windows hand it work through a single-slot mailbox: they write the parameters a command
+// needs, then the command code, and return at once. The worker takes the code together with
+// its parameters in one step, runs the exchange on its own thread and posts one notification
+// (DeviceEvents.h) per outcome.
+#pragma once
+
+#include <QString>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "device/COMUtils.h"
+#include "device/DeviceEvents.h"
+
+// Command codes; 0 is the empty slot.
+enum : int {
+    cmdOpen = 1,
+    cmdDisconnect = 2,
+    cmdReadVersion = 3,
+    cmdBootloader = 5,
+    cmdErase = 6,
+    cmdWriteBlock = 7,
+    cmdReadSettings = 8,
+    cmdWriteSettings = 9,
+};
+
+// Direction marks passed to the log receiver.
+inline constexpr char kMarkSeparator[] = "$$$";
+inline constexpr char kMarkSent[] = "#com<<-";
+inline constexpr char kMarkReply[] = "@com->>";
+inline constexpr char kMarkTimeout[] = "@com->> >>";
+
+class TCOMThread;
+
+// The log receiver; called on the worker's thread, one line at a time, in order.
+using TLogNotify = std::function<void(TCOMThread* Sender, const QString& aLog, const QString& aDir)>;
+
+class TCOMThread {
+public:
+    // Starts the thread once everything is set; with AutoOpen the slot holds cmdOpen.
+    TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, bool AutoOpen);
+    // Tells a running thread to terminate, waits for it, and closes the port if still open.
+    ~TCOMThread();
+    TCOMThread(const TCOMThread&) = delete;
+    TCOMThread& operator=(const TCOMThread&) = delete;
+
+    // Installs the log receiver; called while the worker is idle.
+    void SetLog(TLogNotify newLOG);
+
+    int Command() const;
+    void setCommand(int code);  // wakes the worker at once
+    // A command waits in the slot or is running.
+    bool Busy() const;
+
+    QString Port() const;
+    int Speed() const;
+    QString DevVer() const;
+    void setDevVer(const QString& value);
+    QString StrPar() const;
+    void setStrPar(const QString& value);
+    QString StrCom() const;
+    void setStrCom(const QString& value);
+    QString StrHS() const;
+    void setStrHS(const QString& value);
+    QString StrFw() const;
+    void setStrFw(const QString& value);
+    bool VerBef33() const;
+    void setVerBef33(bool value);
+    ReceiverHandle HfwUpgrade() const;
+    void setHfwUpgrade(ReceiverHandle value);
+
+    // Thread control, as the platform's thread class gives it.
+    void Terminate();
+    bool Terminated() const;
+    // Waits until the thread has ended; false when timeoutMs (-1: no limit) ran out first.
+    bool WaitFor(int timeoutMs = -1);
+    bool Finished() const;
+
+private:
+    void Execute();
+
+    // Line primitives.
+    bool SendLine(const QString& line);
+    bool WaitReply(int timeoutMs, QString& reply, bool* anyByte = nullptr);
+    bool SendAndConfirm(const QString& line);
+    bool SendAndRead(const QString& line, QString& reply);
+
+    void Log(const QString& text, const char* mark);
+    void Post(ReceiverHandle to, int code);
+
+    // Handlers; each gets the parameters taken with its code.
+    struct Slot;
+    void DoOpen();
+    void DoDisconnect();
+    void DoReadVersion();
+    void DoReadSettings(const Slot& taken);
+    void DoWriteSettings(const Slot& taken);
+    void DoBootloader(const Slot& taken);
+    void DoErase(const Slot& taken);
+    void DoWriteBlock(const Slot& taken);
+
+    const QString FPort;
+    const ReceiverHandle FHOwner;
+    const int FSpeed;
+    PortHandle FHPort = INVALID_PORT_HANDLE;  // used on the worker's thread only
+
+    mutable std::mutex FLock;  // guards everything below
+    std::condition_variable FWake;
+    int FCommand = 0;
+    TLogNotify OnLog;
+    QString FDevVersion;
+    QString FStrPar;
+    QString FStrCom;
+    QString FStrHS;
+    bool FverBef33 = false;
+    ReceiverHandle FHfwUpgrade = kNoReceiver;
+    QString FStrFw;
+    bool FRunning = false;
+    bool FTerminated = false;
+    bool FFinished = false;
+    std::condition_variable FEnded;
+
+    std::thread FThread;  // last: starts after all of the above is set
+};

@@ -1,0 +1,3 @@
+#pragma once
+// Placeholder until the parameter set lands.
+struct DeviceSettings {};

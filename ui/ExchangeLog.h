@@ -1,0 +1,6 @@
+#pragma once
+#include <QObject>
+// Placeholder until the log store lands.
+class ExchangeLog : public QObject {
+    Q_OBJECT
+};

@@ -1,0 +1,107 @@
+// The main window. Its layout lives in MainFormUnit.ui; its behaviour is spread over the
+// subsystem that performs it: connection (device/MainFormConnection.cpp), settings
+// (settings/MainFormSettings.cpp), firmware upload (firmware/MainFormFirmware.cpp), the
+// exchange log (ui/MainFormLog.cpp) and the window's own commands (ui/MainFormUnit.cpp).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+#include "device/COMThreadUnit.h"
+#include "device/DeviceEvents.h"
+
+namespace Ui {
+class TMainForm;
+}
+struct TConnect;
+struct DeviceSettings;
+class ExchangeLog;
+class SettingsRequests;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate: title, initial state, then "current.ini" when it exists.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
+    ReceiverHandle Handle() const { return m_registration.handle(); }
+
+    // Connection.
+    TCOMThread* Thread() const { return FThread.get(); }
+    bool Connected() const { return FConnected; }
+    QString Port() const { return FPort; }
+    int Speed() const { return FSpeed; }
+    int ConnectTag() const;
+    void ConnectBtnClick();
+    void ConnectDevice();
+    void DisconnectDevice();
+    bool ExecConnectDialog(TConnect& rec);
+    void WMDeviceEvent(int code);
+    void mnuExitClick();
+
+    // Settings and settings files.
+    void BtnFromPCNClick();
+    void BtnToPCNClick();
+    void BtnDefSetClick();
+    void ApplyDeviceSettings();
+    DeviceSettings CurrentSettings() const;        // the state of the settings controls
+    void ShowSettings(const DeviceSettings& set);  // sets the controls
+    bool SaveSettingsFile(const QString& FileName);  // false (and reported) when it failed
+    void LoadSettingsFile(const QString& FileName);
+    void BtnSaveSetClick();
+    void BtnLoadSetClick();
+    QString CurrentIniPath() const;  // where "current.ini" is kept
+
+    // Firmware upload.
+    void BtnFwLoadClick();
+    bool IsFwRus() const { return FIsFwRus; }
+
+    // Exchange log.
+    void LogOn(TCOMThread* Sender, const QString& aLog, const QString& aDir);
+    ExchangeLog* LogStore() const { return m_log; }
+    void BitBtn1Click();
+    void mnuClearClick();
+    void mnuSaveClick();
+
+    // The window's own.
+    void mnuAboutClick();
+    static QString GetVersionSuffix();
+    // Shows a message box placed as every box of the program is.
+    void ShowMessage(bool error, const QString& text);
+
+protected:
+    bool event(QEvent* e) override;          // WM_DEVICE_EVENT
+    void closeEvent(QCloseEvent* e) override;  // FormClose
+
+private:
+    void FormCreate();
+    bool FormClose();  // false: the close is abandoned
+
+    // Per-subsystem set-up, called once from the constructor in this order.
+    void InitCommands();
+    void InitConnection();
+    void InitSettings();
+    void InitLog();
+    void InitFirmware();
+
+    // Enabled state, image and hint of the connection's controls.
+    void SetConnectButton(bool connected);
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    ReceiverRegistration m_registration{this};
+
+    std::unique_ptr<TCOMThread> FThread;
+    bool FConnected = false;
+    QString FPort;
+    int FSpeed = 0;
+    bool FIsFwRus = true;
+    bool m_exiting = false;
+
+    ExchangeLog* m_log = nullptr;                    // child object
+    SettingsRequests* m_settingsRequests = nullptr;  // child object
+    QString m_lastLogName;                           // proposed by the next log save
+};

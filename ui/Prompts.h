@@ -1,0 +1,41 @@
+// Everything that waits for the user goes through here: message boxes, questions, file
+// dialogs and modal windows. The program shows the real ones; tests install answers.
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+enum class MessageKind { Error, Information };
+
+struct FileDialogSpec {
+    QString title;
+    QString folder;
+    QString filter;         // "Ini File|*.ini" style, as designed
+    QString defaultSuffix;  // appended when the user types a name without extension
+    QString proposedName;   // empty: none
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // A modal box with one OK button, its top-left corner 100 pixels right of and below
+    // the top-left corner of owner's window.
+    virtual void message(QWidget* owner, MessageKind kind, const QString& text) = 0;
+    // A question of the error kind with Yes and No; false only for No.
+    virtual bool askYesNo(QWidget* owner, const QString& text) = 0;
+    // Empty when cancelled.
+    virtual QString saveFileName(QWidget* owner, const FileDialogSpec& spec) = 0;
+    virtual QString openFileName(QWidget* owner, const FileDialogSpec& spec) = 0;
+    // Shows dialog modally and returns its result code.
+    virtual int execModal(QDialog* dialog) = 0;
+
+    static Prompts& current();
+    // Tests install their own; nullptr brings the real ones back. Not owned.
+    static void install(Prompts* prompts);
+};
+
+// Turns a designed filter ("Ini File|*.ini") into Qt's form ("Ini File (*.ini)").
+QString QtFileFilter(const QString& designedFilter);
