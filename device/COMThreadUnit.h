@@ -57,6 +57,8 @@ public:
 
     QString Port() const;
     int Speed() const;
+    // Why cmdOpen failed (kind None after a successful open).
+    PortError OpenError() const;
     QString DevVer() const;
     void setDevVer(const QString& value);
     QString StrPar() const;
@@ -118,6 +120,7 @@ private:
     bool FverBef33 = false;
     ReceiverHandle FHfwUpgrade = kNoReceiver;
     QString FStrFw;
+    PortError FOpenError;
     bool FRunning = false;
     bool FTerminated = false;
     bool FFinished = false;

@@ -17,6 +17,7 @@ class TMainForm;
 struct TConnect;
 struct DeviceSettings;
 class ExchangeLog;
+class QLabel;
 class SettingsRequests;
 
 class TMainForm : public QMainWindow {
@@ -28,6 +29,8 @@ public:
     ~TMainForm() override;
 
     Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
+    // Panels 0 (port) and 1 (module version) of StatusBar1.
+    QLabel* StatusPanel(int index) const;
     ReceiverHandle Handle() const { return m_registration.handle(); }
 
     // Connection.
@@ -72,6 +75,10 @@ public:
     static QString GetVersionSuffix();
     // Shows a message box placed as every box of the program is.
     void ShowMessage(bool error, const QString& text);
+
+signals:
+    // DisconnectDevice has released the worker (for whatever reason).
+    void WorkerReleased();
 
 protected:
     bool event(QEvent* e) override;          // WM_DEVICE_EVENT
