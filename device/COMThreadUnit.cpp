@@ -1,1 +1,468 @@
-// placeholder
+#include "device/COMThreadUnit.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAttempts = 4;
+constexpr int kTransactionTimeoutMs = 5000;
+constexpr int kBootloaderTimeoutMs = 200;
+constexpr int kDisconnectTimeoutMs = 100;
+// The longest the worker sleeps between looks at its slot or at the port.
+constexpr int kPollMs = 50;
+
+bool IsKnownCommand(int code) {
+    switch (code) {
+        case cmdOpen:
+        case cmdDisconnect:
+        case cmdReadVersion:
+        case cmdBootloader:
+        case cmdErase:
+        case cmdWriteBlock:
+        case cmdReadSettings:
+        case cmdWriteSettings:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The system's ANSI code page on the module's home platform; Latin-1 keeps bytes as they are
+// where Qt has no converter for it.
+QStringEncoder MakeEncoder() {
+    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
+    if (encoder.isValid()) return encoder;
+    return QStringEncoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+}
+
+QStringDecoder MakeDecoder() {
+    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+    if (decoder.isValid()) return decoder;
+    return QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+}
+
+void RemoveChar(std::string& bytes, char c) {
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), c), bytes.end());
+}
+
+// Every "OK" in any case, one pass from the left; ASCII only, so no Unicode case folding
+// can take other letters with it.
+QString RemoveOk(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if ((c == u'O' || c == u'o') && i + 1 < text.size() &&
+            (text.at(i + 1) == u'K' || text.at(i + 1) == u'k')) {
+            ++i;
+            continue;
+        }
+        result.append(c);
+    }
+    return result;
+}
+
+// Leading and trailing characters of code 32 or below.
+QString TrimControls(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32) ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32) --end;
+    return text.mid(begin, end - begin);
+}
+
+int MsSince(Clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+}  // namespace
+
+TCOMThread::TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, bool AutoOpen)
+    : FPort(APort),
+      FHOwner(AOwner),
+      FSpeed(ASpeed),
+      FEncoder(MakeEncoder()),
+      FDecoder(MakeDecoder()),
+      FCommand(AutoOpen ? cmdOpen : 0) {
+    FThread = std::thread(&TCOMThread::Execute, this);
+}
+
+TCOMThread::~TCOMThread() {
+    Terminate();
+    if (FThread.joinable()) FThread.join();
+    if (FHPort != INVALID_PORT_HANDLE) ClosePort(FHPort);
+}
+
+void TCOMThread::SetLog(TLogNotify newLOG) {
+    std::lock_guard lock(FLock);
+    OnLog = std::move(newLOG);
+}
+
+int TCOMThread::Command() const {
+    std::lock_guard lock(FLock);
+    return FCommand;
+}
+
+void TCOMThread::setCommand(int code) {
+    {
+        std::lock_guard lock(FLock);
+        FCommand = code;
+    }
+    FWake.notify_all();
+}
+
+bool TCOMThread::Busy() const {
+    std::lock_guard lock(FLock);
+    // A code outside the table is never taken, so it does not keep the worker busy.
+    return FRunning || IsKnownCommand(FCommand);
+}
+
+QString TCOMThread::Port() const {
+    return FPort;
+}
+int TCOMThread::Speed() const {
+    return FSpeed;
+}
+
+PortError TCOMThread::OpenError() const {
+    std::lock_guard lock(FLock);
+    return FOpenError;
+}
+
+QString TCOMThread::DevVer() const {
+    std::lock_guard lock(FLock);
+    return FDevVersion;
+}
+
+void TCOMThread::setDevVer(const QString& value) {
+    std::lock_guard lock(FLock);
+    FDevVersion = value;
+}
+
+QString TCOMThread::StrPar() const {
+    std::lock_guard lock(FLock);
+    return FStrPar;
+}
+
+void TCOMThread::setStrPar(const QString& value) {
+    std::lock_guard lock(FLock);
+    FStrPar = value;
+}
+
+QString TCOMThread::StrCom() const {
+    std::lock_guard lock(FLock);
+    return FStrCom;
+}
+
+void TCOMThread::setStrCom(const QString& value) {
+    std::lock_guard lock(FLock);
+    FStrCom = value;
+}
+
+QString TCOMThread::StrHS() const {
+    std::lock_guard lock(FLock);
+    return FStrHS;
+}
+
+void TCOMThread::setStrHS(const QString& value) {
+    std::lock_guard lock(FLock);
+    FStrHS = value;
+}
+
+QString TCOMThread::StrFw() const {
+    std::lock_guard lock(FLock);
+    return FStrFw;
+}
+
+void TCOMThread::setStrFw(const QString& value) {
+    std::lock_guard lock(FLock);
+    FStrFw = value;
+}
+
+bool TCOMThread::VerBef33() const {
+    std::lock_guard lock(FLock);
+    return FverBef33;
+}
+
+void TCOMThread::setVerBef33(bool value) {
+    std::lock_guard lock(FLock);
+    FverBef33 = value;
+}
+
+ReceiverHandle TCOMThread::HfwUpgrade() const {
+    std::lock_guard lock(FLock);
+    return FHfwUpgrade;
+}
+
+void TCOMThread::setHfwUpgrade(ReceiverHandle value) {
+    std::lock_guard lock(FLock);
+    FHfwUpgrade = value;
+}
+
+void TCOMThread::Terminate() {
+    {
+        std::lock_guard lock(FLock);
+        FTerminated = true;
+    }
+    FWake.notify_all();
+}
+
+bool TCOMThread::Terminated() const {
+    std::lock_guard lock(FLock);
+    return FTerminated;
+}
+
+bool TCOMThread::WaitFor(int timeoutMs) {
+    std::unique_lock lock(FLock);
+    if (timeoutMs < 0) {
+        FEnded.wait(lock, [this] { return FFinished; });
+        return true;
+    }
+    return FEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return FFinished; });
+}
+
+bool TCOMThread::Finished() const {
+    std::lock_guard lock(FLock);
+    return FFinished;
+}
+
+TCOMThread::Slot TCOMThread::TakeSlot() {
+    Slot taken;
+    taken.code = FCommand;
+    FCommand = 0;
+    FRunning = true;
+    taken.verBef33 = FverBef33;
+    taken.hfwUpgrade = FHfwUpgrade;
+    taken.strFw = FStrFw;
+    if (taken.code == cmdWriteSettings) {
+        taken.strCom = std::move(FStrCom);
+        taken.strPar = std::move(FStrPar);
+        taken.strHS = std::move(FStrHS);
+        FStrCom.clear();
+        FStrPar.clear();
+        FStrHS.clear();
+    } else if (taken.code == cmdReadSettings) {
+        FStrCom.clear();
+        FStrPar.clear();
+        FStrHS.clear();
+    }
+    return taken;
+}
+
+void TCOMThread::Execute() {
+    std::unique_lock lock(FLock);
+    while (!FTerminated) {
+        if (!IsKnownCommand(FCommand)) {
+            // A write to the slot or Terminate wakes the worker before the time is up.
+            FWake.wait_for(lock, std::chrono::milliseconds(kPollMs),
+                           [this] { return FTerminated || IsKnownCommand(FCommand); });
+            continue;
+        }
+        const Slot taken = TakeSlot();
+        lock.unlock();
+        switch (taken.code) {
+            case cmdOpen:
+                DoOpen();
+                break;
+            case cmdDisconnect:
+                DoDisconnect();
+                break;
+            case cmdReadVersion:
+                DoReadVersion();
+                break;
+            case cmdBootloader:
+                DoBootloader(taken);
+                break;
+            case cmdErase:
+                DoErase(taken);
+                break;
+            case cmdWriteBlock:
+                DoWriteBlock(taken);
+                break;
+            case cmdReadSettings:
+                DoReadSettings(taken);
+                break;
+            case cmdWriteSettings:
+                DoWriteSettings(taken);
+                break;
+        }
+        lock.lock();
+        FRunning = false;
+    }
+    lock.unlock();
+    if (FHPort != INVALID_PORT_HANDLE) ClosePort(FHPort);
+    lock.lock();
+    FFinished = true;
+    lock.unlock();
+    FEnded.notify_all();
+}
+
+std::string TCOMThread::ToWire(const QString& text) {
+    const QByteArray bytes = FEncoder.encode(text);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString TCOMThread::FromWire(const std::string& bytes) {
+    return FDecoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void TCOMThread::Log(const QString& text, const char* mark) {
+    TLogNotify receiver;
+    {
+        std::lock_guard lock(FLock);
+        receiver = OnLog;
+    }
+    // Called without the lock, so the receiver may read the worker's properties.
+    if (receiver) receiver(this, text, QString::fromLatin1(mark));
+}
+
+void TCOMThread::Post(ReceiverHandle to, int code) {
+    PostDeviceEvent(to, code);
+}
+
+bool TCOMThread::SendLine(const QString& line) {
+    Log(QString(), kMarkSeparator);
+    Log(line, kMarkSent);
+    const std::string bytes = ToWire(line) + '\r';
+    // A port that is not open writes nothing; the reply wait that follows runs out.
+    if (FHPort == INVALID_PORT_HANDLE) return false;
+    return WritePortText(FHPort, bytes) == static_cast<int>(bytes.size());
+}
+
+bool TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte) {
+    std::string received;
+    reply.clear();
+    if (anyByte) *anyByte = false;
+    const Clock::time_point start = Clock::now();
+    // A port wait that came back early and was followed by an empty read (a hung-up line
+    // does so at once, every time) is replaced by a plain sleep, so the wait never spins.
+    bool cameBackEarly = false;
+    bool sleepNext = false;
+    for (;;) {
+        if (MsSince(start) >= timeoutMs) break;
+        if (FHPort != INVALID_PORT_HANDLE) {
+            std::string chunk;
+            ReadPortText(FHPort, chunk);
+            sleepNext = cameBackEarly && chunk.empty();
+            received += chunk;
+        }
+        if (received.find("OK") != std::string::npos) {
+            if (anyByte) *anyByte = true;
+            RemoveChar(received, '\r');
+            RemoveChar(received, '\n');
+            const QString logged = FromWire(received);
+            Log(logged, kMarkReply);
+            reply = RemoveOk(logged);
+            return true;
+        }
+        const int slice = std::min(kPollMs, timeoutMs - MsSince(start));
+        if (slice <= 0) continue;
+        if (FHPort != INVALID_PORT_HANDLE && !sleepNext) {
+            const Clock::time_point waitStart = Clock::now();
+            WaitPortReadable(FHPort, slice);
+            cameBackEarly = Clock::now() - waitStart < std::chrono::milliseconds(slice - 1);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+            cameBackEarly = false;
+        }
+    }
+    if (anyByte) *anyByte = !received.empty();
+    reply = FromWire(received);
+    Log(reply, kMarkTimeout);
+    return false;
+}
+
+bool TCOMThread::SendAndConfirm(const QString& line) {
+    QString reply;
+    return SendAndRead(line, reply);
+}
+
+bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        SendLine(line);
+        if (WaitReply(kTransactionTimeoutMs, reply)) return true;
+    }
+    return false;
+}
+
+void TCOMThread::DoOpen() {
+    if (FHPort != INVALID_PORT_HANDLE) {
+        Post(FHOwner, ntPortFailed);
+        return;
+    }
+    const bool opened = OpenPort(FPort.toStdString(), FSpeed, FHPort);
+    // LastPortError belongs to this thread: take it before anything else can touch it.
+    const PortError error = opened ? PortError{} : LastPortError();
+    {
+        std::lock_guard lock(FLock);
+        FOpenError = error;
+    }
+    Post(FHOwner, opened ? ntPortOpened : ntPortFailed);
+}
+
+void TCOMThread::DoDisconnect() {
+    SendLine(QStringLiteral("+rb"));
+    QString reply;
+    WaitReply(kDisconnectTimeoutMs, reply);
+    Terminate();
+}
+
+void TCOMThread::DoReadVersion() {
+    QString reply;
+    if (!SendAndConfirm(QStringLiteral("+sp")) || !SendAndRead(QStringLiteral("+v"), reply) ||
+        reply.isEmpty()) {
+        Post(FHOwner, ntExchangeError);
+        return;
+    }
+    {
+        std::lock_guard lock(FLock);
+        FDevVersion = TrimControls(reply);
+    }
+    Post(FHOwner, ntVersionRead);
+}
+
+void TCOMThread::DoReadSettings(const Slot& taken) {
+    // Each reply is stored as soon as it is read, so a failure part-way keeps what came.
+    const auto read = [this](const char* line, QString TCOMThread::*field) {
+        QString reply;
+        if (!SendAndRead(QString::fromLatin1(line), reply)) return false;
+        std::lock_guard lock(FLock);
+        this->*field = reply;
+        return true;
+    };
+    if (!read("+p", &TCOMThread::FStrPar) || !read("+r", &TCOMThread::FStrCom) ||
+        (!taken.verBef33 && !read("+h", &TCOMThread::FStrHS))) {
+        Post(FHOwner, ntExchangeError);
+        return;
+    }
+    Post(FHOwner, ntSettingsRead);
+}
+
+void TCOMThread::DoWriteSettings(const Slot& taken) {
+    bool ok = SendAndConfirm(QStringLiteral("+r=") + taken.strCom);
+    if (ok && !taken.verBef33) ok = SendAndConfirm(QStringLiteral("+h=") + taken.strHS);
+    if (ok) ok = SendAndConfirm(QStringLiteral("+p=") + taken.strPar);
+    if (!ok) Post(FHOwner, ntExchangeError);
+}
+
+void TCOMThread::DoBootloader(const Slot& taken) {
+    SendLine(QStringLiteral("+BL"));
+    QString reply;
+    bool anyByte = false;
+    const bool ok = WaitReply(kBootloaderTimeoutMs, reply, &anyByte);
+    Post(taken.hfwUpgrade, ok || anyByte ? ntBootOk : ntBootFailed);
+}
+
+void TCOMThread::DoErase(const Slot& taken) {
+    Post(taken.hfwUpgrade, SendAndConfirm(QStringLiteral("+BE")) ? ntEraseOk : ntEraseFailed);
+}
+
+void TCOMThread::DoWriteBlock(const Slot& taken) {
+    QString reply;
+    Post(taken.hfwUpgrade, SendAndRead(taken.strFw, reply) ? ntBlockOk : ntBlockFailed);
+}

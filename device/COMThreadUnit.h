@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -36,7 +38,8 @@ inline constexpr char kMarkTimeout[] = "@com->> >>";
 class TCOMThread;
 
 // The log receiver; called on the worker's thread, one line at a time, in order.
-using TLogNotify = std::function<void(TCOMThread* Sender, const QString& aLog, const QString& aDir)>;
+using TLogNotify =
+    std::function<void(TCOMThread* Sender, const QString& aLog, const QString& aDir)>;
 
 class TCOMThread {
 public:
@@ -82,7 +85,20 @@ public:
     bool Finished() const;
 
 private:
+    // The parameters a command uses, taken together with its code.
+    struct Slot {
+        int code = 0;
+        QString strPar;
+        QString strCom;
+        QString strHS;
+        QString strFw;
+        bool verBef33 = false;
+        ReceiverHandle hfwUpgrade = kNoReceiver;
+    };
+
     void Execute();
+    // Empties the slot and returns what the command needs; called with FLock held.
+    Slot TakeSlot();
 
     // Line primitives.
     bool SendLine(const QString& line);
@@ -92,9 +108,10 @@ private:
 
     void Log(const QString& text, const char* mark);
     void Post(ReceiverHandle to, int code);
+    std::string ToWire(const QString& text);
+    QString FromWire(const std::string& bytes);
 
     // Handlers; each gets the parameters taken with its code.
-    struct Slot;
     void DoOpen();
     void DoDisconnect();
     void DoReadVersion();
@@ -107,7 +124,10 @@ private:
     const QString FPort;
     const ReceiverHandle FHOwner;
     const int FSpeed;
-    PortHandle FHPort = INVALID_PORT_HANDLE;  // used on the worker's thread only
+    // Used on the worker's thread only (and by the destructor after the thread has ended).
+    PortHandle FHPort = INVALID_PORT_HANDLE;
+    QStringEncoder FEncoder;
+    QStringDecoder FDecoder;
 
     mutable std::mutex FLock;  // guards everything below
     std::condition_variable FWake;
@@ -121,7 +141,7 @@ private:
     ReceiverHandle FHfwUpgrade = kNoReceiver;
     QString FStrFw;
     PortError FOpenError;
-    bool FRunning = false;
+    bool FRunning = false;  // a handler is running
     bool FTerminated = false;
     bool FFinished = false;
     std::condition_variable FEnded;
