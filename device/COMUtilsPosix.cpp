@@ -192,7 +192,12 @@ bool OpenPort(const std::string& name, int speed, PortHandle& handle) {
         // Not ClosePort: its drain and flush must not touch the owner's line.
         close(fd);
         handle = INVALID_PORT_HANDLE;
-        Fail(code == EWOULDBLOCK ? PortErrorKind::Busy : PortErrorKind::Other, code, path);
+        // The lock's own EWOULDBLOCK would read "try again"; the user needs to hear "busy".
+        if (code == EWOULDBLOCK) {
+            Fail(PortErrorKind::Busy, EBUSY, path);
+        } else {
+            Fail(PortErrorKind::Other, code, path);
+        }
         return false;
     }
     if (!isatty(fd)) {
