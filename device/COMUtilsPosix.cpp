@@ -243,7 +243,9 @@ bool ClosePort(PortHandle& handle) {
             std::this_thread::sleep_for(kDrainPollStep);
         }
     }
-    tcflush(fd, TCIOFLUSH);
+    // Only what the line refused to take is thrown away. A pseudo-terminal reports nothing
+    // queued while its master has bytes still unread, and flushing would discard those.
+    tcflush(fd, OutputQueued(fd) > 0 ? TCIOFLUSH : TCIFLUSH);
     // A pseudo-terminal keeps its exclusive flag after the last close of the slave.
     ioctl(fd, TIOCNXCL);
 
@@ -302,24 +304,29 @@ int WritePortText(PortHandle handle, const std::string& text) {
     return WritePortBytes(handle, text.data(), static_cast<int>(text.size()));
 }
 
-// A device that has hung up (an adapter pulled out, a simulator gone) reports readiness
-// without data for ever; then the whole timeout is slept, so a caller that waits in a loop
-// paces itself instead of spinning, and its own time-out runs as usual.
+// A device that has hung up (an adapter pulled out, a simulator gone) stays "ready" with
+// nothing to read. Then the whole timeout is slept and false returned, so a caller that waits
+// in a loop is paced as if the line were silent, and its own time-out runs as usual.
 bool WaitPortReadable(PortHandle handle, int timeoutMs) {
-    const auto timeout = milliseconds(std::max(timeoutMs, 0));
-    if (handle == INVALID_PORT_HANDLE) {
-        std::this_thread::sleep_for(timeout);
-        return false;
+    const auto deadline = Clock::now() + milliseconds(std::max(timeoutMs, 0));
+    if (handle != INVALID_PORT_HANDLE) {
+        const int fd = static_cast<int>(handle);
+        pollfd p{fd, POLLIN, 0};
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+            p.revents = 0;
+            const int ready = poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) return false;
+            if (ready > 0 && (p.revents & POLLIN)) {
+                int queued = 0;
+                const bool hungUp = p.revents & (POLLHUP | POLLERR | POLLNVAL);
+                if (!hungUp || (ioctl(fd, FIONREAD, &queued) == 0 && queued > 0)) return true;
+            }
+            break;
+        }
     }
-    const auto deadline = Clock::now() + timeout;
-    pollfd p{static_cast<int>(handle), POLLIN, 0};
-    for (;;) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-        p.revents = 0;
-        const int ready = poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && (p.revents & POLLIN)) return true;
-        if (ready > 0) std::this_thread::sleep_until(deadline);
-        return false;
-    }
+    std::this_thread::sleep_until(deadline);
+    return false;
 }
