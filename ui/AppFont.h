@@ -1,0 +1,7 @@
+// The program's font, Tahoma 8 pt. Debian installs Tahoma with Wine's fonts without making it
+// known to fontconfig, so it is loaded from there when the system lacks it.
+#pragma once
+
+// Registers Tahoma when it is missing and makes it the application's default font; without
+// the file the default sans font stays. Call after the QApplication exists.
+void InstallAppFont();

@@ -1,0 +1,11 @@
+// The ten 16 x 16 pictures shared by the toolbar and the main menu, by index:
+// 0 plug, 1 plug crossed out, 2 read from the module, 3 write to the module, 4 defaults,
+// 5 floppy, 6 striped stick (unused), 7 open folder, 8 firmware, 9 about.
+#pragma once
+
+#include <QIcon>
+
+inline constexpr int kPictureCount = 10;
+
+// A null icon for an index outside 0 .. kPictureCount - 1.
+QIcon Picture(int index);
