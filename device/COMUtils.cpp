@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "device/COMUtilsInternal.h"
 
@@ -50,6 +51,20 @@ int ComparePortNames(const std::vector<std::string>& list, int i, int j) {
 
 PortError LastPortError() {
     return lastError;
+}
+
+void ReadPortText(PortHandle handle, std::string& text) {
+    text.clear();
+    std::vector<char> buffer(kPortReadBufferSize);
+    const int got = ReadQueued(handle, buffer.data());
+    if (got <= 0) return;
+    std::replace(buffer.begin(), buffer.begin() + got, '\0', ' ');
+    text.assign(buffer.data(), static_cast<std::size_t>(got));
+}
+
+int WritePortText(PortHandle handle, const std::string& text) {
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return 0;
+    return WritePortBytes(handle, text.data(), static_cast<int>(text.size()));
 }
 
 namespace comutils_internal {

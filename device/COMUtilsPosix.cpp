@@ -266,15 +266,6 @@ int ReadQueued(PortHandle handle, char* buffer) {
     return got > 0 ? static_cast<int>(got) : 0;
 }
 
-void ReadPortText(PortHandle handle, std::string& text) {
-    text.clear();
-    std::vector<char> buffer(kPortReadBufferSize);
-    const int got = ReadQueued(handle, buffer.data());
-    if (got <= 0) return;
-    std::replace(buffer.begin(), buffer.begin() + got, '\0', ' ');
-    text.assign(buffer.data(), static_cast<std::size_t>(got));
-}
-
 int WritePortBytes(PortHandle handle, const char* bytes, int count) {
     if (handle == INVALID_PORT_HANDLE || bytes == nullptr || count <= 0) return 0;
     const int fd = static_cast<int>(handle);
@@ -297,11 +288,6 @@ int WritePortBytes(PortHandle handle, const char* bytes, int count) {
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
     }
     return written;
-}
-
-int WritePortText(PortHandle handle, const std::string& text) {
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return 0;
-    return WritePortBytes(handle, text.data(), static_cast<int>(text.size()));
 }
 
 // A device that has hung up (an adapter pulled out, a simulator gone) stays "ready" with
