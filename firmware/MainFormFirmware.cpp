@@ -1,5 +1,83 @@
-// Placeholder bodies until the firmware upload lands.
-#include "ui/MainFormUnit.h"
+// The main window's firmware upload command: speed check, language dialog, upload window,
+// result message and, after a success, the disconnect.
+#include <QAction>
+#include <QLabel>
+#include <memory>
 
-void TMainForm::BtnFwLoadClick() {}
+#include "firmware/FrmFWupdateUnit.h"
+#include "firmware/FrmSelectVersUnit.h"
+#include "ui/MainFormUnit.h"
+#include "ui/Prompts.h"
+#include "ui_FrmFWupdateUnit.h"
+#include "ui_MainFormUnit.h"
+
+namespace {
+
+constexpr int kFirmwareSpeed = 19200;
+
+QString ResultMessage(int fwError) {
+    switch (fwError) {
+        case kFwImageFailed:
+            return QStringLiteral("Не удалось получить файл прошивки");
+        case kFwBootFailed:
+            return QStringLiteral("Ошибка перехода к бутлоадеру");
+        case kFwEraseFailed:
+            return QStringLiteral("Ошибка стирания прошивки");
+        case kFwBlockFailed:
+            return QStringLiteral("Ошибка записи очередного блока прошивки");
+        case kFwWorkerLost:
+            return QStringLiteral("Прошивка прервана: связь с прибором потеряна");
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+// BtnFwLoad and mnuLoadFW are wired with the other commands.
 void TMainForm::InitFirmware() {}
+
+void TMainForm::BtnFwLoadClick() {
+    if (FSpeed != kFirmwareSpeed) {
+        ShowMessage(false, QStringLiteral("Прошивка возможна только на скорости 19200"));
+        return;
+    }
+    // The commands are disabled without a connection; a stray call has nothing to flash.
+    if (!FThread) return;
+
+    int choice = QDialog::Rejected;
+    {
+        auto dialog = std::make_unique<TFrmSelectVers>(this);
+        choice = Prompts::current().execModal(dialog.get());
+        FIsFwRus = dialog->fwRus();
+    }
+    if (choice != QDialog::Accepted) return;
+
+    auto upload = std::make_unique<TFrmFWupdate>(this, this);
+    // An image without lines gives no block to write: nothing goes to the module either.
+    if (upload->fwError() == kFwImageFailed || upload->BlockCount() == 0) {
+        ShowMessage(true, ResultMessage(kFwImageFailed));
+        return;
+    }
+    // The dialog may have let a notification in that released the worker.
+    if (!FThread) {
+        ShowMessage(true, ResultMessage(kFwWorkerLost));
+        return;
+    }
+
+    FThread->setHfwUpgrade(upload->Handle());
+    FThread->setCommand(cmdBootloader);
+    upload->UploadStarted();
+    upload->form()->Label1->setText(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    Prompts::current().execModal(upload.get());
+
+    const int result = upload->fwError();
+    if (result == kFwOk) {
+        DisconnectDevice();
+        FConnected = false;
+        ui->ConnectBtn->setProperty("Tag", 0);
+        ShowMessage(false, QStringLiteral("Прошивка прошла успешно"));
+    } else if (!ResultMessage(result).isEmpty()) {
+        ShowMessage(true, ResultMessage(result));
+    }
+}

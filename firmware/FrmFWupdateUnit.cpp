@@ -1,0 +1,188 @@
+#include "firmware/FrmFWupdateUnit.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "device/COMThreadUnit.h"
+#include "firmware/FirmwareBlocks.h"
+#include "ui/MainFormUnit.h"
+#include "ui_FrmFWupdateUnit.h"
+
+namespace {
+
+constexpr int kClientWidth = 533;
+constexpr int kClientHeight = 149;
+
+QFont Tahoma(const QFont& base, int pixels) {
+    QFont font(base);
+    font.setFamily(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmFWupdate>()), m_main(mainForm) {
+    ui->setupUi(this);
+    // A dialog frame with a caption only: no system menu, no close, minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(Tahoma(font(), 11));
+    setFixedSize(kClientWidth, kClientHeight);
+    ui->Label1->setFont(Tahoma(font(), 21));
+    ui->Label1->clear();
+    // Smooth green bar on the button shadow colour, no text in it.
+    ui->ProgressBar1->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; background-color: palette(dark); }"
+                       "QProgressBar::chunk { background-color: #008000; }"));
+    ui->ProgressBar1->setGeometry(0, kClientHeight - 41, kClientWidth, 41);
+    ui->ProgressBar1->setRange(0, 100);
+    ui->ProgressBar1->setValue(0);
+
+    if (m_main) connect(m_main, &TMainForm::WorkerReleased, this, &TFrmFWupdate::WorkerReleased);
+    connect(this, &QDialog::finished, this, &TFrmFWupdate::FormClose);
+    FormCreate();
+}
+
+TFrmFWupdate::~TFrmFWupdate() = default;
+
+void TFrmFWupdate::FormCreate() {
+    FError = kFwOk;
+    const bool isFwRus = m_main ? m_main->IsFwRus() : true;
+    FwPreparation prepared = PrepareFirmware(FirmwareImageName(isFwRus));
+    if (prepared.fwError != kFwPrepared) {
+        FError = kFwImageFailed;
+        return;
+    }
+    Fw_str = std::move(prepared.lines);
+    n = static_cast<int>(Fw_str.size());
+    cnt = 1;
+}
+
+void TFrmFWupdate::FormClose() {
+    Fw_str.clear();
+}
+
+void TFrmFWupdate::BuildFwLines(QStringList& list) {
+    ::BuildFwLines(list);
+}
+
+quint8 TFrmFWupdate::BlockChecksum(const QString& block) {
+    return ::BlockChecksum(block);
+}
+
+bool TFrmFWupdate::event(QEvent* e) {
+    if (e->type() == DeviceEvent::eventType()) {
+        const int code = static_cast<DeviceEvent*>(e)->code();
+        if (m_inStep) {
+            // Not expected (the worker is idle while a handler runs), but never handled
+            // inside another handler: it goes to the back of the queue instead.
+            QCoreApplication::postEvent(this, new DeviceEvent(code));
+        } else {
+            WMDeviceEvent(code);
+        }
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void TFrmFWupdate::closeEvent(QCloseEvent* e) {
+    if (m_running) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TFrmFWupdate::keyPressEvent(QKeyEvent* e) {
+    if (m_running && e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFrmFWupdate::reject() {
+    if (m_running) return;
+    QDialog::reject();
+}
+
+void TFrmFWupdate::Finish(int result) {
+    FError = result;
+    m_running = false;
+    done(QDialog::Accepted);
+}
+
+void TFrmFWupdate::WorkerReleased() {
+    if (m_running) Finish(kFwWorkerLost);
+}
+
+TCOMThread* TFrmFWupdate::Worker() {
+    TCOMThread* worker = m_main ? m_main->Thread() : nullptr;
+    if (worker == nullptr) Finish(kFwWorkerLost);
+    return worker;
+}
+
+void TFrmFWupdate::WriteBlock(TCOMThread* worker, int index) {
+    worker->setStrFw(Fw_str.at(index));
+    worker->setCommand(cmdWriteBlock);
+}
+
+void TFrmFWupdate::WMDeviceEvent(int code) {
+    // Only an upload in progress has a command in flight; anything else is stale.
+    if (!m_running) return;
+    TCOMThread* worker = Worker();
+    if (worker == nullptr) return;
+    switch (code) {
+        case ntBootOk:
+            worker->setCommand(cmdErase);
+            break;
+        case ntBootFailed:
+            Finish(kFwBootFailed);
+            break;
+        case ntEraseOk:
+            ui->Label1->setText(QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
+            repaint();
+            ui->ProgressBar1->setMaximum(n);
+            ui->ProgressBar1->setValue(cnt);
+            if (n == 1) {
+                // The only block is block 0, and it is the last one written.
+                cnt = 0;
+                WriteBlock(worker, 0);
+            } else {
+                WriteBlock(worker, cnt);
+                ++cnt;
+            }
+            break;
+        case ntEraseFailed:
+            Finish(kFwEraseFailed);
+            break;
+        case ntBlockOk:
+            if (cnt == 0) {
+                Finish(kFwOk);
+            } else if (cnt < n) {
+                const int index = cnt;
+                ++cnt;
+                ui->ProgressBar1->setValue(cnt);
+                m_inStep = true;
+                QCoreApplication::processEvents();
+                m_inStep = false;
+                // The pending events may have taken the worker away and ended the upload.
+                if (!m_running) return;
+                if ((worker = Worker()) == nullptr) return;
+                WriteBlock(worker, index);
+            } else {
+                cnt = 0;
+                WriteBlock(worker, 0);
+            }
+            break;
+        case ntBlockFailed:
+            Finish(kFwBlockFailed);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,89 @@
+// The firmware upload window: prepares the block lines of the chosen image when it is
+// created, then drives the module's bootloader one worker notification at a time and
+// closes itself with the result code fwError.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "device/DeviceEvents.h"
+
+namespace Ui {
+class TFrmFWupdate;
+}
+class TMainForm;
+class TCOMThread;
+
+// fwError values; 0 to 4 as the main window reports them.
+enum : int {
+    kFwOk = 0,
+    kFwImageFailed = 1,
+    kFwBootFailed = 2,
+    kFwEraseFailed = 3,
+    kFwBlockFailed = 4,
+    // The main window released its worker while the upload was running.
+    kFwWorkerLost = 5,
+};
+
+class TFrmFWupdate : public QDialog {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate with mainForm's IsFwRus; the worker is reached through mainForm's
+    // Thread() at each step. The parent only places the window.
+    explicit TFrmFWupdate(TMainForm* mainForm, QWidget* parent = nullptr);
+    ~TFrmFWupdate() override;
+
+    Ui::TFrmFWupdate* form() const { return ui.get(); }  // the designed controls
+
+    int fwError() const { return FError; }
+    // The prepared block lines (until the window has closed) and how many there were.
+    const QStringList& FwLines() const { return Fw_str; }
+    int BlockCount() const { return n; }
+    // The receiver handle the worker posts the upload's notifications to; the same for
+    // the window's whole life.
+    ReceiverHandle Handle() const { return m_registration.handle(); }
+    // The bootloader command has been given and no result is set yet.
+    bool Running() const { return m_running; }
+    // Marks the upload as started; the caller has given the bootloader command.
+    void UploadStarted() { m_running = true; }
+
+    void WMDeviceEvent(int code);
+
+    // The block preparation's steps, as plain functions of the list.
+    static void BuildFwLines(QStringList& list);
+    static quint8 BlockChecksum(const QString& block);
+
+protected:
+    bool event(QEvent* e) override;
+    // While the upload runs the window cannot be closed: neither the window system's close
+    // request nor Escape may end it.
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+public slots:
+    void reject() override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    // Sets the result and ends the modal run.
+    void Finish(int result);
+    void WorkerReleased();
+    // The main window's worker; without one the upload ends with kFwWorkerLost.
+    TCOMThread* Worker();
+    // StrFw first, then the command.
+    void WriteBlock(TCOMThread* worker, int index);
+
+    std::unique_ptr<Ui::TFrmFWupdate> ui;
+    QPointer<TMainForm> m_main;
+    int FError = kFwOk;
+    int cnt = 0;
+    int n = 0;
+    QStringList Fw_str;
+    bool m_running = false;
+    bool m_inStep = false;  // a handler is letting pending events run
+    ReceiverRegistration m_registration{this};
+};
