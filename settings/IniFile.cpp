@@ -1,0 +1,182 @@
+#include "settings/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+
+#include "settings/IntegerText.h"
+
+namespace {
+
+struct Line {
+    enum class Kind { Other, Section, Key };
+    Kind kind = Kind::Other;
+    QString name;
+    QString value;
+};
+
+Line Classify(const QByteArray& raw) {
+    const QString text = QString::fromUtf8(raw).trimmed();
+    Line line;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        line.kind = Line::Kind::Section;
+        line.name = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
+    } else if (!text.startsWith(u';')) {
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals >= 0) {
+            line.kind = Line::Kind::Key;
+            line.name = text.left(equals).trimmed();
+            line.value = text.mid(equals + 1).trimmed();
+        }
+    }
+    return line;
+}
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray KeyLine(const QString& key, const QString& value) {
+    return (key + u'=' + value).toUtf8();
+}
+
+}  // namespace
+
+IniFile IniFile::FromBytes(const QByteArray& data) {
+    IniFile file;
+    QByteArray text = data;
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.isEmpty()) return file;
+    file.m_lines = text.split('\n');
+    if (text.endsWith('\n')) file.m_lines.removeLast();
+    for (QByteArray& line : file.m_lines) {
+        if (line.endsWith('\r')) line.chop(1);
+    }
+    return file;
+}
+
+QByteArray IniFile::ToBytes() const {
+    QByteArray out;
+    for (const QByteArray& line : m_lines) out += line + "\r\n";
+    return out;
+}
+
+std::optional<FileError> IniFile::Load(const QString& path) {
+    m_lines.clear();
+    QFile file(path);
+    if (!file.exists()) return std::nullopt;
+    if (QFileInfo(path).isDir()) return FileError{path, QStringLiteral("это папка")};
+    if (!file.open(QIODevice::ReadOnly)) return FileError{path, file.errorString()};
+    *this = FromBytes(file.readAll());
+    if (file.error() != QFileDevice::NoError) {
+        m_lines.clear();
+        return FileError{path, file.errorString()};
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> IniFile::Save(const QString& path) const {
+    const QFileInfo info(path);
+    if (info.isDir()) return FileError{path, QStringLiteral("на месте файла стоит папка")};
+    // The file is replaced by a rename, which its own protection would not stop.
+    if (info.exists() && !info.isWritable())
+        return FileError{path, QStringLiteral("файл защищён от записи")};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return FileError{path, file.errorString()};
+    const QByteArray bytes = ToBytes();
+    errno = 0;
+    // Qt can take a short write for success at commit; the flush and the size tell.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+        const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
+        file.cancelWriting();
+        return FileError{path, reason};
+    }
+    if (!file.commit()) return FileError{path, file.errorString()};
+    return std::nullopt;
+}
+
+QList<IniFile::Span> IniFile::SectionSpans(const QString& section) const {
+    QList<Span> spans;
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line line = Classify(m_lines[i]);
+        if (line.kind != Line::Kind::Section) continue;
+        if (open >= 0) spans.append({open, i});
+        open = SameName(line.name, section) ? i : -1;
+    }
+    if (open >= 0) spans.append({open, m_lines.size()});
+    return spans;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    for (const Span& span : SectionSpans(section)) {
+        for (qsizetype i = span.header + 1; i < span.end; ++i) {
+            const Line line = Classify(m_lines[i]);
+            if (line.kind == Line::Kind::Key && SameName(line.name, key)) return line.value;
+        }
+    }
+    return def;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    const QString value = ReadString(section, key, QString());
+    if (value.size() >= 3 && value.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        return ParseInteger(QString(u'$' + value.mid(2)), false).value_or(def);
+    return ParseInteger(value, false).value_or(def);
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    const QList<Span> spans = SectionSpans(section);
+    for (const Span& span : spans) {
+        for (qsizetype i = span.header + 1; i < span.end; ++i) {
+            const Line line = Classify(m_lines[i]);
+            if (line.kind == Line::Kind::Key && SameName(line.name, key)) {
+                m_lines[i] = KeyLine(line.name, value);
+                return;
+            }
+        }
+    }
+    if (!spans.isEmpty()) {
+        const Span& span = spans.constFirst();
+        qsizetype last = span.header;
+        for (qsizetype i = span.header + 1; i < span.end; ++i) {
+            if (!m_lines[i].trimmed().isEmpty()) last = i;
+        }
+        m_lines.insert(last + 1, KeyLine(key, value));
+        return;
+    }
+    // A blank line keeps a new section apart from the one before it.
+    if (!m_lines.isEmpty() && !m_lines.constLast().trimmed().isEmpty())
+        m_lines.append(QByteArray());
+    m_lines.append((u'[' + section + u']').toUtf8());
+    m_lines.append(KeyLine(key, value));
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::EraseSection(const QString& section) {
+    const QList<Span> spans = SectionSpans(section);
+    for (auto span = spans.crbegin(); span != spans.crend(); ++span)
+        m_lines.remove(span->header, span->end - span->header);
+}
+
+bool IniFile::SectionHasKeys(const QString& section) const {
+    for (const Span& span : SectionSpans(section)) {
+        for (qsizetype i = span.header + 1; i < span.end; ++i) {
+            if (Classify(m_lines[i]).kind == Line::Kind::Key) return true;
+        }
+    }
+    return false;
+}

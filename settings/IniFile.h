@@ -1,0 +1,53 @@
+// An INI text file kept in memory: the behaviour of the Windows profile functions that the
+// settings files rely on, without rewriting what it does not touch.
+//
+// Section and key names match regardless of letter case. Writing a key replaces its value
+// in place, or adds it after the last line of its section; a new section goes at the end.
+// Every other line stays as it was. Files are read with CR LF or LF line ends and written
+// with CR LF.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct FileError {
+    QString path;
+    QString reason;  // the system's reason, as it words it
+};
+
+class IniFile {
+public:
+    static IniFile FromBytes(const QByteArray& data);
+    QByteArray ToBytes() const;
+
+    // Replaces the contents with the file's; a missing file reads as empty.
+    std::optional<FileError> Load(const QString& path);
+    // Writes the whole file at once: an existing file is replaced only by a complete one.
+    std::optional<FileError> Save(const QString& path) const;
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // "0x"/"0X" and hexadecimal digits (three or more characters in all), or an optional
+    // sign with decimal digits or "$"/"x" and hexadecimal digits; anything else gives def.
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // An integer as ReadInteger reads it, true when not 0.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+    // Removes the section's header and every line up to the next section.
+    void EraseSection(const QString& section);
+    bool SectionHasKeys(const QString& section) const;
+
+private:
+    struct Span {
+        qsizetype header;
+        qsizetype end;  // the next section's header, or the end of the file
+    };
+    QList<Span> SectionSpans(const QString& section) const;
+
+    QList<QByteArray> m_lines;  // as read, without line ends
+};

@@ -1,0 +1,127 @@
+#include "settings/SettingsFile.h"
+
+#include <QList>
+
+namespace {
+
+// The lists of the parameter set, as the keys of the file name them.
+enum class List { Tone0, Tone1, Tone2, HandshakeCount, Speed };
+
+template <class Settings>
+auto& ListOf(Settings& set, List list) {
+    switch (list) {
+        case List::Tone0:
+            return set.CBhs[0];
+        case List::Tone1:
+            return set.CBhs[1];
+        case List::Tone2:
+            return set.CBhs[2];
+        case List::HandshakeCount:
+            return set.HShCountCB;
+        case List::Speed:
+            break;
+    }
+    return set.SpeedCB;
+}
+
+// One key of "formCommon", in the order of the file, which is also the reading order.
+struct CommonKey {
+    QString name;
+    RadioChoice DeviceSettings::*group = nullptr;  // a Boolean key of this group's choice
+    int choice = 0;
+    List list = List::Speed;  // else an integer key of this list
+    int offset = 0;           // what the file holds minus the list's index
+};
+
+void AddGroup(QList<CommonKey>& keys, const char* pattern, RadioChoice DeviceSettings::*group,
+              int count) {
+    for (int i = 0; i < count; ++i)
+        keys.append({QString::fromLatin1(pattern).arg(i + 1), group, i});
+}
+
+void AddChoice(QList<CommonKey>& keys, const char* name, RadioChoice DeviceSettings::*group,
+               int choice) {
+    keys.append({QString::fromLatin1(name), group, choice});
+}
+
+const QList<CommonKey>& CommonKeys() {
+    static const QList<CommonKey> keys = [] {
+        QList<CommonKey> k;
+        AddGroup(k, "rbDHS%1", &DeviceSettings::RBlenHS, 4);
+        for (List tone : {List::Tone0, List::Tone1, List::Tone2}) {
+            const int number = static_cast<int>(tone) + 1;
+            k.append({QStringLiteral("cbDHS%1").arg(number), nullptr, 0, tone, 0});
+        }
+        AddGroup(k, "rbDKO%1", &DeviceSettings::RBlenKO, 6);
+        // "On" is choice 1 of each two-way group ("нет" for RBup), "Off" choice 0.
+        AddChoice(k, "rbTrOn", &DeviceSettings::RBup, 1);
+        AddChoice(k, "rbTrOff", &DeviceSettings::RBup, 0);
+        AddChoice(k, "rbPCNOn", &DeviceSettings::RBnum, 1);
+        AddChoice(k, "rbPCNOff", &DeviceSettings::RBnum, 0);
+        AddGroup(k, "rbDPHS%1", &DeviceSettings::RBwaitHS, 6);
+        AddChoice(k, "rbZOn", &DeviceSettings::RBzum, 1);
+        AddChoice(k, "rbZOff", &DeviceSettings::RBzum, 0);
+        AddGroup(k, "rbDPKO%1", &DeviceSettings::RBwaitKO, 3);
+        // The number of handshakes, the list's index + 1.
+        k.append({QStringLiteral("cbHSCount"), nullptr, 0, List::HandshakeCount, 1});
+        k.append({QStringLiteral("cbSpeed"), nullptr, 0, List::Speed, 0});
+        return k;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+void WriteSettings(IniFile& file, const QString& port, const DeviceSettings& set) {
+    const QString connect = QString::fromLatin1(kConnectSection);
+    const QString common = QString::fromLatin1(kCommonSection);
+    if (file.SectionHasKeys(connect)) file.EraseSection(connect);
+    if (file.SectionHasKeys(common)) file.EraseSection(common);
+
+    file.WriteString(connect, QStringLiteral("ComPort"),
+                     port.isEmpty() ? QStringLiteral("COM1") : port);
+    file.WriteInteger(connect, QStringLiteral("Speed"), 3);
+    file.WriteInteger(connect, QStringLiteral("rb31"), 0);
+    file.WriteInteger(connect, QStringLiteral("rb32"), 1);
+
+    for (const CommonKey& key : CommonKeys()) {
+        if (key.group != nullptr)
+            file.WriteBool(common, key.name, (set.*key.group).isChosen(key.choice));
+        else
+            file.WriteInteger(common, key.name, ListOf(set, key.list).index() + key.offset);
+    }
+}
+
+void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set) {
+    const QString common = QString::fromLatin1(kCommonSection);
+    port = file.ReadString(QString::fromLatin1(kConnectSection), QStringLiteral("ComPort"),
+                           QStringLiteral("COM1"));
+    for (const CommonKey& key : CommonKeys()) {
+        if (key.group != nullptr) {
+            (set.*key.group).setChosen(key.choice, file.ReadBool(common, key.name, false));
+        } else {
+            const long long value = file.ReadInteger(common, key.name, 0);
+            ListOf(set, key.list).setIndex(value - key.offset);
+        }
+    }
+}
+
+std::optional<FileError> SaveSettings(const QString& path, const QString& port,
+                                      const DeviceSettings& set) {
+    IniFile file;
+    // An existing file that cannot be read is not overwritten: its other sections would go.
+    if (std::optional<FileError> error = file.Load(path)) return error;
+    WriteSettings(file, port, set);
+    return file.Save(path);
+}
+
+void LoadSettings(const QString& path, QString& port, DeviceSettings& set) {
+    IniFile file;
+    file.Load(path);
+    ReadSettings(file, port, set);
+}
+
+QString WithIniExtension(const QString& name) {
+    if (name.right(4).toUpper() == QStringLiteral(".INI")) return name;
+    return name + QStringLiteral(".ini");
+}

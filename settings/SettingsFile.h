@@ -1,0 +1,28 @@
+// The settings files: the port name and the parameter set in the INI sections "Connect"
+// and "formCommon".
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "settings/IniFile.h"
+#include "settings/SettingsModel.h"
+
+inline constexpr char kConnectSection[] = "Connect";
+inline constexpr char kCommonSection[] = "formCommon";
+
+// Replaces the two sections whole (erased when they hold keys, then written anew at the end
+// of the file, "Connect" first); every other section stays.
+void WriteSettings(IniFile& file, const QString& port, const DeviceSettings& set);
+// Reads the port (default "COM1") and every entry onto set, in the reading order: a group
+// whose keys are all false ends with no choice, several true ones end at the last of them.
+void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set);
+
+// The file is written whole or not at all: on failure the previous file stays as it was.
+std::optional<FileError> SaveSettings(const QString& path, const QString& port,
+                                      const DeviceSettings& set);
+// Never fails: a missing or unreadable file reads as all defaults of the reading.
+void LoadSettings(const QString& path, QString& port, DeviceSettings& set);
+
+// Appends ".ini" unless the name already ends in ".ini" in any letter case.
+QString WithIniExtension(const QString& name);

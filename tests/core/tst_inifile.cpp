@@ -1,0 +1,192 @@
+#include <QTest>
+
+#include "settings/IniFile.h"
+
+namespace {
+
+IniFile Parse(const char* text) {
+    return IniFile::FromBytes(QByteArray(text));
+}
+
+}  // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readInteger_data();
+    void readInteger();
+    void readBool_data();
+    void readBool();
+    void read_namesInAnyCaseAndEitherLineEnd();
+    void write_replacesInPlaceAppendsToSectionAndAddsSectionAtEnd();
+    void eraseSection_removesItsLinesOnlyAndEveryCopy();
+    void sectionHasKeys_data();
+    void sectionHasKeys();
+    void write_keepsForeignBytesOfOtherLines();
+};
+
+void TestIniFile::readInteger_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("expected");  // 7 is the default
+
+    QTest::newRow("decimal") << QByteArray("v=12") << 12;
+    QTest::newRow("negative") << QByteArray("v=-5") << -5;
+    QTest::newRow("plus") << QByteArray("v=+5") << 5;
+    QTest::newRow("blanks around the value") << QByteArray("v =  12 ") << 12;
+    QTest::newRow("0x hex") << QByteArray("v=0x1A") << 26;
+    QTest::newRow("0X hex") << QByteArray("v=0X1a") << 26;
+    QTest::newRow("0x 32-bit hex") << QByteArray("v=0xFFFFFFFF") << -1;
+    QTest::newRow("0x alone") << QByteArray("v=0x") << 7;
+    QTest::newRow("0x then sign") << QByteArray("v=0x-5") << 7;
+    QTest::newRow("sign before 0x") << QByteArray("v=-0x1A") << 7;
+    QTest::newRow("dollar hex") << QByteArray("v=$1A") << 26;
+    QTest::newRow("x hex") << QByteArray("v=x1A") << 26;
+    QTest::newRow("signed dollar hex") << QByteArray("v=-$10") << -16;
+    QTest::newRow("fraction") << QByteArray("v=1.5") << 7;
+    QTest::newRow("trailing letters") << QByteArray("v=12abc") << 7;
+    QTest::newRow("empty") << QByteArray("v=") << 7;
+    QTest::newRow("word") << QByteArray("v=yes") << 7;
+    QTest::newRow("overflow") << QByteArray("v=2147483648") << 7;
+    QTest::newRow("missing key") << QByteArray("w=3") << 7;
+}
+
+void TestIniFile::readInteger() {
+    QFETCH(QByteArray, line);
+    QFETCH(int, expected);
+    const IniFile file = IniFile::FromBytes("[s]\r\n" + line + "\r\n");
+    QCOMPARE(file.ReadInteger("s", "v", 7), expected);
+}
+
+void TestIniFile::readBool_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("def");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("1") << QByteArray("b=1") << false << true;
+    QTest::newRow("2") << QByteArray("b=2") << false << true;
+    QTest::newRow("-1") << QByteArray("b=-1") << false << true;
+    QTest::newRow("0x10") << QByteArray("b=0x10") << false << true;
+    QTest::newRow("0") << QByteArray("b=0") << true << false;
+    QTest::newRow("empty") << QByteArray("b=") << false << false;
+    QTest::newRow("empty, default true") << QByteArray("b=") << true << true;
+    QTest::newRow("true") << QByteArray("b=true") << false << false;
+    QTest::newRow("yes") << QByteArray("b=yes") << false << false;
+    QTest::newRow("missing, default true") << QByteArray("c=0") << true << true;
+}
+
+void TestIniFile::readBool() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, def);
+    QFETCH(bool, expected);
+    const IniFile file = IniFile::FromBytes("[s]\n" + line + "\n");
+    QCOMPARE(file.ReadBool("s", "b", def), expected);
+}
+
+void TestIniFile::read_namesInAnyCaseAndEitherLineEnd() {
+    for (const char* text :
+         {"[Other]\r\nkey=no\r\n[FormCommon]\r\nRbZon=1\r\nport=COM3\r\n",
+          "[Other]\nkey=no\n[FormCommon]\nRbZon=1\nport=COM3",
+          "\xEF\xBB\xBF[Other]\nkey=no\n  [ formcommon ]  \n RBZON = 1 \nport=COM3\n"}) {
+        const IniFile file = Parse(text);
+        QCOMPARE(file.ReadInteger("formCommon", "rbZOn", 0), 1);
+        QCOMPARE(file.ReadString("FORMCOMMON", "Port", "none"), QStringLiteral("COM3"));
+        QCOMPARE(file.ReadString("formCommon", "key", "none"), QStringLiteral("none"));
+        QCOMPARE(file.ReadString("missing", "port", "none"), QStringLiteral("none"));
+    }
+    // The first of two equal keys counts, across two copies of a section too.
+    const IniFile twice = Parse("[a]\nk=1\nk=2\n[b]\n[A]\nk=3\nj=4\n");
+    QCOMPARE(twice.ReadString("a", "k", ""), QStringLiteral("1"));
+    QCOMPARE(twice.ReadString("a", "j", ""), QStringLiteral("4"));
+    // Comment lines and lines without "=" are not keys.
+    const IniFile comments = Parse("[a]\n;k=1\nk\n");
+    QCOMPARE(comments.ReadString("a", "k", "def"), QStringLiteral("def"));
+    QCOMPARE(comments.ReadString("a", ";k", "def"), QStringLiteral("def"));
+}
+
+void TestIniFile::write_replacesInPlaceAppendsToSectionAndAddsSectionAtEnd() {
+    IniFile file = Parse(
+        "; head\n"
+        "[One]\n"
+        "Alpha = 1\n"
+        "; inside\n"
+        "beta=2\n"
+        "\n"
+        "[Two]\n"
+        "gamma=3");
+    file.WriteString("one", "ALPHA", "10");  // in place, the file's spelling of the key stays
+    file.WriteString("ONE", "delta", "4");   // after the section's last line, before the blank
+    file.WriteInteger("two", "eps", -5);
+    file.WriteBool("Three", "z", true);  // a new section at the end
+    file.WriteBool("three", "y", false);
+
+    QCOMPARE(file.ToBytes(), QByteArray("; head\r\n"
+                                        "[One]\r\n"
+                                        "Alpha=10\r\n"
+                                        "; inside\r\n"
+                                        "beta=2\r\n"
+                                        "delta=4\r\n"
+                                        "\r\n"
+                                        "[Two]\r\n"
+                                        "gamma=3\r\n"
+                                        "eps=-5\r\n"
+                                        "\r\n"
+                                        "[Three]\r\n"
+                                        "z=1\r\n"
+                                        "y=0\r\n"));
+
+    IniFile empty;
+    empty.WriteString("s", "k", "v");
+    QCOMPARE(empty.ToBytes(), QByteArray("[s]\r\nk=v\r\n"));
+}
+
+void TestIniFile::eraseSection_removesItsLinesOnlyAndEveryCopy() {
+    IniFile file = Parse(
+        "top=1\n"
+        "[Keep]\n"
+        "a=1\n"
+        "\n"
+        "[Gone]\n"
+        "b=2\n"
+        "; note\n"
+        "\n"
+        "[keep2]\n"
+        "c=3\n"
+        "[GONE]\n"
+        "d=4\n");
+    file.EraseSection("gone");
+    QCOMPARE(file.ToBytes(), QByteArray("top=1\r\n[Keep]\r\na=1\r\n\r\n[keep2]\r\nc=3\r\n"));
+    QVERIFY(!file.SectionHasKeys("Gone"));
+    QCOMPARE(file.ReadString("gone", "d", "none"), QStringLiteral("none"));
+
+    file.EraseSection("absent");
+    QCOMPARE(file.ToBytes(), QByteArray("top=1\r\n[Keep]\r\na=1\r\n\r\n[keep2]\r\nc=3\r\n"));
+}
+
+void TestIniFile::sectionHasKeys_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("key") << QByteArray("[s]\nk=\n") << true;
+    QTest::newRow("key in second copy") << QByteArray("[S]\n[t]\nx=1\n[s]\nk=1\n") << true;
+    QTest::newRow("header only") << QByteArray("[s]\n[t]\nk=1\n") << false;
+    QTest::newRow("comment and blank") << QByteArray("[s]\n; k=1\n\n") << false;
+    QTest::newRow("missing") << QByteArray("k=1\n[t]\nk=1\n") << false;
+}
+
+void TestIniFile::sectionHasKeys() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, expected);
+    QCOMPARE(IniFile::FromBytes(text).SectionHasKeys("s"), expected);
+}
+
+void TestIniFile::write_keepsForeignBytesOfOtherLines() {
+    // Another program's section in an 8-bit code page, and a line without an end.
+    const QByteArray foreign = "[\xCF\xF0\xEE\xF7\xE5\xE5]\r\nname=\xC8\xEC\xFF\r\n";
+    IniFile file = IniFile::FromBytes(foreign + "[s]\r\nk=1");
+    file.WriteString("s", "k", "2");
+    QCOMPARE(file.ToBytes(), foreign + "[s]\r\nk=2\r\n");
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

@@ -1,0 +1,352 @@
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+#include "settings/SettingsFile.h"
+
+using Mutation = void (*)(DeviceSettings&);
+Q_DECLARE_METATYPE(Mutation)
+
+namespace {
+
+const QByteArray kDefaultsFile =
+    "[Connect]\r\n"
+    "ComPort=COM1\r\n"
+    "Speed=3\r\n"
+    "rb31=0\r\n"
+    "rb32=1\r\n"
+    "\r\n"
+    "[formCommon]\r\n"
+    "rbDHS1=0\r\n"
+    "rbDHS2=0\r\n"
+    "rbDHS3=1\r\n"
+    "rbDHS4=0\r\n"
+    "cbDHS1=2\r\n"
+    "cbDHS2=2\r\n"
+    "cbDHS3=2\r\n"
+    "rbDKO1=0\r\n"
+    "rbDKO2=1\r\n"
+    "rbDKO3=0\r\n"
+    "rbDKO4=0\r\n"
+    "rbDKO5=0\r\n"
+    "rbDKO6=0\r\n"
+    "rbTrOn=0\r\n"
+    "rbTrOff=1\r\n"
+    "rbPCNOn=0\r\n"
+    "rbPCNOff=1\r\n"
+    "rbDPHS1=0\r\n"
+    "rbDPHS2=0\r\n"
+    "rbDPHS3=0\r\n"
+    "rbDPHS4=1\r\n"
+    "rbDPHS5=0\r\n"
+    "rbDPHS6=0\r\n"
+    "rbZOn=1\r\n"
+    "rbZOff=0\r\n"
+    "rbDPKO1=0\r\n"
+    "rbDPKO2=0\r\n"
+    "rbDPKO3=1\r\n"
+    "cbHSCount=2\r\n"
+    "cbSpeed=3\r\n";
+
+// What a file without any key of "formCommon" reads as.
+DeviceSettings NothingRead() {
+    DeviceSettings s;
+    for (RadioChoice* g :
+         {&s.RBlenHS, &s.RBwaitHS, &s.RBlenKO, &s.RBwaitKO, &s.RBzum, &s.RBnum, &s.RBup})
+        g->clear();
+    for (ListIndex& l : s.CBhs) l.setIndex(0);
+    s.HShCountCB.setIndex(-1);
+    s.SpeedCB.setIndex(0);
+    return s;
+}
+
+// Every entry away from both the defaults and NothingRead().
+DeviceSettings Distinct() {
+    DeviceSettings s;
+    s.HShCountCB.setIndex(4);
+    s.SpeedCB.setIndex(1);
+    s.RBlenHS.choose(0);
+    s.CBhs = {ListIndex(16, 7), ListIndex(16, 8), ListIndex(16, 9)};
+    s.RBwaitHS.choose(5);
+    s.RBlenKO.choose(5);
+    s.RBwaitKO.choose(1);
+    s.RBzum.choose(0);
+    s.RBnum.choose(1);
+    s.RBup.choose(1);
+    return s;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Limits the size of files this process may write, for as long as it lives. Holds for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
+
+}  // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void save_defaults_writesTheKeysInOrder_data();
+    void save_defaults_writesTheKeysInOrder();
+    void load_data();
+    void load();
+    void saveLoad_entriesWithoutChoiceComeBack();
+    void save_keepsOtherSectionsAndMovesOwnAfterThem();
+    void save_failure_leavesPreviousFileAndNamesIt_data();
+    void save_failure_leavesPreviousFileAndNamesIt();
+    void withIniExtension_data();
+    void withIniExtension();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSettingsFile::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSettingsFile::save_defaults_writesTheKeysInOrder_data() {
+    QTest::addColumn<QString>("port");
+    QTest::newRow("COM1") << "COM1";
+    QTest::newRow("empty port written as COM1") << "";
+}
+
+void TestSettingsFile::save_defaults_writesTheKeysInOrder() {
+    QFETCH(QString, port);
+    const QString path = m_dir->filePath("defaults.ini");
+
+    const std::optional<FileError> error = SaveSettings(path, port, DeviceSettings::Defaults());
+    QVERIFY2(!error, error ? qPrintable(error->reason) : "");
+    QCOMPARE(ReadAll(path), kDefaultsFile);
+
+    // Saving again over the file gives the same bytes.
+    QVERIFY(!SaveSettings(path, port, DeviceSettings::Defaults()));
+    QCOMPARE(ReadAll(path), kDefaultsFile);
+
+    QString loadedPort = "before";
+    DeviceSettings loaded = Distinct();
+    LoadSettings(path, loadedPort, loaded);
+    QCOMPARE(loadedPort, QStringLiteral("COM1"));
+    QVERIFY(loaded == DeviceSettings::Defaults());
+}
+
+void TestSettingsFile::load_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<Mutation>("expected");  // applied onto NothingRead()
+
+    const Mutation nothing = [](DeviceSettings&) {};
+    QTest::newRow("no file contents") << QByteArray() << "COM1" << nothing;
+    QTest::newRow("no formCommon") << QByteArray("[Connect]\nComPort=COM7\n") << "COM7" << nothing;
+    QTest::newRow("defaults file")
+        << kDefaultsFile << "COM1" << Mutation([](DeviceSettings& s) { s = DeviceSettings(); });
+    QTest::newRow("rbTrOn and rbTrOff both set: da")
+        << QByteArray("[formCommon]\nrbTrOn=1\nrbTrOff=1\n") << "COM1"
+        << Mutation([](DeviceSettings& s) { s.RBup.choose(0); });
+    QTest::newRow("rbTrOn holds net") << QByteArray("[formCommon]\nrbTrOn=1\nrbTrOff=0\n") << "COM1"
+                                      << Mutation([](DeviceSettings& s) { s.RBup.choose(1); });
+    QTest::newRow("RBlenHS keys 2 and 4 set: the last")
+        << QByteArray("[formCommon]\nrbDHS2=1\nrbDHS3=0\nrbDHS4=1\n") << "COM1"
+        << Mutation([](DeviceSettings& s) { s.RBlenHS.choose(3); });
+    QTest::newRow("rbPCNOn and rbZOff")
+        << QByteArray("[formCommon]\nrbPCNOn=2\nrbZOff=-1\nrbDPKO1=1\nrbDPHS6=1\nrbDKO3=1\n")
+        << "COM1" << Mutation([](DeviceSettings& s) {
+               s.RBnum.choose(1);
+               s.RBzum.choose(0);
+               s.RBwaitKO.choose(0);
+               s.RBwaitHS.choose(5);
+               s.RBlenKO.choose(2);
+           });
+    QTest::newRow("yes and true are false")
+        << QByteArray("[formCommon]\nrbZOn=yes\nrbZOff=true\n") << "COM1" << nothing;
+    QTest::newRow("hexadecimal values")
+        << QByteArray("[formCommon]\ncbDHS1=0x0A\ncbDHS3=$F\ncbHSCount=0XF\ncbSpeed=x2\n") << "COM1"
+        << Mutation([](DeviceSettings& s) {
+               s.CBhs[0].setIndex(10);
+               s.CBhs[2].setIndex(15);
+               s.HShCountCB.setIndex(14);
+               s.SpeedCB.setIndex(2);
+           });
+    QTest::newRow("empty ComPort")
+        << QByteArray("[Connect]\nComPort=\n[formCommon]\ncbSpeed=3\n") << ""
+        << Mutation([](DeviceSettings& s) { s.SpeedCB.setIndex(3); });
+    QTest::newRow("cbHSCount 0") << QByteArray("[formCommon]\ncbHSCount=0\n") << "COM1" << nothing;
+    QTest::newRow("cbHSCount 1") << QByteArray("[formCommon]\ncbHSCount=1\n") << "COM1"
+                                 << Mutation([](DeviceSettings& s) { s.HShCountCB.setIndex(0); });
+    QTest::newRow("cbHSCount smallest integer")
+        << QByteArray("[formCommon]\ncbHSCount=-2147483648\n") << "COM1" << nothing;
+    QTest::newRow("indexes beyond the lists")
+        << QByteArray("[formCommon]\ncbSpeed=9\ncbDHS2=16\ncbHSCount=16\n") << "COM1"
+        << Mutation([](DeviceSettings& s) {
+               s.SpeedCB.setIndex(-1);
+               s.CBhs[1].setIndex(-1);
+           });
+    QTest::newRow("not a number gives the default")
+        << QByteArray("[formCommon]\ncbSpeed=three\ncbDHS1=2.0\n") << "COM1" << nothing;
+    QTest::newRow("names in any case")
+        << QByteArray("[FORMCOMMON]\nRBZON=1\n[connect]\ncomport=COM9\n") << "COM9"
+        << Mutation([](DeviceSettings& s) { s.RBzum.choose(1); });
+}
+
+void TestSettingsFile::load() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, port);
+    QFETCH(Mutation, expected);
+    const QString path = m_dir->filePath("load.ini");
+    if (!text.isNull()) WriteAll(path, text);
+
+    QString loadedPort = "before";
+    DeviceSettings loaded = Distinct();
+    LoadSettings(path, loadedPort, loaded);
+
+    DeviceSettings want = NothingRead();
+    expected(want);
+    QCOMPARE(loadedPort, port);
+    QVERIFY(loaded == want);
+}
+
+void TestSettingsFile::saveLoad_entriesWithoutChoiceComeBack() {
+    DeviceSettings set = Distinct();
+    set.RBup.clear();
+    set.RBlenHS.clear();
+    set.CBhs[1].setIndex(-1);
+    set.SpeedCB.setIndex(-1);
+    set.HShCountCB.setIndex(-1);
+    const QString path = m_dir->filePath("none.ini");
+    QVERIFY(!SaveSettings(path, "/dev/ttyUSB0", set));
+
+    QString port;
+    DeviceSettings loaded;
+    LoadSettings(path, port, loaded);
+    QCOMPARE(port, QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(loaded == set);
+    const IniFile file = IniFile::FromBytes(ReadAll(path));
+    QCOMPARE(file.ReadString(kCommonSection, "cbDHS2", ""), QStringLiteral("-1"));
+    QCOMPARE(file.ReadString(kCommonSection, "cbSpeed", ""), QStringLiteral("-1"));
+    QCOMPARE(file.ReadString(kCommonSection, "cbHSCount", ""), QStringLiteral("0"));
+}
+
+void TestSettingsFile::save_keepsOtherSectionsAndMovesOwnAfterThem() {
+    const QString path = m_dir->filePath("mixed.ini");
+    WriteAll(path,
+             "; written by hand\n"
+             "[connect]\n"
+             "ComPort=COM4\n"
+             "Extra=kept nowhere\n"
+             "[Other]\n"
+             "k=v\n"
+             "\n"
+             "[FormCommon]\n"
+             "unknown=1\n"
+             "[Last]\n"
+             "z = 1\n");
+
+    QVERIFY(!SaveSettings(path, "COM1", DeviceSettings::Defaults()));
+
+    QCOMPARE(ReadAll(path),
+             "; written by hand\r\n"
+             "[Other]\r\n"
+             "k=v\r\n"
+             "\r\n"
+             "[Last]\r\n"
+             "z = 1\r\n"
+             "\r\n" +
+                 kDefaultsFile);
+}
+
+void TestSettingsFile::save_failure_leavesPreviousFileAndNamesIt_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a folder stands where the file should be") << "folder";
+    QTest::newRow("the folder's parent is a regular file") << "parent";
+    QTest::newRow("the disk refuses the new contents") << "size limit";
+}
+
+void TestSettingsFile::save_failure_leavesPreviousFileAndNamesIt() {
+    QFETCH(QString, how);
+    QString path = m_dir->filePath("settings.ini");
+    const QByteArray previous = "[Other]\r\nk=v\r\n[Connect]\r\nComPort=COM5\r\n";
+    std::unique_ptr<FileSizeLimit> limit;
+    if (how == "folder") {
+        QVERIFY(QDir(m_dir->path()).mkpath("settings.ini/inside"));
+    } else if (how == "parent") {
+        WriteAll(m_dir->filePath("plain"), "x");
+        path = m_dir->filePath("plain/settings.ini");
+    } else {
+        WriteAll(path, previous);
+        limit = std::make_unique<FileSizeLimit>(previous.size() + 16);
+    }
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const std::optional<FileError> error = SaveSettings(path, "COM1", DeviceSettings::Defaults());
+    limit.reset();
+
+    QVERIFY(error.has_value());
+    QCOMPARE(error->path, path);
+    QVERIFY(!error->reason.isEmpty());
+    // No half-written file and no temporary file left behind.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    if (how == "size limit") QCOMPARE(ReadAll(path), previous);
+    if (how == "folder") QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestSettingsFile::withIniExtension_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no extension") << "/tmp/set"
+                                  << "/tmp/set.ini";
+    QTest::newRow(".ini") << "/tmp/set.ini"
+                          << "/tmp/set.ini";
+    QTest::newRow(".Ini") << "/tmp/set.Ini"
+                          << "/tmp/set.Ini";
+    QTest::newRow(".INI") << "set.INI"
+                          << "set.INI";
+    QTest::newRow(".txt") << "/tmp/set.txt"
+                          << "/tmp/set.txt.ini";
+    QTest::newRow("ini without point") << "/tmp/setini"
+                                       << "/tmp/setini.ini";
+    QTest::newRow(".ini inside") << "/tmp/set.ini.bak"
+                                 << "/tmp/set.ini.bak.ini";
+}
+
+void TestSettingsFile::withIniExtension() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(WithIniExtension(name), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
