@@ -1,19 +1,23 @@
 // The exchange worker against the module simulator on a real pseudo-terminal, through the
 // same port functions the program uses.
-#include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "device/COMThreadUnit.h"
 #include "support/NotificationRecorder.h"
+#include "support/SimProcess.h"
 
 namespace {
 
 struct LogEntry {
     QString mark;
     QString text;
+    bool operator==(const LogEntry&) const = default;
 };
 
 // Collects what the worker logs; called on the worker's thread, read on the test's.
@@ -23,23 +27,41 @@ public:
         worker.SetLog([this](TCOMThread*, const QString& text, const QString& mark) {
             std::lock_guard lock(m_lock);
             m_entries.append({mark, text});
+            m_threads.push_back(std::this_thread::get_id());
         });
     }
     QList<LogEntry> entries() const {
         std::lock_guard lock(m_lock);
         return m_entries;
     }
-    int size() const {
+    QStringList marks() const {
+        QStringList result;
+        for (const LogEntry& e : entries()) result.append(e.mark);
+        return result;
+    }
+    std::vector<std::thread::id> threads() const {
         std::lock_guard lock(m_lock);
-        return static_cast<int>(m_entries.size());
+        return m_threads;
     }
 
 private:
     mutable std::mutex m_lock;
     QList<LogEntry> m_entries;
+    std::vector<std::thread::id> m_threads;
 };
 
+// A block line the simulator accepts: address 0, 64 zero bytes, XOR checksum 00.
+const QString kBlockLine = QStringLiteral("+W0000:") + QString(128, u'0') + QStringLiteral(":00");
+
+char* toString(const LogEntry& e) {
+    return QTest::toString(QStringLiteral("(%1, %2)").arg(e.mark, e.text.toHtmlEscaped()));
+}
+
+constexpr int kCommandTimeoutMs = 10000;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(LogEntry)
 
 class tst_worker : public QObject {
     Q_OBJECT
@@ -48,27 +70,358 @@ private slots:
     void init();
     void cleanup();
 
-    void missingPort_postsPortFailedWithNotFound();
+    void commands_sendTheirLinesAndNotify_data();
+    void commands_sendTheirLinesAndNotify();
+    void readVersion_repliesBecomeDevVer_data();
+    void readVersion_repliesBecomeDevVer();
+    void readSettings_storesRepliesAsReceived_data();
+    void readSettings_storesRepliesAsReceived();
+    void writeSettings_consumesStringsAndPostsNothing();
+    void bootloader_anyByteCountsAsAnswer_data();
+    void bootloader_anyByteCountsAsAnswer();
+    void oneExchange_logsMarksInOrderOnWorkerThread();
+    void cyrillicText_goesOutInAnsiCodePageAndComesBack();
+
+    void secondCode_replacesFirstBeforeTaken();
+    void slotWrittenWhileRunning_doesNotChangeRunningCommand();
     void unknownCode_staysInSlotAndDoesNothing();
+    void openWhileOpen_postsPortFailedAndKeepsPort();
+    void missingPort_postsPortFailedWithNotFound();
+    void disconnect_sendsRbThenEndsAndClosesPort();
     void disconnectWithoutPortOrLog_endsWithoutNotification();
+    void destroyingIdleWorker_endsAndReleasesPort();
     void goneReceiver_notificationDroppedWorkerGoesOn();
 
+    void silentModule_sendsFourTimesThenExchangeError();
+
 private:
+    // A simulator with args and a worker that has opened its port at speed, log installed.
+    bool openWorker(const QStringList& args, int speed = 19200);
+    // Writes code and waits until the worker is idle again, its notifications delivered.
+    bool run(int code, int timeoutMs = kCommandTimeoutMs);
+    bool idle(int timeoutMs = kCommandTimeoutMs);
     QString missingPortPath() const { return m_dir->filePath(QStringLiteral("ttyNone0")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<NotificationRecorder> m_owner;
+    std::unique_ptr<NotificationRecorder> m_fw;
+    std::unique_ptr<LogRecorder> m_log;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<TCOMThread> m_worker;
 };
 
 void tst_worker::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_owner = std::make_unique<NotificationRecorder>();
+    m_fw = std::make_unique<NotificationRecorder>();
+    m_log = std::make_unique<LogRecorder>();
 }
 
 void tst_worker::cleanup() {
+    m_worker.reset();
+    m_sim.reset();
+    m_log.reset();
+    m_fw.reset();
     m_owner.reset();
     m_dir.reset();
+}
+
+bool tst_worker::openWorker(const QStringList& args, int speed) {
+    m_sim = std::make_unique<SimProcess>(args);
+    if (!m_sim->start()) return false;
+    m_worker = std::make_unique<TCOMThread>(m_owner->handle(), m_sim->portName(), speed, true);
+    if (!m_owner->waitFor(ntPortOpened)) return false;
+    m_log->install(*m_worker);
+    m_worker->setHfwUpgrade(m_fw->handle());
+    return true;
+}
+
+bool tst_worker::run(int code, int timeoutMs) {
+    m_worker->setCommand(code);
+    return idle(timeoutMs);
+}
+
+bool tst_worker::idle(int timeoutMs) {
+    const bool idle = QTest::qWaitFor([this] { return !m_worker->Busy(); }, timeoutMs);
+    QCoreApplication::sendPostedEvents();
+    return idle;
+}
+
+void tst_worker::commands_sendTheirLinesAndNotify_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("verBef33");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("ownerCodes");
+    QTest::addColumn<QList<int>>("fwCodes");
+
+    const QStringList older{"--no-pace", "--version", "VER 02.001.032"};
+    const QStringList newer{"--no-pace", "--version", "VER 02.001.033"};
+    QTest::newRow("read version") << newer << false << QList<int>{cmdReadVersion}
+                                  << QStringList{"+sp", "+v"}
+                                  << QList<int>{ntPortOpened, ntVersionRead} << QList<int>{};
+    QTest::newRow("read settings, newer")
+        << newer << false << QList<int>{cmdReadSettings} << QStringList{"+p", "+r", "+h"}
+        << QList<int>{ntPortOpened, ntSettingsRead} << QList<int>{};
+    QTest::newRow("read settings, older never asks for +h")
+        << older << true << QList<int>{cmdReadSettings} << QStringList{"+p", "+r"}
+        << QList<int>{ntPortOpened, ntSettingsRead} << QList<int>{};
+    QTest::newRow("write settings, newer")
+        << newer << false << QList<int>{cmdWriteSettings}
+        << QStringList{"+r=3", "+h=HS9", "+p=PARAM"} << QList<int>{ntPortOpened} << QList<int>{};
+    QTest::newRow("write settings, older")
+        << older << true << QList<int>{cmdWriteSettings} << QStringList{"+r=3", "+p=PARAM"}
+        << QList<int>{ntPortOpened} << QList<int>{};
+    QTest::newRow("firmware upload to the upload window")
+        << newer << false << QList<int>{cmdBootloader, cmdErase, cmdWriteBlock}
+        << QStringList{"+BL", "+BE", kBlockLine} << QList<int>{ntPortOpened}
+        << QList<int>{ntBootOk, ntEraseOk, ntBlockOk};
+}
+
+void tst_worker::commands_sendTheirLinesAndNotify() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, verBef33);
+    QFETCH(QList<int>, commands);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, ownerCodes);
+    QFETCH(QList<int>, fwCodes);
+
+    QVERIFY(openWorker(simArgs));
+    m_worker->setVerBef33(verBef33);
+    m_worker->setStrCom("3");
+    m_worker->setStrHS("HS9");
+    m_worker->setStrPar("PARAM");
+    m_worker->setStrFw(kBlockLine);
+    for (int code : commands) QVERIFY(run(code));
+
+    QCOMPARE(m_sim->received(), lines);
+    QCOMPARE(m_owner->codes(), ownerCodes);
+    QCOMPARE(m_fw->codes(), fwCodes);
+    QVERIFY(!m_log->marks().contains(kMarkTimeout));
+}
+
+void tst_worker::readVersion_repliesBecomeDevVer_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("devVer");
+
+    QTest::newRow("plain") << QStringList{"--no-pace"} << 19200 << int(ntVersionRead)
+                           << "VER 02.001.033";
+    QTest::newRow("OK split over two reads") << QStringList{"--no-pace", "--split-ok"} << 19200
+                                             << int(ntVersionRead) << "VER 02.001.033";
+    QTest::newRow("only CR, LF and OK is an error")
+        << QStringList{"--no-pace", "--version", ""} << 19200 << int(ntExchangeError) << "";
+    QTest::newRow("blanks and OK give an empty version")
+        << QStringList{"--no-pace", "--version", "   "} << 19200 << int(ntVersionRead) << "";
+    QTest::newRow("control characters trimmed at both ends")
+        << QStringList{"--no-pace", "--version", "\t\x01 VER 02.001.033 \x1f"} << 19200
+        << int(ntVersionRead) << "VER 02.001.033";
+    QTest::newRow("every case of ok removed")
+        << QStringList{"--no-pace", "--version", "okVER 02.Ok001.oK033"} << 19200
+        << int(ntVersionRead) << "VER 02.001.033";
+    QTest::newRow("bytes after OK in the same read belong to the reply")
+        << QStringList{"--no-pace", "--garbage-after", "XY"} << 19200 << int(ntVersionRead)
+        << "VER 02.001.033XY";
+    // At 1200 baud the trailing bytes arrive over 80 ms after the "K": a later read.
+    QTest::newRow("bytes after a later read start the next reply")
+        << QStringList{"--ignore-speed", "--garbage-after", "\\r\\n\\r\\n\\r\\n\\r\\nZZ"} << 1200
+        << int(ntVersionRead) << "ZZVER 02.001.033";
+}
+
+void tst_worker::readVersion_repliesBecomeDevVer() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, speed);
+    QFETCH(int, code);
+    QFETCH(QString, devVer);
+
+    QVERIFY(openWorker(simArgs, speed));
+    QVERIFY(run(cmdReadVersion));
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v"}));
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, code}));
+    QCOMPARE(m_worker->DevVer(), devVer);
+}
+
+void tst_worker::readSettings_storesRepliesAsReceived_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("verBef33");
+    QTest::addColumn<QString>("strPar");
+    QTest::addColumn<QString>("strCom");
+    QTest::addColumn<QString>("strHS");
+
+    QTest::newRow("newer") << QStringList{"--no-pace", "--par", "0123", "--hs", "456"} << false
+                           << "0123"
+                           << "3"
+                           << "456";
+    QTest::newRow("older leaves StrHS empty")
+        << QStringList{"--no-pace", "--version", "VER 02.001.032", "--par", "0123", "--hs", "456"}
+        << true << "0123"
+        << "3"
+        << "";
+    QTest::newRow("+p answered with OK only")
+        << QStringList{"--no-pace", "--par", "", "--hs", "456"} << false << ""
+        << "3"
+        << "456";
+}
+
+void tst_worker::readSettings_storesRepliesAsReceived() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, verBef33);
+    QFETCH(QString, strPar);
+    QFETCH(QString, strCom);
+    QFETCH(QString, strHS);
+
+    QVERIFY(openWorker(simArgs));
+    m_worker->setVerBef33(verBef33);
+    m_worker->setStrPar("stale");
+    m_worker->setStrCom("stale");
+    m_worker->setStrHS("stale");
+    QVERIFY(run(cmdReadSettings));
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntSettingsRead}));
+    QCOMPARE(m_worker->StrPar(), strPar);
+    QCOMPARE(m_worker->StrCom(), strCom);
+    QCOMPARE(m_worker->StrHS(), strHS);
+}
+
+void tst_worker::writeSettings_consumesStringsAndPostsNothing() {
+    QVERIFY(openWorker({"--no-pace"}));
+    m_worker->setVerBef33(false);
+    m_worker->setStrCom("2");
+    m_worker->setStrHS("789");
+    m_worker->setStrPar("4321");
+    QVERIFY(run(cmdWriteSettings));
+
+    QCOMPARE(m_worker->StrCom(), QString());
+    QCOMPARE(m_worker->StrHS(), QString());
+    QCOMPARE(m_worker->StrPar(), QString());
+    const QMap<QString, QString> state = m_sim->state();
+    QCOMPARE(state.value("com"), QString("2"));
+    QCOMPARE(state.value("hs"), QString("789"));
+    QCOMPARE(state.value("par"), QString("4321"));
+    // A notification still on its way would have been delivered by now with the next one.
+    QVERIFY(run(cmdReadVersion));
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntVersionRead}));
+}
+
+void tst_worker::bootloader_anyByteCountsAsAnswer_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<LogEntry>("replyLog");
+
+    QTest::newRow("OK") << QStringList{"--no-pace"} << int(ntBootOk) << LogEntry{kMarkReply, "OK"};
+    QTest::newRow("a single NUL byte, seen as a blank")
+        << QStringList{"--no-pace", "--reply-to-bl-with", "\\0"} << int(ntBootOk)
+        << LogEntry{kMarkTimeout, " "};
+    QTest::newRow("lower-case ok never completes a reply")
+        << QStringList{"--no-pace", "--lower-ok"} << int(ntBootOk)
+        << LogEntry{kMarkTimeout, "\r\nok\r\n"};
+    QTest::newRow("silence") << QStringList{"--no-pace", "--bl-silent"} << int(ntBootFailed)
+                             << LogEntry{kMarkTimeout, ""};
+}
+
+void tst_worker::bootloader_anyByteCountsAsAnswer() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, code);
+    QFETCH(LogEntry, replyLog);
+
+    QVERIFY(openWorker(simArgs));
+    QElapsedTimer clock;
+    clock.start();
+    m_worker->setCommand(cmdBootloader);
+    QVERIFY(m_fw->waitFor(code));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(idle());
+
+    QCOMPARE(m_fw->codes(), QList<int>{code});
+    QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
+    QCOMPARE(m_sim->received(), QStringList{"+BL"});
+    QCOMPARE(m_log->entries().size(), 3);
+    QCOMPARE(m_log->entries().last(), replyLog);
+    // A wait that found no "OK" ran its whole 200 ms.
+    if (replyLog.mark == kMarkTimeout)
+        QVERIFY2(elapsed >= 200, qPrintable(QString::number(elapsed)));
+}
+
+void tst_worker::oneExchange_logsMarksInOrderOnWorkerThread() {
+    QVERIFY(openWorker({"--no-pace"}));
+    QVERIFY(run(cmdReadVersion));
+    const QList<LogEntry> expected{
+        {kMarkSeparator, ""}, {kMarkSent, "+sp"}, {kMarkReply, "OK"},
+        {kMarkSeparator, ""}, {kMarkSent, "+v"},  {kMarkReply, "VER 02.001.033OK"},
+    };
+    QCOMPARE(m_log->entries(), expected);
+    for (std::thread::id id : m_log->threads()) QVERIFY(id != std::this_thread::get_id());
+}
+
+void tst_worker::cyrillicText_goesOutInAnsiCodePageAndComesBack() {
+    if (!QStringDecoder("windows-1251").isValid()) QSKIP("no Windows-1251 converter in this Qt");
+    QVERIFY(openWorker({"--no-pace"}));
+    m_worker->setVerBef33(true);
+    m_worker->setStrCom("3");
+    m_worker->setStrPar(QStringLiteral("Пар"));
+    QVERIFY(run(cmdWriteSettings));
+    QCOMPARE(m_sim->transcript().last().bytes, QByteArray("+p=\xCF\xE0\xF0"));
+    QVERIFY(run(cmdReadSettings));
+    QCOMPARE(m_worker->StrPar(), QStringLiteral("Пар"));
+}
+
+void tst_worker::secondCode_replacesFirstBeforeTaken() {
+    QVERIFY(openWorker({"--no-pace", "--delay", "300"}));
+    m_worker->setCommand(cmdReadVersion);
+    QTRY_COMPARE(m_worker->Command(), 0);
+    QVERIFY(m_worker->Busy());
+    m_worker->setCommand(cmdDisconnect);
+    m_worker->setCommand(cmdReadSettings);
+    QVERIFY(m_owner->waitFor(ntSettingsRead, kCommandTimeoutMs));
+    QVERIFY(idle());
+
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+p", "+r", "+h"}));
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntVersionRead, ntSettingsRead}));
+    QVERIFY(!m_worker->Terminated());
+}
+
+void tst_worker::slotWrittenWhileRunning_doesNotChangeRunningCommand() {
+    QVERIFY(openWorker({"--no-pace", "--delay", "300"}));
+    m_worker->setVerBef33(false);
+    m_worker->setStrCom("3");
+    m_worker->setStrHS("HS1");
+    m_worker->setStrPar("P1");
+    m_worker->setCommand(cmdWriteSettings);
+    QTRY_COMPARE(m_worker->Command(), 0);
+    QCOMPARE(m_worker->StrPar(), QString());
+    m_worker->setVerBef33(true);
+    m_worker->setStrHS("HS2");
+    m_worker->setStrPar("P2");
+    QVERIFY(idle());
+
+    QCOMPARE(m_sim->received(), (QStringList{"+r=3", "+h=HS1", "+p=P1"}));
+    QCOMPARE(m_worker->StrPar(), QString("P2"));
+    QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
+}
+
+void tst_worker::unknownCode_staysInSlotAndDoesNothing() {
+    QVERIFY(openWorker({"--no-pace"}));
+    m_worker->setCommand(4);
+    // Several turns of the loop go by; the code is never taken.
+    QVERIFY(!QTest::qWaitFor(
+        [&] { return m_worker->Command() != 4 || !m_log->entries().isEmpty(); }, 300));
+    QCOMPARE(m_worker->Command(), 4);
+    QVERIFY(!m_worker->Busy());
+    QVERIFY(m_sim->received().isEmpty());
+    QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
+
+    QVERIFY(run(cmdReadVersion));
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntVersionRead}));
+}
+
+void tst_worker::openWhileOpen_postsPortFailedAndKeepsPort() {
+    QVERIFY(openWorker({"--no-pace"}));
+    QVERIFY(run(cmdOpen));
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntPortFailed}));
+    QVERIFY(run(cmdReadVersion));
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntPortFailed, ntVersionRead}));
+    QCOMPARE(m_worker->DevVer(), QString("VER 02.001.033"));
 }
 
 void tst_worker::missingPort_postsPortFailedWithNotFound() {
@@ -79,17 +432,20 @@ void tst_worker::missingPort_postsPortFailedWithNotFound() {
     QVERIFY(!worker.Finished());
 }
 
-void tst_worker::unknownCode_staysInSlotAndDoesNothing() {
-    TCOMThread worker(m_owner->handle(), missingPortPath(), 19200, false);
-    LogRecorder log;
-    log.install(worker);
-    worker.setCommand(4);
-    // Several turns of the loop go by; the code is never taken.
-    QVERIFY(!QTest::qWaitFor([&] { return worker.Command() != 4 || log.size() > 0; }, 300));
-    QCOMPARE(worker.Command(), 4);
-    QVERIFY(!worker.Busy());
-    QCOMPARE(log.size(), 0);
-    QVERIFY(m_owner->codes().isEmpty());
+void tst_worker::disconnect_sendsRbThenEndsAndClosesPort() {
+    QVERIFY(openWorker({"--no-pace"}));
+    m_worker->setCommand(cmdDisconnect);
+    QVERIFY(m_worker->WaitFor(5000));
+    QVERIFY(m_worker->Finished());
+    QCOMPARE(m_sim->received(), QStringList{"+rb"});
+    const QList<LogEntry> expected{{kMarkSeparator, ""}, {kMarkSent, "+rb"}, {kMarkReply, "OK"}};
+    QCOMPARE(m_log->entries(), expected);
+
+    PortHandle handle = INVALID_PORT_HANDLE;
+    QVERIFY(OpenPort(m_sim->portName().toStdString(), 19200, handle));
+    ClosePort(handle);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
 }
 
 void tst_worker::disconnectWithoutPortOrLog_endsWithoutNotification() {
@@ -101,6 +457,15 @@ void tst_worker::disconnectWithoutPortOrLog_endsWithoutNotification() {
     QCOMPARE(worker.Command(), 0);
     QVERIFY(!m_owner->waitForCount(2, 200));
     QCOMPARE(m_owner->codes(), QList<int>{ntPortFailed});
+}
+
+void tst_worker::destroyingIdleWorker_endsAndReleasesPort() {
+    QVERIFY(openWorker({"--no-pace"}));
+    m_worker.reset();
+    PortHandle handle = INVALID_PORT_HANDLE;
+    QVERIFY(OpenPort(m_sim->portName().toStdString(), 19200, handle));
+    ClosePort(handle);
+    QVERIFY(m_sim->received().isEmpty());
 }
 
 void tst_worker::goneReceiver_notificationDroppedWorkerGoesOn() {
@@ -123,6 +488,33 @@ void tst_worker::goneReceiver_notificationDroppedWorkerGoesOn() {
     worker.setCommand(cmdBootloader);
     QVERIFY(m_owner->waitFor(ntBootFailed));
     QCOMPARE(m_owner->codes(), QList<int>{ntBootFailed});
+}
+
+// The one run of the full retry path: four attempts of 5 s each.
+void tst_worker::silentModule_sendsFourTimesThenExchangeError() {
+    QVERIFY(openWorker({"--no-pace", "--silent"}));
+    m_worker->setVerBef33(false);
+    m_worker->setStrCom("3");
+    m_worker->setStrHS("HS");
+    m_worker->setStrPar("P");
+    QVERIFY(run(cmdWriteSettings, 30000));
+
+    QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntExchangeError}));
+    const QList<SimProcess::Line> lines = m_sim->transcript();
+    QCOMPARE(lines.size(), 4);
+    for (int i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines[i].bytes, QByteArray("+r=3"));
+        if (i == 0) continue;
+        const qint64 gap = lines[i].ms - lines[i - 1].ms;
+        QVERIFY2(gap >= 4900 && gap <= 6000, qPrintable(QString::number(gap)));
+    }
+    QList<LogEntry> expected;
+    for (int i = 0; i < 4; ++i) {
+        expected << LogEntry{kMarkSeparator, ""} << LogEntry{kMarkSent, "+r=3"}
+                 << LogEntry{kMarkTimeout, ""};
+    }
+    QCOMPARE(m_log->entries(), expected);
+    QCOMPARE(m_worker->StrHS(), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_worker)
