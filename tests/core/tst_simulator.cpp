@@ -123,6 +123,8 @@ private slots:
     void transcript_recordsEveryLineEscaped();
     void controlLines_changeTheModuleOrAreRefused();
     void manySimulators_eachOnItsOwnPort();
+    void fixedName_replacesOnlyALeftoverLink_data();
+    void fixedName_replacesOnlyALeftoverLink();
 };
 
 void tst_simulator::versionAndParameters_answeredLikeTheModule_data() {
@@ -443,10 +445,12 @@ void tst_simulator::vanish_portStopsAnsweringAndLinkGoes() {
     QFETCH(QString, fault);
     QFETCH(QList<QByteArray>, answered);
     QFETCH(QByteArray, last);
-    SimProcess sim({"--no-pace"});
+    // A name of its own: a free ttyULV<N> would be taken up by simulators of parallel tests.
+    const QString name = QString("ttyULVgone%1").arg(QCoreApplication::applicationPid());
+    SimProcess sim({"--no-pace", "--name", name});
     QVERIFY(sim.start());
     QVERIFY(sim.control(fault));
-    const QString link = QDir(QString::fromStdString(VirtualPortFolder())).filePath(sim.portName());
+    const QString link = QDir(QString::fromStdString(VirtualPortFolder())).filePath(name);
     Client client;
     QVERIFY(client.open(sim.portName(), 19200));
     for (const QByteArray& line : answered) QCOMPARE(client.exchange(line), Reply());
@@ -531,11 +535,43 @@ void tst_simulator::manySimulators_eachOnItsOwnPort() {
         QCOMPARE(client.exchange("+v"),
                  Reply(QByteArray("VER 02.001.") + QByteArray::number(100 + i)));
     }
-    const QString link =
-        QDir(QString::fromStdString(VirtualPortFolder())).filePath(sims[0]->portName());
-    QVERIFY(QFileInfo(link).isSymLink());
-    sims[0]->stop();
-    QVERIFY(!sims[0]->running());
+}
+
+void tst_simulator::fixedName_replacesOnlyALeftoverLink_data() {
+    QTest::addColumn<QString>("existingTarget");  // empty: no link there before
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("free name") << "" << true;
+    QTest::newRow("dangling link") << "/dev/pts/no-such-terminal" << true;
+    QTest::newRow("someone else's link") << "/dev/null" << false;
+}
+
+void tst_simulator::fixedName_replacesOnlyALeftoverLink() {
+    QFETCH(QString, existingTarget);
+    QFETCH(bool, starts);
+    const QString name = QString("ttyULVfixed%1").arg(QCoreApplication::applicationPid());
+    const QString link = QDir(QString::fromStdString(VirtualPortFolder())).filePath(name);
+    QDir().mkpath(QFileInfo(link).path());
+    QFile::remove(link);
+    if (!existingTarget.isEmpty()) QVERIFY(QFile::link(existingTarget, link));
+
+    SimProcess sim({"--name", name});
+    QCOMPARE(sim.start(), starts);
+    if (!starts) {
+        QCOMPARE(QFileInfo(link).symLinkTarget(), existingTarget);
+        QFile::remove(link);
+        return;
+    }
+    QCOMPARE(sim.portName(), name);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.devicePath());
+    // A name in use is not given to a second simulator.
+    SimProcess second({"--name", name});
+    QVERIFY(!second.start());
+    Client client;
+    QVERIFY(client.open(name, 19200));
+    QCOMPARE(client.exchange("+sp"), Reply());
+    client.close();
+    sim.stop();
+    QVERIFY(!sim.running());
     QVERIFY(!QFileInfo(link).isSymLink());
 }
 

@@ -26,7 +26,13 @@
 // work as control lines while the simulator runs: control("silent 1"), control("delay 4900"),
 // control("version VER 02.001.046"), control("vanish-after-lines 0") pulls the port at once.
 // A control line is applied before control() returns, so what the client sends afterwards
-// meets the new behaviour.
+// meets the new behaviour. Lines that go unanswered (silent, drop) are still recorded and
+// acted on: a "+p=" the module does not confirm has stored its string all the same.
+// vanish-after-lines K: the K-th line from now is recorded, then the port is gone before
+// any answer (the link too; the client's reads get nothing, its writes fail); the simulator
+// keeps running and taking control lines. "+BL" enters the bootloader also when its answer
+// is replaced or withheld; the bootloader answers only "+BL", "+BE", "+W..." and "+rb".
+// Older firmware (a version not ending in "033" or "046") answers "+h" and "+h=" with ERR.
 //
 // By default the simulator paces the line like a real one: every byte takes 10 bit times at
 // the speed the client set, and the module answers only at its own speed (StrCom's index:

@@ -70,8 +70,6 @@ bool PortLink::TryName(const std::string& name, bool fixed, std::string& error) 
     }
     std::string lockPath = lockFolder + "/" + name + ".lock";
     std::string linkPath = folder_ + "/" + name;
-    struct stat st {};
-    bool hadLock = ::stat(lockPath.c_str(), &st) == 0;
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot open " + lockPath + ": " + std::strerror(errno);
@@ -82,17 +80,26 @@ bool PortLink::TryName(const std::string& name, bool fixed, std::string& error) 
         if (fixed) error = name + " is taken by another simulator";
         return false;
     }
+    // The lock file names the target its last simulator linked to.
+    char previous[4096];
+    ssize_t got = ::pread(fd, previous, sizeof previous, 0);
+    std::string leftTarget = got > 0 ? std::string(previous, static_cast<std::size_t>(got)) : "";
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (::symlink(target_.c_str(), linkPath.c_str()) == 0) {
             name_ = name;
             lockFd_ = fd;
+            // Failing to note it costs only the next simulator's clean-up of this name.
+            [[maybe_unused]] int cut = ::ftruncate(fd, 0);
+            [[maybe_unused]] ssize_t put = ::pwrite(fd, target_.data(), target_.size(), 0);
             return true;
         }
         if (errno != EEXIST) break;
         // Replace only what a simulator left behind or what points nowhere; a link
         // someone else made on purpose stays.
+        struct stat st {};
         bool dangling = ::stat(linkPath.c_str(), &st) != 0;
-        if (!hadLock && !dangling) {
+        bool leftover = !leftTarget.empty() && ReadLink(linkPath) == leftTarget;
+        if (!leftover && !dangling) {
             ::close(fd);
             if (fixed) error = linkPath + " exists and is not a simulator's";
             return false;
