@@ -1,6 +1,103 @@
+// The exchange log: every line sent to and received from the module, time-stamped, oldest
+// first. Nothing is ever dropped, so the store keeps each line once in a compact byte store
+// and appends in constant time however long the log gets.
 #pragma once
-#include <QObject>
-// Placeholder until the log store lands.
-class ExchangeLog : public QObject {
+
+#include <QAbstractListModel>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct LogSaveResult {
+    bool ok = true;
+    QString reason;  // the system's reason when the save failed
+    explicit operator bool() const { return ok; }
+};
+
+class ExchangeLog : public QAbstractListModel {
     Q_OBJECT
+
+public:
+    static constexpr int kItemHeight = 13;
+    static constexpr int kInitialExtent = 500;
+
+    explicit ExchangeLog(QObject* parent = nullptr);
+    ~ExchangeLog() override;
+
+    // stamp + " " + mark + ": " + text, the text without the characters of code 32 or less
+    // at its ends; the mark as it is.
+    static QString FormLine(const QString& stamp, const QString& aDir, const QString& aLog);
+
+    // From any thread, without waiting for the owner's thread: forms the line with the time
+    // stamp of the call and hands it over. Lines reach the store in the order of the calls,
+    // once the owner's thread runs its event loop.
+    void Log(const QString& aLog, const QString& aDir);
+    void Post(QString line);
+    // On the owner's thread: appends what has been handed over. Runs by itself from the
+    // event loop; callable directly.
+    void Drain();
+
+    int Count() const { return static_cast<int>(m_lines.size()); }
+    QString Line(int row) const;
+    void Clear();  // lines already handed over but not yet appended still arrive
+
+    // Width of every item in pixels; starts at kInitialExtent and never shrinks.
+    int HorizontalExtent() const { return m_extent; }
+    void RaiseExtent(int width);
+
+    // Writes every line followed by CR LF in the system's ANSI code page (Windows-1251),
+    // without byte order mark. The file is replaced only when everything was written.
+    LogSaveResult SaveToFile(const QString& fileName) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+signals:
+    void extentChanged(int extent);
+
+private:
+    struct LineRef {
+        quint32 chunk;
+        quint32 offset;
+        quint32 size;
+    };
+
+    void Store(const QString& line);
+    QByteArrayView Bytes(int row) const;
+
+    // The store: UTF-8 text in large chunks, and where each line lies.
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::deque<LineRef> m_lines;
+    qsizetype m_current = -1;  // the chunk being filled
+    quint32 m_used = 0;        // bytes used in it
+    int m_extent = kInitialExtent;
+
+    std::mutex m_pendingLock;  // guards the two below
+    QList<QString> m_pending;
+    bool m_drainPosted = false;
+};
+
+// The rows [First(), First() + rowCount()) of a log, for a list view: Qt's list view lays
+// out all of its rows again on every insertion, so it is given only the rows in sight.
+class ExchangeLogWindow : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit ExchangeLogWindow(ExchangeLog* log, QObject* parent = nullptr);
+
+    // Clipped to the log's lines.
+    void SetWindow(int first, int count);
+    int First() const { return m_first; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    ExchangeLog* m_log;
+    int m_first = 0;
+    int m_count = 0;
 };

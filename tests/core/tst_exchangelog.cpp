@@ -1,0 +1,317 @@
+// The exchange log store: line formation, the hand-over from another thread, saving.
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+#include "ui/ExchangeLog.h"
+#include "ui/TimeFuncs.h"
+
+namespace {
+
+const QString kStampPattern = QStringLiteral(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3})");
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class tst_exchangelog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formLine_trimsTextKeepsMark_data();
+    void formLine_trimsTextKeepsMark();
+    void timeStamp_isZeroPaddedLocalTime();
+    void getTimeStamp_isNowInStampShape();
+    void log_appendsStampedLineOnlyOnOwnerThread();
+    void handOver_keepsCallOrderWhileOwnerIsBlocked();
+    void handOver_postsOneCallPerBatch();
+    void models_stayConsistentThroughAppendWindowAndClear();
+    void extent_onlyGrows();
+
+    void save_writesLinesWithCrLfInCodePage_data();
+    void save_writesLinesWithCrLfInCodePage();
+    void save_unwritableTarget_reportsReason_data();
+    void save_unwritableTarget_reportsReason();
+    void save_failingWrite_leavesOldFileIntact();
+
+private:
+    void fill(const QStringList& lines);
+
+    std::unique_ptr<ExchangeLog> m_log;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_exchangelog::init() {
+    m_log = std::make_unique<ExchangeLog>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_exchangelog::cleanup() {
+    m_log.reset();
+    m_dir.reset();
+}
+
+void tst_exchangelog::fill(const QStringList& lines) {
+    for (const QString& line : lines) m_log->Post(line);
+    m_log->Drain();
+    QCOMPARE(m_log->Count(), lines.size());
+}
+
+void tst_exchangelog::formLine_trimsTextKeepsMark_data() {
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QString s = QStringLiteral("2026.01.02 03:04:05.006");
+    auto row = [](const char* name, const QString& mark, const QString& text,
+                  const QString& expected) { QTest::newRow(name) << mark << text << expected; };
+    row("separator, empty text", "$$$", "", s + " $$$: ");
+    row("command", "#com<<-", "+sp", s + " #com<<-: +sp");
+    row("blanks at both ends", "#com<<-", "   +v  ", s + " #com<<-: +v");
+    row("CR LF at the ends", "@com->> >>", "\r\nVER\r\n", s + " @com->> >>: VER");
+    row("CR LF inside kept", "@com->> >>", "01\r\n02\r\n", s + " @com->> >>: 01\r\n02");
+    row("tab, NUL and other controls", "@com->>",
+        QString(u'\t') + QChar(0) + QChar(0x1f) + "1OK" + QChar(1), s + " @com->>: 1OK");
+    row("only blanks", "@com->> >>", " \r\n \t", s + " @com->> >>: ");
+    row("code 33 stays", "@com->>", "!x!", s + " @com->>: !x!");
+    row("no-break space stays", "@com->>", QStringLiteral("\u00a0x\u00a0"),
+        s + QStringLiteral(" @com->>: \u00a0x\u00a0"));
+    row("mark unchanged", " $$$ ", " x ", s + "  $$$ : x");
+}
+
+void tst_exchangelog::formLine_trimsTextKeepsMark() {
+    QFETCH(QString, mark);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(ExchangeLog::FormLine(QStringLiteral("2026.01.02 03:04:05.006"), mark, text),
+             expected);
+}
+
+void tst_exchangelog::timeStamp_isZeroPaddedLocalTime() {
+    const QDateTime moment(QDate(2026, 1, 2), QTime(3, 4, 5, 6));
+    QCOMPARE(TimeStampOf(moment), QStringLiteral("2026.01.02 03:04:05.006"));
+    const QDateTime evening(QDate(999, 12, 31), QTime(23, 59, 59, 999));
+    QCOMPARE(TimeStampOf(evening), QStringLiteral("0999.12.31 23:59:59.999"));
+}
+
+void tst_exchangelog::getTimeStamp_isNowInStampShape() {
+    const QDateTime before = QDateTime::currentDateTime();
+    const QString stamp = GetTimeStamp();
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY2(QRegularExpression(QStringLiteral("^") + kStampPattern + QStringLiteral("$"))
+                 .match(stamp)
+                 .hasMatch(),
+             qPrintable(stamp));
+    const QDateTime parsed =
+        QDateTime::fromString(stamp, QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
+    QVERIFY(parsed.isValid());
+    QVERIFY(parsed >= before.addMSecs(-1) && parsed <= after);
+}
+
+void tst_exchangelog::log_appendsStampedLineOnlyOnOwnerThread() {
+    std::thread worker([this] { m_log->Log(QStringLiteral(" +sp\r"), QStringLiteral("#com<<-")); });
+    worker.join();
+    QCOMPARE(m_log->Count(), 0);  // the worker never touches the store itself
+    QTRY_COMPARE(m_log->Count(), 1);
+    const QRegularExpression shape(QStringLiteral("^") + kStampPattern +
+                                   QStringLiteral(" #com<<-: \\+sp$"));
+    QVERIFY2(shape.match(m_log->Line(0)).hasMatch(), qPrintable(m_log->Line(0)));
+    QCOMPARE(m_log->data(m_log->index(0)).toString(), m_log->Line(0));
+}
+
+void tst_exchangelog::handOver_keepsCallOrderWhileOwnerIsBlocked() {
+    // As at a disconnect: this thread waits for the producer to end and only then runs
+    // events; nothing the producer logged meanwhile may be lost or reordered.
+    constexpr int kLines = 20000;
+    std::thread producer([this] {
+        for (int i = 0; i < kLines; ++i) m_log->Post(QString::number(i));
+    });
+    producer.join();
+    QCOMPARE(m_log->Count(), 0);
+    QTRY_COMPARE(m_log->Count(), kLines);
+    for (int i = 0; i < kLines; ++i) {
+        if (m_log->Line(i) != QString::number(i))
+            QFAIL(qPrintable(QStringLiteral("line %1 is %2").arg(i).arg(m_log->Line(i))));
+    }
+}
+
+void tst_exchangelog::handOver_postsOneCallPerBatch() {
+    QSignalSpy inserted(m_log.get(), &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 50; ++i) m_log->Post(QStringLiteral("a"));
+    QTRY_COMPARE(m_log->Count(), 50);
+    QCoreApplication::processEvents();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 49);
+
+    m_log->Post(QStringLiteral("b"));
+    QTRY_COMPARE(m_log->Count(), 51);
+    QCOMPARE(inserted.count(), 2);
+}
+
+void tst_exchangelog::models_stayConsistentThroughAppendWindowAndClear() {
+    ExchangeLogWindow window(m_log.get());
+    QAbstractItemModelTester logTester(m_log.get(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester windowTester(&window,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QStringList lines;
+    for (int i = 0; i < 30; ++i) lines << QStringLiteral("line %1").arg(i);
+    fill(lines);
+
+    window.SetWindow(25, 10);  // clipped to the log's end
+    QCOMPARE(window.rowCount(), 5);
+    QCOMPARE(window.First(), 25);
+    QCOMPARE(window.data(window.index(0)).toString(), QStringLiteral("line 25"));
+    QCOMPARE(window.data(window.index(4)).toString(), QStringLiteral("line 29"));
+
+    window.SetWindow(3, 4);  // moves and shrinks
+    QCOMPARE(window.rowCount(), 4);
+    QCOMPARE(window.data(window.index(0)).toString(), QStringLiteral("line 3"));
+    QCOMPARE(window.data(window.index(3)).toString(), QStringLiteral("line 6"));
+
+    window.SetWindow(-5, 100);
+    QCOMPARE(window.First(), 0);
+    QCOMPARE(window.rowCount(), 30);
+    QCOMPARE(window.data(window.index(0), Qt::SizeHintRole).toSize(),
+             QSize(ExchangeLog::kInitialExtent, ExchangeLog::kItemHeight));
+
+    m_log->Clear();
+    QCOMPARE(m_log->Count(), 0);
+    QCOMPARE(window.rowCount(), 0);
+    QCOMPARE(m_log->Line(0), QString());
+
+    fill({QStringLiteral("after clear")});
+    QCOMPARE(m_log->Line(0), QStringLiteral("after clear"));
+}
+
+void tst_exchangelog::extent_onlyGrows() {
+    ExchangeLogWindow window(m_log.get());
+    fill({QStringLiteral("x")});
+    QSignalSpy changed(m_log.get(), &ExchangeLog::extentChanged);
+    QSignalSpy relayout(&window, &QAbstractItemModel::layoutChanged);
+    QCOMPARE(m_log->HorizontalExtent(), 500);
+
+    m_log->RaiseExtent(500);
+    m_log->RaiseExtent(120);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(relayout.count(), 0);
+
+    m_log->RaiseExtent(731);
+    QCOMPARE(m_log->HorizontalExtent(), 731);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(relayout.count(), 1);
+    QCOMPARE(m_log->data(m_log->index(0), Qt::SizeHintRole).toSize(), QSize(731, 13));
+
+    m_log->Clear();
+    QCOMPARE(m_log->HorizontalExtent(), 731);
+}
+
+void tst_exchangelog::save_writesLinesWithCrLfInCodePage_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty log, empty file") << QStringList() << QByteArray();
+    QTest::newRow("three lines in order")
+        << QStringList{"2026.01.02 03:04:05.006 $$$: ", "2026.01.02 03:04:05.007 #com<<-: +v",
+                       "2026.01.02 03:04:05.100 @com->>: VER 02.001.033OK"}
+        << QByteArray(
+               "2026.01.02 03:04:05.006 $$$: \r\n"
+               "2026.01.02 03:04:05.007 #com<<-: +v\r\n"
+               "2026.01.02 03:04:05.100 @com->>: VER 02.001.033OK\r\n");
+    QTest::newRow("Cyrillic in Windows-1251")
+        << QStringList{QStringLiteral("Жж №")} << QByteArray("\xC6\xE6 \xB9\r\n");
+    QTest::newRow("missing from the code page becomes ?")
+        << QStringList{QStringLiteral("a\u4e2dб\U0001F600")} << QByteArray("a?\xE1?\r\n");
+    QTest::newRow("CR LF inside a line as it is")
+        << QStringList{QStringLiteral("01\r\n02")} << QByteArray("01\r\n02\r\n");
+}
+
+void tst_exchangelog::save_writesLinesWithCrLfInCodePage() {
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
+    fill(lines);
+    const QString path = m_dir->filePath(QStringLiteral("out.log"));
+    QVERIFY(WriteAll(path, QByteArray(5000, 'x')));  // an existing file is replaced
+
+    const LogSaveResult result = m_log->SaveToFile(path);
+    QVERIFY2(result.ok, qPrintable(result.reason));
+    QCOMPARE(ReadAll(path), bytes);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("out.log")});
+}
+
+void tst_exchangelog::save_unwritableTarget_reportsReason_data() {
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("folder cannot exist: parent is a file") << "plain/sub/out.log";
+    QTest::newRow("a directory stands where the file should be") << "adir";
+}
+
+void tst_exchangelog::save_unwritableTarget_reportsReason() {
+    QFETCH(QString, relativePath);
+    QVERIFY(WriteAll(m_dir->filePath(QStringLiteral("plain")), "keep"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("adir")));
+    fill({QStringLiteral("one"), QStringLiteral("two")});
+
+    const LogSaveResult result = m_log->SaveToFile(m_dir->filePath(relativePath));
+    QVERIFY(!result.ok);
+    QVERIFY(!result.reason.isEmpty());
+    QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("plain"))), QByteArray("keep"));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("adir"))).isDir());
+    QCOMPARE(m_log->Count(), 2);
+}
+
+void tst_exchangelog::save_failingWrite_leavesOldFileIntact() {
+#ifdef Q_OS_UNIX
+    // A file size limit makes the write fail part way, even for root.
+    const QString path = m_dir->filePath(QStringLiteral("old.log"));
+    QVERIFY(WriteAll(path, "old contents\r\n"));
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i) lines << QStringLiteral("2026.01.02 03:04:05.006 #com<<-: +p");
+    fill(lines);
+
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const LogSaveResult result = m_log->SaveToFile(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!result.ok);
+    QVERIFY(!result.reason.isEmpty());
+    QCOMPARE(ReadAll(path), QByteArray("old contents\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.log")});
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+QTEST_GUILESS_MAIN(tst_exchangelog)
+#include "tst_exchangelog.moc"
