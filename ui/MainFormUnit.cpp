@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -28,6 +30,7 @@ namespace {
 // The designed client area, below the menu bar.
 constexpr int kDesignedClientWidth = 509;
 constexpr int kDesignedClientHeight = 530;
+constexpr int kToolBarHeight = 29;
 constexpr int kToolButtonWidth = 23;
 constexpr int kToolButtonHeight = 22;
 constexpr int kPortPanelWidth = 100;
@@ -66,6 +69,27 @@ private:
     }
 
     QWidget* m_button;
+};
+
+// Paints, under a group that stands in front of another, what its parent shows there, so the
+// group hides the one behind it and still blends into its parent's frame.
+class OpaqueGroup : public QObject {
+public:
+    explicit OpaqueGroup(QWidget* group) : QObject(group) { group->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* group = static_cast<QWidget*>(watched);
+            const qreal ratio = group->devicePixelRatioF();
+            QPixmap under(group->size() * ratio);
+            under.setDevicePixelRatio(ratio);
+            under.fill(Qt::transparent);
+            group->parentWidget()->render(&under, QPoint(), QRegion(group->geometry()),
+                                          QWidget::DrawWindowBackground);
+            QPainter(group).drawPixmap(0, 0, under);
+        }
+        return false;
+    }
 };
 
 }  // namespace
@@ -117,15 +141,20 @@ void TMainForm::InitCommands() {
         FollowMenuEnabled(menu);
 
     for (QAction* action : ui->ToolBar1->actions()) {
-        if (QWidget* button = ui->ToolBar1->widgetForAction(action); button && !action->isSeparator())
+        if (QWidget* button = ui->ToolBar1->widgetForAction(action);
+            button && !action->isSeparator())
             button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
     }
-    ui->ToolBar1->setStyleSheet(QStringLiteral("QToolBar { border: none; } QToolBar::separator { width: 8px; }"));
+    ui->ToolBar1->setStyleSheet(
+        QStringLiteral("QToolBar { border: none; } QToolBar::separator { width: 8px; }"));
+    // After the style sheet, which resets the designed minimum.
+    ui->ToolBar1->setFixedHeight(kToolBarHeight);
 
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter1->handle(1)->setCursor(Qt::SizeVerCursor);
     new BarButtonPlacer(ui->GroupBox1, ui->BitBtn1);
+    new OpaqueGroup(ui->GroupBox9);
 
     ui->StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
@@ -139,7 +168,9 @@ void TMainForm::InitCommands() {
         }
     }
 
-    resize(kDesignedClientWidth, kDesignedClientHeight + ui->MainMenu1->sizeHint().height());
+    ensurePolished();
+    resize(kDesignedClientWidth,
+           kDesignedClientHeight + ui->MainMenu1->heightForWidth(kDesignedClientWidth));
 }
 
 void TMainForm::FormCreate() {

@@ -8,8 +8,8 @@
 namespace {
 
 constexpr std::array<const char*, kPictureCount> kFiles = {
-    "plug", "plug-off", "from-device", "to-device", "device",
-    "floppy", "stick", "folder", "firmware", "about",
+    "plug",   "plug-off", "from-device", "to-device", "device",
+    "floppy", "stick",    "folder",      "firmware",  "about",
 };
 
 QPixmap Render(QSvgRenderer& renderer, int side) {
