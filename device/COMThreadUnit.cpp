@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "device/ReplyAssembly.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -42,27 +44,6 @@ QStringDecoder MakeDecoder() {
     QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
     if (decoder.isValid()) return decoder;
     return QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
-}
-
-void RemoveChar(std::string& bytes, char c) {
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), c), bytes.end());
-}
-
-// Every "OK" in any case, one pass from the left; ASCII only, so no Unicode case folding
-// can take other letters with it.
-QString RemoveOk(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if ((c == u'O' || c == u'o') && i + 1 < text.size() &&
-            (text.at(i + 1) == u'K' || text.at(i + 1) == u'k')) {
-            ++i;
-            continue;
-        }
-        result.append(c);
-    }
-    return result;
 }
 
 // Leading and trailing characters of code 32 or below.
@@ -335,7 +316,7 @@ bool TCOMThread::SendLine(const QString& line) {
 }
 
 bool TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte) {
-    std::string received;
+    ReplyAssembly assembly;
     reply.clear();
     if (anyByte) *anyByte = false;
     const Clock::time_point start = Clock::now();
@@ -349,16 +330,12 @@ bool TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte) {
             std::string chunk;
             ReadPortText(FHPort, chunk);
             sleepNext = cameBackEarly && chunk.empty();
-            received += chunk;
-        }
-        if (received.find("OK") != std::string::npos) {
-            if (anyByte) *anyByte = true;
-            RemoveChar(received, '\r');
-            RemoveChar(received, '\n');
-            const QString logged = FromWire(received);
-            Log(logged, kMarkReply);
-            reply = RemoveOk(logged);
-            return true;
+            if (assembly.append(chunk)) {
+                if (anyByte) *anyByte = true;
+                Log(FromWire(assembly.logged()), kMarkReply);
+                reply = FromWire(assembly.value());
+                return true;
+            }
         }
         const int slice = std::min(kPollMs, timeoutMs - MsSince(start));
         if (slice <= 0) continue;
@@ -371,8 +348,8 @@ bool TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte) {
             cameBackEarly = false;
         }
     }
-    if (anyByte) *anyByte = !received.empty();
-    reply = FromWire(received);
+    if (anyByte) *anyByte = !assembly.raw().empty();
+    reply = FromWire(assembly.raw());
     Log(reply, kMarkTimeout);
     return false;
 }
