@@ -190,7 +190,8 @@ bool TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-    if (FormClose())
+    // Leaving through "Выход" has disconnected already and must not write current.ini.
+    if (m_exiting || FormClose())
         e->accept();
     else
         e->ignore();

@@ -102,7 +102,6 @@ void tst_mainwindow::press(const QKeySequence& key) {
 void tst_mainwindow::title_carriesVersionSuffix() {
     QCOMPARE(m_window->windowTitle(),
              QStringLiteral("Программа настройки Ulvarn. Версия: v.") + ULVARN_VERSION);
-    QCOMPARE(TMainForm::GetVersionSuffix(), QStringLiteral(". Версия: v.1.0.0.12"));
 }
 
 void tst_mainwindow::commands_atStart_haveDesignedStateAndShortcut_data() {

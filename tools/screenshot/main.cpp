@@ -1,6 +1,7 @@
 // ulvarn-screenshot OUT.png [PORT]: shows the main window, connects it to PORT (the name the
 // module simulator announced) when one is given, waits for the module's version in the
 // status bar and saves the window, frame excluded, as OUT.png.
+// ulvarn-screenshot --about OUT.png: saves the About box instead.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "ui/AppFont.h"
+#include "ui/FrmAboutUnit.h"
 #include "ui/MainFormUnit.h"
 #include "ui/Prompts.h"
 
@@ -65,12 +67,19 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: ulvarn-screenshot OUT.png [PORT]\n");
+        std::fprintf(stderr, "usage: ulvarn-screenshot OUT.png [PORT] | --about OUT.png\n");
         return 2;
+    }
+    InstallAppFont();
+    if (args.at(1) == QLatin1String("--about")) {
+        if (args.size() < 3) return 2;
+        TFrmAbout box;
+        box.show();
+        QTimer::singleShot(300, &box, [&] { box.done(box.grab().save(args.at(2)) ? 0 : 1); });
+        return box.exec() == 0 ? 0 : 1;
     }
     const QString out = args.at(1);
     const QString port = args.size() > 2 ? args.at(2) : QString();
-    InstallAppFont();
     ScreenshotPrompts prompts(port);
     Prompts::install(&prompts);
 
