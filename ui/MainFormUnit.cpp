@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -213,7 +214,8 @@ void TMainForm::mnuAboutClick() {
 QString TMainForm::GetVersionSuffix() {
     QString version;
 #ifdef Q_OS_WIN
-    std::wstring path = QCoreApplication::applicationFilePath().toStdWString();
+    const std::wstring path =
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     if (size == 0) return {};
