@@ -128,4 +128,6 @@ void TFrmAbout::Label1MouseLeave() {
     ui->Label1->setPalette(palette);
 }
 
-void TFrmAbout::Label1Click() { QDesktopServices::openUrl(QUrl(m_url)); }
+void TFrmAbout::Label1Click() {
+    QDesktopServices::openUrl(QUrl(m_url));
+}
