@@ -1,0 +1,376 @@
+// The main window's connection controller against the module simulator on a real
+// pseudo-terminal: connect, version read, generation switch, failures and disconnect.
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "device/COMUtils.h"
+#include "support/SimProcess.h"
+#include "support/ui/ScriptedPrompts.h"
+#include "ui/ConnectFormUnit.h"
+#include "ui/MainFormUnit.h"
+#include "ui/Pictures.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_MainFormUnit.h"
+
+namespace {
+
+// A failure inside the helper ends the test that called it.
+#define VERIFY_DISCONNECTED()                   \
+    do {                                        \
+        verifyDisconnectedControls();           \
+        if (QTest::currentTestFailed()) return; \
+    } while (false)
+
+bool SamePicture(const QIcon& a, const QIcon& b) {
+    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
+
+}  // namespace
+
+class tst_connection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void versionRead_switchesGenerationAndCommands_data();
+    void versionRead_switchesGenerationAndCommands();
+    void whileVersionIsRead_connectDisabledAndFurtherClicksDoNothing();
+    void cancel_changesNothingAndCreatesNoWorker();
+    void openFailure_showsReasonBeneathAndStaysDisconnected_data();
+    void openFailure_showsReasonBeneathAndStaysDisconnected();
+    void silentModule_reportsExchangeErrorAndNextClickConnectsAgain();
+    void disconnect_sendsRbReleasesWorkerAndFreesPort();
+    void lateNotification_afterDisconnect_data();
+    void lateNotification_afterDisconnect();
+    void exitCommand_disconnectsAndEndsLoopWithoutClosingWindow();
+
+private:
+    // Starts the simulator with the options; it outlives the window, so a worker still busy
+    // at the end of a test is never left waiting for a module that has gone.
+    bool startSim(const QStringList& args);
+    // Starts the simulator and connects to it at 19200 through the dialog.
+    bool connectTo(const QStringList& args);
+    Ui::TMainForm* form() const { return m_window->form(); }
+    void verifyDisconnectedControls();
+
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<TMainForm> m_window;
+    // How the scripted connection dialog is answered.
+    QString m_dialogPort;
+    int m_dialogSpeed = 3;
+    int m_dialogAnswer = QDialog::Accepted;
+    std::function<void()> m_beforeAnswer;
+    bool m_dialogPortListed = false;
+};
+
+void tst_connection::init() {
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_dialogPort.clear();
+    m_dialogSpeed = 3;
+    m_dialogAnswer = QDialog::Accepted;
+    m_beforeAnswer = nullptr;
+    m_dialogPortListed = false;
+    m_prompts->onDialog("TConnectForm", [this](QDialog* dialog) {
+        dialog->show();
+        Ui::TConnectForm* ui = static_cast<TConnectForm*>(dialog)->form();
+        m_dialogPortListed = ui->PortCombo->findText(m_dialogPort) >= 0;
+        ui->PortCombo->setCurrentText(m_dialogPort);
+        ui->SpeedCombo->setCurrentIndex(m_dialogSpeed);
+        if (m_beforeAnswer) m_beforeAnswer();
+        return m_dialogAnswer;
+    });
+    m_window = std::make_unique<TMainForm>();
+    m_window->show();
+}
+
+void tst_connection::cleanup() {
+    m_window.reset();
+    m_prompts.reset();
+    m_sim.reset();
+}
+
+bool tst_connection::startSim(const QStringList& args) {
+    m_sim = std::make_unique<SimProcess>(args);
+    if (!m_sim->start()) return false;
+    m_dialogPort = m_sim->portName();
+    return true;
+}
+
+bool tst_connection::connectTo(const QStringList& args) {
+    if (!startSim(args)) return false;
+    form()->ConnectBtn->trigger();
+    if (!m_dialogPortListed) qWarning("the simulator's port is not in the dialog's list");
+    return m_window->Thread() != nullptr &&
+           QTest::qWaitFor([this] { return m_window->ConnectTag() == 1; }, 10000);
+}
+
+void tst_connection::verifyDisconnectedControls() {
+    QVERIFY(m_window->Thread() == nullptr);
+    QCOMPARE(m_window->ConnectTag(), 0);
+    QVERIFY(!m_window->Connected());
+    QVERIFY(form()->ConnectBtn->isEnabled());
+    QCOMPARE(form()->ConnectBtn->toolTip(), QStringLiteral("Подключение"));
+    QVERIFY(SamePicture(form()->ConnectBtn->icon(), Picture(0)));
+    QVERIFY(form()->mnuConn->isEnabled());
+    QVERIFY(!form()->mnuDisc->isEnabled());
+    for (QAction* action : {form()->BtnFromPCN, form()->BtnToPCN, form()->BtnDefSet,
+                            form()->mnuDefSet, form()->BtnFwLoad})
+        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+    QVERIFY(!form()->mnuFW->menuAction()->isEnabled());
+    QVERIFY(m_window->StatusPanel(0)->text().isEmpty());
+    QVERIFY(m_window->StatusPanel(1)->text().isEmpty());
+}
+
+void tst_connection::versionRead_switchesGenerationAndCommands_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("older");     // GroupBox2 shown, VerBef33 set, no "+h" read
+    QTest::addColumn<bool>("firmware");  // BtnFwLoad and mnuFW enabled
+    QTest::addColumn<bool>("simAnswersHs");
+
+    QTest::newRow("032") << "VER 02.001.032" << true << true << false;
+    QTest::newRow("033") << "VER 02.001.033" << false << true << true;
+    QTest::newRow("046") << "VER 02.001.046" << false << false << true;
+    // Shorter than three characters: compared whole, a proper prefix of 046 is below it.
+    QTest::newRow("short 04") << "04" << false << true << false;
+}
+
+void tst_connection::versionRead_switchesGenerationAndCommands() {
+    QFETCH(QString, version);
+    QFETCH(bool, older);
+    QFETCH(bool, firmware);
+    QFETCH(bool, simAnswersHs);
+
+    QStringList args{"--no-pace", "--version", version};
+    // The simulator plays such a version as the older module: give it the newer layout.
+    if (!older && !simAnswersHs)
+        args << "--par"
+             << "1020031";
+    QVERIFY(connectTo(args));
+    SimProcess& sim = *m_sim;
+    QVERIFY(m_dialogPortListed);
+    QStringList sent{"+sp", "+v", "+p", "+r"};
+    if (!older) sent << "+h";
+    QVERIFY(sim.waitForReceived(sent.size(), 5000));
+    // ... and let it answer the retry of "+h".
+    if (!older && !simAnswersHs) QVERIFY(sim.control("version VER 02.001.046"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Thread()->Busy(), 8000);
+    QCOMPARE(sim.received().mid(0, sent.size()), sent);
+    if (older) QCOMPARE(sim.received(), sent);
+
+    QVERIFY(m_window->Connected());
+    QCOMPARE(m_window->Port(), sim.portName());
+    QCOMPARE(m_window->Speed(), 19200);
+    QCOMPARE(m_window->StatusPanel(0)->text(), sim.portName());
+    QCOMPARE(m_window->StatusPanel(1)->text(), version);
+    QVERIFY(form()->ConnectBtn->isEnabled());
+    QCOMPARE(form()->ConnectBtn->toolTip(), QStringLiteral("Отключение"));
+    QVERIFY(SamePicture(form()->ConnectBtn->icon(), Picture(1)));
+    QVERIFY(!form()->mnuConn->isEnabled());
+    QVERIFY(form()->mnuDisc->isEnabled());
+    for (QAction* action :
+         {form()->BtnFromPCN, form()->BtnToPCN, form()->BtnDefSet, form()->mnuDefSet})
+        QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+
+    QCOMPARE(!form()->GroupBox2->isHidden(), older);
+    QCOMPARE(!form()->GroupBox9->isHidden(), !older);
+    QCOMPARE(m_window->Thread()->VerBef33(), older);
+    QCOMPARE(form()->BtnFwLoad->isEnabled(), firmware);
+    QCOMPARE(form()->mnuFW->menuAction()->isEnabled(), firmware);
+    QVERIFY2(m_prompts->messages.isEmpty(), qPrintable(m_prompts->lastMessage()));
+}
+
+void tst_connection::whileVersionIsRead_connectDisabledAndFurtherClicksDoNothing() {
+    // Slow replies keep the window in the reading state long enough to look at it.
+    QVERIFY(startSim({"--no-pace", "--delay", "400"}));
+    SimProcess& sim = *m_sim;
+    form()->ConnectBtn->trigger();
+    QVERIFY(m_window->Thread() != nullptr);
+    // A click before any notification arrived finds the worker and opens no second dialog.
+    form()->mnuConn->trigger();
+    QCOMPARE(m_prompts->dialogsRun.size(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form()->ConnectBtn->isEnabled(), 5000);
+    QCOMPARE(m_window->StatusPanel(0)->text(), sim.portName());
+    QVERIFY(m_window->StatusPanel(1)->text().isEmpty());
+    QCOMPARE(m_window->ConnectTag(), 0);
+    QVERIFY(form()->mnuConn->isEnabled());
+    QVERIFY(!form()->mnuDisc->isEnabled());
+    QVERIFY(!form()->BtnFromPCN->isEnabled());
+    form()->mnuConn->trigger();
+    QCOMPARE(m_prompts->dialogsRun.size(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
+    QVERIFY(form()->ConnectBtn->isEnabled());
+}
+
+void tst_connection::cancel_changesNothingAndCreatesNoWorker() {
+    QVERIFY(startSim({"--no-pace"}));
+    SimProcess& sim = *m_sim;
+    m_dialogSpeed = 1;
+    m_dialogAnswer = QDialog::Rejected;
+    const int speedCB = form()->SpeedCB->currentIndex();
+
+    form()->ConnectBtn->trigger();
+    QCOMPARE(m_prompts->dialogsRun, QStringList{"TConnectForm"});
+    QVERIFY(m_window->Port().isEmpty());
+    QCOMPARE(m_window->Speed(), 0);
+    QCOMPARE(form()->SpeedCB->currentIndex(), speedCB);
+    VERIFY_DISCONNECTED();
+    QVERIFY(m_prompts->messages.isEmpty());
+    QVERIFY(!sim.waitForReceived(1, 300));
+}
+
+void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected_data() {
+    QTest::addColumn<bool>("holdPort");  // else the port goes away before it is opened
+    QTest::addColumn<QString>("remedy");
+    QTest::newRow("busy") << true << "Порт занят другой программой";
+    QTest::newRow("device gone") << false << "Устройство не найдено";
+}
+
+void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {
+    QFETCH(bool, holdPort);
+    QFETCH(QString, remedy);
+    QVERIFY(startSim({"--no-pace"}));
+    SimProcess& sim = *m_sim;
+    PortHandle held = INVALID_PORT_HANDLE;
+    if (holdPort) {
+        QVERIFY(OpenPort(sim.portName().toStdString(), 19200, held));
+    } else {
+        m_beforeAnswer = [&sim] { sim.stop(); };
+    }
+    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+
+    form()->ConnectBtn->trigger();
+    QVERIFY(m_dialogPortListed);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, 5000);
+    const ScriptedPrompts::Shown shown = m_prompts->messages.constFirst();
+    QCOMPARE(shown.kind, MessageKind::Error);
+    const QStringList lines = shown.text.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 3, qPrintable(shown.text));
+    QCOMPARE(lines.at(0), QStringLiteral("Не удалось открыть порт"));
+    QVERIFY2(lines.at(1).contains(sim.portName()), qPrintable(shown.text));  // the device
+    QVERIFY2(lines.at(2).startsWith(remedy), qPrintable(shown.text));
+    QCOMPARE(released.size(), 1);
+    VERIFY_DISCONNECTED();
+    QCOMPARE(m_window->Port(), sim.portName());  // offered again next time
+    if (held != INVALID_PORT_HANDLE) QVERIFY(ClosePort(held));
+}
+
+void tst_connection::silentModule_reportsExchangeErrorAndNextClickConnectsAgain() {
+    QVERIFY(connectTo({"--no-pace"}));
+    SimProcess& sim = *m_sim;
+    QVERIFY(sim.waitForReceivedLine("+h", 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Thread()->Busy(), 5000);
+    QVERIFY(m_window->Connected());
+
+    // The module stops answering during a settings read: four attempts of five seconds.
+    QVERIFY(sim.control("silent 1"));
+    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+    m_window->Thread()->setCommand(cmdReadSettings);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, 30000);
+    QCOMPARE(m_prompts->messages.constFirst().kind, MessageKind::Error);
+    QCOMPARE(m_prompts->lastMessage(), QStringLiteral("Ошибка обмена с прибором"));
+    QCOMPARE(released.size(), 1);
+    VERIFY_DISCONNECTED();
+
+    // The lost connection is forgotten: each click opens the dialog, as the button shows.
+    m_dialogAnswer = QDialog::Rejected;
+    form()->ConnectBtn->trigger();
+    QCOMPARE(m_window->ConnectTag(), 0);
+    form()->ConnectBtn->trigger();
+    QCOMPARE(m_prompts->dialogsRun.size(), 3);
+    QVERIFY(m_window->Thread() == nullptr);
+
+    QVERIFY(sim.control("silent 0"));
+    m_dialogAnswer = QDialog::Accepted;
+    form()->ConnectBtn->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
+    QVERIFY(m_window->Connected());
+}
+
+void tst_connection::disconnect_sendsRbReleasesWorkerAndFreesPort() {
+    QVERIFY(connectTo({"--no-pace", "--version", "VER 02.001.032"}));
+    SimProcess& sim = *m_sim;
+    QVERIFY(sim.waitForReceivedLine("+r", 5000));
+    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+
+    form()->mnuDisc->trigger();
+    QCOMPARE(released.size(), 1);
+    VERIFY_DISCONNECTED();
+    QVERIFY(sim.waitForReceivedLine("+rb", 5000));
+    QCOMPARE(sim.received().constLast(), QStringLiteral("+rb"));
+    // The generation shown stays until the next version read.
+    QVERIFY(!form()->GroupBox2->isHidden());
+    QVERIFY(form()->GroupBox9->isHidden());
+    QCOMPARE(m_window->Port(), sim.portName());
+
+    // The worker closed the port: it can be opened again at once.
+    PortHandle handle = INVALID_PORT_HANDLE;
+    QVERIFY(OpenPort(sim.portName().toStdString(), 19200, handle));
+    QVERIFY(ClosePort(handle));
+
+    // Disconnected, the click connects again.
+    form()->ConnectBtn->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
+    QVERIFY2(m_prompts->messages.isEmpty(), qPrintable(m_prompts->lastMessage()));
+}
+
+void tst_connection::lateNotification_afterDisconnect_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");  // empty: ignored
+    QTest::newRow("port opened") << int(ntPortOpened) << QString();
+    QTest::newRow("version read") << int(ntVersionRead) << QString();
+    QTest::newRow("settings read") << int(ntSettingsRead) << QString();
+    QTest::newRow("port failed") << int(ntPortFailed) << "Не удалось открыть порт";
+    QTest::newRow("exchange error") << int(ntExchangeError) << "Ошибка обмена с прибором";
+}
+
+void tst_connection::lateNotification_afterDisconnect() {
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QVERIFY(connectTo({"--no-pace"}));
+    SimProcess& sim = *m_sim;
+    QVERIFY(sim.waitForReceivedLine("+h", 5000));
+    form()->ConnectBtn->trigger();
+    QVERIFY(m_window->Thread() == nullptr);
+
+    QVERIFY(PostDeviceEvent(m_window->Handle(), code));
+    QCoreApplication::sendPostedEvents(m_window.get(), DeviceEvent::eventType());
+    VERIFY_DISCONNECTED();
+    QCOMPARE(m_prompts->lastMessage(), message);
+}
+
+void tst_connection::exitCommand_disconnectsAndEndsLoopWithoutClosingWindow() {
+    QVERIFY(connectTo({"--no-pace"}));
+    SimProcess& sim = *m_sim;
+    QVERIFY(sim.waitForReceivedLine("+h", 5000));
+    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+
+    QTimer::singleShot(0, form()->mnuExit, &QAction::trigger);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(15000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    guard.stop();
+
+    QCOMPARE(released.size(), 1);
+    QVERIFY(m_window->Thread() == nullptr);
+    QVERIFY(sim.waitForReceivedLine("+rb", 5000));
+    // Not closed: the close would have written "current.ini".
+    QVERIFY(m_window->isVisible());
+}
+
+QTEST_MAIN(tst_connection)
+#include "tst_connection.moc"
