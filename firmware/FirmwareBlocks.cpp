@@ -4,6 +4,11 @@
 
 namespace {
 
+FirmwareImageSource& ImageSource() {
+    static FirmwareImageSource source;
+    return source;
+}
+
 bool IsHexDigit(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
@@ -65,6 +70,7 @@ QStringList SplitImageLines(QByteArrayView text) {
 
 bool ReadImageLines(const QString& imageName, QStringList& lines) {
     lines.clear();
+    if (const FirmwareImageSource& source = ImageSource()) return source(imageName, lines);
     if (imageName.isEmpty()) return false;
     QFile file(FirmwareResourcePath(imageName));
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -72,6 +78,10 @@ bool ReadImageLines(const QString& imageName, QStringList& lines) {
     if (file.error() != QFileDevice::NoError) return false;
     lines = SplitImageLines(text);
     return true;
+}
+
+void SetFirmwareImageSource(FirmwareImageSource source) {
+    ImageSource() = std::move(source);
 }
 
 FwPreparation CutBlocks(const QStringList& imageLines) {

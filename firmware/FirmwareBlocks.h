@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
+#include <functional>
 
 inline constexpr int kRecordsPerBlock = 4;
 inline constexpr int kBlockDigits = 128;
@@ -40,6 +41,10 @@ QString FirmwareResourcePath(const QString& imageName);
 QStringList SplitImageLines(QByteArrayView text);
 // False when the program carries no image of that name.
 bool ReadImageLines(const QString& imageName, QStringList& lines);
+// Replaces where ReadImageLines takes images from, for tests of the windows; an empty
+// function brings back the program's own.
+using FirmwareImageSource = std::function<bool(const QString& imageName, QStringList& lines)>;
+void SetFirmwareImageSource(FirmwareImageSource source);
 
 // Cuts the image lines into blocks of 128 data digits, the last one filled with "F".
 // Accepted lines: a data record ':' '10' <4 hex> '00' <32 hex> <2 hex> of 43 characters

@@ -63,6 +63,11 @@ void TFrmFWupdate::FormCreate() {
 }
 
 void TFrmFWupdate::FormClose() {
+    // Closed by anything but a result of its own: the upload stops here and is no success.
+    if (m_running) {
+        m_running = false;
+        FError = kFwInterrupted;
+    }
     Fw_str.clear();
 }
 

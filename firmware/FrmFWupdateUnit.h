@@ -25,6 +25,8 @@ enum : int {
     kFwBlockFailed = 4,
     // The main window released its worker while the upload was running.
     kFwWorkerLost = 5,
+    // The window was closed while the upload ran (it ignores every close request).
+    kFwInterrupted = 6,
 };
 
 class TFrmFWupdate : public QDialog {

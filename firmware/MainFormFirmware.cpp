@@ -27,6 +27,8 @@ QString ResultMessage(int fwError) {
             return QStringLiteral("Ошибка записи очередного блока прошивки");
         case kFwWorkerLost:
             return QStringLiteral("Прошивка прервана: связь с прибором потеряна");
+        case kFwInterrupted:
+            return QStringLiteral("Прошивка прервана");
         default:
             return {};
     }
