@@ -1,0 +1,178 @@
+#include "cli/Arguments.h"
+
+#include <QFileInfo>
+#include <QMap>
+
+#include "cli/ExitStatus.h"
+
+namespace {
+
+// The speeds the connection dialog offers.
+const QList<int> kSpeeds{1200, 2400, 9600, 19200};
+
+struct CommandSpec {
+    QStringList options;  // options taking a value
+    bool needsPort = false;
+    bool takesFile = false;
+};
+
+const QMap<QString, CommandSpec>& Commands() {
+    static const QMap<QString, CommandSpec> commands{
+        {QStringLiteral("ports"), {{}, false, false}},
+        {QStringLiteral("info"), {{"--port", "--speed", "--log"}, true, false}},
+        {QStringLiteral("read"), {{"--port", "--speed", "--out", "--log"}, true, false}},
+        {QStringLiteral("write"), {{"--port", "--speed", "--log"}, true, true}},
+        {QStringLiteral("defaults"), {{"--out"}, false, false}},
+        {QStringLiteral("flash"), {{"--port", "--speed", "--lang", "--log"}, true, false}},
+    };
+    return commands;
+}
+
+ParsedArguments Fail(const QString& error) {
+    ParsedArguments parsed;
+    parsed.error = error;
+    return parsed;
+}
+
+bool IsHelp(const QString& arg) {
+    return arg == u"--help" || arg == u"-h" || arg == u"help";
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const QStringList& args) {
+    if (args.isEmpty()) return Fail(QStringLiteral("Не указана команда"));
+    ParsedArguments parsed;
+    Arguments& a = parsed.arguments;
+    if (IsHelp(args.first())) {
+        a.command = QStringLiteral("help");
+        parsed.ok = true;
+        return parsed;
+    }
+    a.command = args.first();
+    const auto spec = Commands().constFind(a.command);
+    if (spec == Commands().constEnd())
+        return Fail(QStringLiteral("Неизвестная команда: %1").arg(a.command));
+
+    QMap<QString, QString> values;
+    QStringList positional;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == u"--help" || arg == u"-h") {
+            a.command = QStringLiteral("help");
+            parsed.ok = true;
+            return parsed;
+        }
+        if (!arg.startsWith(u"--") || arg == u"--") {
+            positional << arg;
+            continue;
+        }
+        QString name = arg;
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype eq = arg.indexOf(u'='); eq > 0) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+            hasValue = true;
+        }
+        if (!spec->options.contains(name)) {
+            return Fail(QStringLiteral("Неизвестный параметр команды %1: %2").arg(a.command, name));
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size())
+                return Fail(QStringLiteral("Не указано значение параметра %1").arg(name));
+            value = args[++i];
+        }
+        if (values.contains(name))
+            return Fail(QStringLiteral("Параметр %1 указан дважды").arg(name));
+        if (value.isEmpty()) return Fail(QStringLiteral("Пустое значение параметра %1").arg(name));
+        values.insert(name, value);
+    }
+
+    a.port = values.value(QStringLiteral("--port"));
+    a.out = values.value(QStringLiteral("--out"));
+    a.log = values.value(QStringLiteral("--log"));
+    a.lang = values.value(QStringLiteral("--lang"));
+    if (spec->needsPort && a.port.isEmpty()) return Fail(QStringLiteral("Не указан порт (--port)"));
+    if (values.contains(QStringLiteral("--speed"))) {
+        const QString text = values.value(QStringLiteral("--speed"));
+        bool ok = false;
+        const int speed = text.toInt(&ok);
+        if (!ok || !kSpeeds.contains(speed)) {
+            return Fail(
+                QStringLiteral("Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)")
+                    .arg(text));
+        }
+        a.speed = speed;
+        a.speedGiven = true;
+    }
+    if (a.command == u"flash") {
+        if (a.lang.isEmpty()) return Fail(QStringLiteral("Не указан язык прошивки (--lang ru|en)"));
+        if (a.lang != u"ru" && a.lang != u"en") {
+            return Fail(
+                QStringLiteral("Недопустимый язык прошивки: %1 (допустимы ru, en)").arg(a.lang));
+        }
+    }
+    if (a.command == u"defaults" && a.out.isEmpty())
+        return Fail(QStringLiteral("Не указан файл (--out)"));
+
+    if (spec->takesFile) {
+        if (positional.isEmpty()) return Fail(QStringLiteral("Не указан файл настроек"));
+        a.file = positional.takeFirst();
+        const QFileInfo info(a.file);
+        if (!info.exists() || !info.isFile())
+            return Fail(QStringLiteral("Файл настроек не найден: %1").arg(a.file));
+    }
+    if (!positional.isEmpty())
+        return Fail(QStringLiteral("Лишний аргумент: %1").arg(positional.first()));
+
+    parsed.ok = true;
+    return parsed;
+}
+
+QString HelpText() {
+    QString text = QStringLiteral(
+        "ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.\n"
+        "Использование: ulvarn-cli <команда> [параметры]\n"
+        "\n"
+        "Команды:\n"
+        "  ports                                 список портов, как в окне подключения\n"
+        "  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки\n"
+        "  read  --port P [--speed S] [--out FILE.ini] [--log F]\n"
+        "        считать настройки прибора; с --out сохранить их, как «Сохранить»\n"
+        "        (к имени без расширения .ini оно добавляется). Считанное\n"
+        "        накладывается на настройки по умолчанию (current.ini не читается).\n"
+        "  write --port P [--speed S] [--log F] FILE.ini\n"
+        "        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),\n"
+        "        записать в прибор, считать обратно и сравнить\n"
+        "  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)\n"
+        "  flash --port P --lang ru|en [--speed S] [--log F]\n"
+        "        прошивка встроенным образом (только 19200 бод, версии ниже 046)\n"
+        "\n"
+        "  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)\n"
+        "  --log    протокол обмена в формате программы (Windows-1251, CR LF)\n"
+        "  Каждое подключение завершается командой отключения (+rb).\n"
+        "\n"
+        "Коды завершения:");
+    const struct {
+        int status;
+        const char* meaning;
+    } statuses[] = {
+        {kExitOk, "успешно"},
+        {kExitNoOutcome, "поток обмена не сообщил результат вовремя"},
+        {kExitUsage, "неверные аргументы (в прибор ничего не отправлено)"},
+        {kExitPort, "не удалось открыть порт"},
+        {kExitExchange, "ошибка обмена с прибором"},
+        {kExitUnreadable, "ответ прибора с настройками не читается"},
+        {kExitFile, "не удалось записать файл"},
+        {kExitMismatch, "считанные настройки отличаются от записанных"},
+        {kExitRefused, "прошивка отклонена (скорость или версия прибора)"},
+        {kExitImage, "не удалось получить файл прошивки"},
+        {kExitBoot, "ошибка перехода к бутлоадеру"},
+        {kExitErase, "ошибка стирания прошивки"},
+        {kExitBlock, "ошибка записи блока прошивки"},
+    };
+    for (const auto& s : statuses)
+        text += QStringLiteral("\n  %1  %2").arg(s.status, 2).arg(QString::fromUtf8(s.meaning));
+    return text;
+}

@@ -1,0 +1,28 @@
+// The command line of ulvarn-cli: a command, its options and, for "write", a settings file.
+// Everything is checked here, before any port is opened.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct Arguments {
+    QString command;  // "ports", "info", "read", "write", "defaults", "flash" or "help"
+    QString port;
+    int speed = 19200;
+    bool speedGiven = false;
+    QString out;
+    QString log;
+    QString lang;  // "ru" or "en"
+    QString file;  // the settings file of "write"
+};
+
+struct ParsedArguments {
+    bool ok = false;
+    Arguments arguments;
+    QString error;  // what is wrong, for the user
+};
+
+// args without the program's name.
+ParsedArguments ParseArguments(const QStringList& args);
+
+QString HelpText();

@@ -1,0 +1,61 @@
+#include "cli/Captions.h"
+
+#include <QStringList>
+
+namespace {
+
+QString ChoiceText(int index, const QStringList& captions) {
+    if (index < 0 || index >= captions.size()) return QString::fromUtf16(kNoChoice);
+    return captions[index];
+}
+
+EntryText Group(const char* caption, const RadioChoice& group, const QStringList& captions) {
+    return {QString::fromUtf8(caption), ChoiceText(group.choice(), captions)};
+}
+
+EntryText List(const char* caption, const ListIndex& list, const QStringList& captions) {
+    return {QString::fromUtf8(caption), ChoiceText(list.index(), captions)};
+}
+
+QStringList Numbers(int count, int first, int step) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) out << QString::number(first + step * i);
+    return out;
+}
+
+}  // namespace
+
+QList<EntryText> DescribeSettings(const DeviceSettings& set, bool verBef33) {
+    static const QStringList counts = Numbers(DeviceSettings::kHandshakeCounts, 1, 1);
+    static const QStringList speeds{"1200", "2400", "9600", "19200"};
+    static const QStringList handshake{"80", "90", "100", "110"};
+    static const QStringList tones = Numbers(DeviceSettings::kToneLengths, 80, 10);
+    static const QStringList waitHandshake{"0", "0.5", "1", "2", "5", "10"};
+    static const QStringList kissoff{"0,5", "1", "1,5", "2", "2,5", "3"};
+    static const QStringList waitKissoff{"0", "50", "100"};
+    static const QStringList buzzer{"не включать", "включать"};
+    static const QStringList numbers{"не передавать", "передавать"};
+    static const QStringList offHook{"да", "нет"};
+
+    QList<EntryText> out;
+    out << List("Количество Handshake", set.HShCountCB, counts);
+    out << List("Скорость COM-порта", set.SpeedCB, speeds);
+    if (verBef33) {
+        out << Group("Длительность Handshake, мс", set.RBlenHS, handshake);
+    } else {
+        out << List("Длительность тона 1400 Гц", set.CBhs[0], tones);
+        out << List("Длительность паузы между тонами", set.CBhs[1], tones);
+        out << List("Длительность тона 2300 Гц", set.CBhs[2], tones);
+    }
+    out << Group("Длительность паузы перед Handshake, сек", set.RBwaitHS, waitHandshake);
+    out << Group("Длительность Kissoff, сек", set.RBlenKO, kissoff);
+    out << Group("Длительность паузы перед Kissoff, мс", set.RBwaitKO, waitKissoff);
+    out << Group("Внутренний зуммер", set.RBzum, buzzer);
+    out << Group("Передача номеров телефонов на PCN", set.RBnum, numbers);
+    out << Group("Поднимать трубку при переполненной внутренней памяти", set.RBup, offHook);
+    return out;
+}
+
+QString EntryLine(const EntryText& entry) {
+    return entry.caption + QStringLiteral(": ") + entry.value;
+}

@@ -1,0 +1,378 @@
+#include "cli/Commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Captions.h"
+#include "cli/ExitStatus.h"
+#include "cli/Output.h"
+#include "cli/Session.h"
+#include "device/COMUtils.h"
+#include "firmware/FirmwareBlocks.h"
+#include "firmware/UploadSequence.h"
+#include "settings/DeviceCodec.h"
+#include "settings/SettingsFile.h"
+#include "ui/ExchangeLog.h"
+
+namespace {
+
+constexpr int kFirmwareSpeed = 19200;
+
+// Ordinal: code unit by code unit, a proper prefix counting as smaller.
+bool OrdinalLess(const QString& a, const QString& b) {
+    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
+                                        b.utf16() + b.size());
+}
+
+// What the main window decides from the version's last three characters.
+struct Generation {
+    bool verBef33 = false;
+    bool canFlash = false;
+};
+
+Generation GenerationOf(const QString& version) {
+    const QString suffix = version.right(3);
+    return {OrdinalLess(suffix, QStringLiteral("VER 02.001.033").right(3)),
+            OrdinalLess(suffix, QStringLiteral("VER 02.001.046").right(3))};
+}
+
+void ReportPortFailure(const PortError& error, const QString& port) {
+    Err(QStringLiteral("Не удалось открыть порт"));
+    if (error.kind == PortErrorKind::None) return;
+    const QString device = error.device.empty() ? port : QString::fromStdString(error.device);
+    Err(device + QStringLiteral(": ") + QString::fromStdString(error.reason));
+    switch (error.kind) {
+        case PortErrorKind::Busy:
+            Err(QStringLiteral("Порт занят другой программой."));
+            break;
+        case PortErrorKind::NotFound:
+            Err(QStringLiteral("Устройство не найдено; список портов: ulvarn-cli ports"));
+            break;
+        case PortErrorKind::AccessDenied:
+            if (error.group.empty()) {
+                Err(QStringLiteral("Нет прав на доступ к порту."));
+            } else {
+                Err(QStringLiteral("Нет прав на доступ к порту: добавьте пользователя в группу "
+                                   "«%1».")
+                        .arg(QString::fromStdString(error.group)));
+            }
+            break;
+        case PortErrorKind::Configuration:
+            Err(QStringLiteral("Порт не принял заданные параметры линии."));
+            break;
+        case PortErrorKind::Other:
+        case PortErrorKind::None:
+            break;
+    }
+}
+
+void ReportNoOutcome() {
+    Err(QStringLiteral("Поток обмена не сообщил результат вовремя"));
+}
+
+// A folder that does not exist or a path that is a folder fails before the module is
+// touched, not after the work is done.
+bool CheckWritable(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir() || !info.absoluteDir().exists()) {
+        Err(QStringLiteral("Не удалось записать файл %1: папка не существует или имя занято "
+                           "папкой")
+                .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+// One command's connection and its exchange log.
+class Connection {
+public:
+    explicit Connection(const Arguments& args) : m_args(args) {}
+
+    // Opens the port and reads the version; false with status() set.
+    bool Connect() {
+        m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log);
+        int code = Session::kNoOutcome;
+        if (!m_session->Open(&code)) {
+            if (code == ntPortFailed) {
+                ReportPortFailure(m_session->OpenError(), m_args.port);
+                m_status = kExitPort;
+            } else {
+                ReportNoOutcome();
+                m_status = kExitNoOutcome;
+            }
+            return false;
+        }
+        // "+sp" and "+v".
+        if (!Expect(m_session->Run(cmdReadVersion, 2), ntVersionRead)) return false;
+        m_version = worker().DevVer();
+        m_generation = GenerationOf(m_version);
+        worker().setVerBef33(m_generation.verBef33);
+        return true;
+    }
+
+    // False with status() set unless code is the expected notification.
+    bool Expect(int code, int expected) {
+        if (code == expected) return true;
+        if (code == ntExchangeError) {
+            Err(QStringLiteral("Ошибка обмена с прибором"));
+            m_status = kExitExchange;
+        } else {
+            ReportNoOutcome();
+            m_status = kExitNoOutcome;
+        }
+        return false;
+    }
+
+    int status() const { return m_status; }
+    Session& session() { return *m_session; }
+    TCOMThread& worker() { return m_session->worker(); }
+    const QString& version() const { return m_version; }
+    Generation generation() const { return m_generation; }
+
+    void PrintVersion() {
+        Out(QStringLiteral("Порт: ") + worker().Port());
+        Out(QStringLiteral("Версия: ") + m_version);
+        Out(m_generation.verBef33 ? QStringLiteral("Поколение прошивки: старое (до 033)")
+                                  : QStringLiteral("Поколение прошивки: новое (033 и выше)"));
+    }
+
+    // Disconnects, writes the log and gives the exit status.
+    int Finish(int status) {
+        m_session.reset();
+        if (!m_args.log.isEmpty()) {
+            m_log.Drain();
+            const LogSaveResult saved = m_log.SaveToFile(m_args.log);
+            if (!saved) {
+                Err(QStringLiteral("Не удалось сохранить протокол обмена %1: %2")
+                        .arg(QDir::toNativeSeparators(m_args.log), saved.reason));
+                if (status == kExitOk) status = kExitFile;
+            }
+        }
+        return status;
+    }
+    int Fail() { return Finish(m_status); }
+
+private:
+    const Arguments& m_args;
+    ExchangeLog m_log;
+    std::unique_ptr<Session> m_session;  // after the log, which it writes into
+    int m_status = kExitOk;
+    QString m_version;
+    Generation m_generation;
+};
+
+// The module's strings after a read, decoded onto the defaults; false when they do not
+// decode, with the read-error message.
+bool DecodeRead(TCOMThread& worker, DeviceSettings& set) {
+    set = DeviceSettings::Defaults();
+    const DeviceStrings strings{worker.StrCom(), worker.StrPar(), worker.StrHS()};
+    const DecodeResult result = DecodeSettings(strings, worker.VerBef33(), set);
+    if (result.ok()) return true;
+    Err(QStringLiteral("Ошибка считывания информации из прибора"));
+    Err(result.describe());
+    return false;
+}
+
+void PrintSettings(const DeviceSettings& set, bool verBef33) {
+    for (const EntryText& entry : DescribeSettings(set, verBef33)) Out(EntryLine(entry));
+}
+
+int SaveSettingsFile(const QString& name, const QString& port, const DeviceSettings& set) {
+    const QString path = WithIniExtension(name);
+    if (const std::optional<FileError> error = SaveSettings(path, port, set)) {
+        Err(QStringLiteral("Не удалось сохранить файл настроек %1: %2")
+                .arg(QDir::toNativeSeparators(error->path), error->reason));
+        return kExitFile;
+    }
+    Out(QStringLiteral("Файл настроек сохранён: ") + QDir::toNativeSeparators(path));
+    return kExitOk;
+}
+
+int CmdPorts() {
+    std::vector<std::string> ports;
+    ListPorts(ports);
+    for (const std::string& port : ports) Out(QString::fromStdString(port));
+    return kExitOk;
+}
+
+int CmdDefaults(const Arguments& args) {
+    if (!CheckWritable(WithIniExtension(args.out))) return kExitFile;
+    // An empty port is written as "COM1", as the program does.
+    return SaveSettingsFile(args.out, QString(), DeviceSettings::Defaults());
+}
+
+int CmdInfo(const Arguments& args) {
+    Connection c(args);
+    if (!c.Connect()) return c.Fail();
+    c.PrintVersion();
+    Out(c.generation().canFlash ? QStringLiteral("Прошивка: возможна")
+                                : QStringLiteral("Прошивка: невозможна (версия 046 и выше)"));
+    return c.Finish(kExitOk);
+}
+
+int CmdRead(const Arguments& args) {
+    if (!args.out.isEmpty() && !CheckWritable(WithIniExtension(args.out))) return kExitFile;
+    Connection c(args);
+    if (!c.Connect()) return c.Fail();
+    c.PrintVersion();
+    // "+p", "+r" and, on the newer firmware, "+h".
+    if (!c.Expect(c.session().Run(cmdReadSettings, 3), ntSettingsRead)) return c.Fail();
+    DeviceSettings set;
+    if (!DecodeRead(c.worker(), set)) return c.Finish(kExitUnreadable);
+    PrintSettings(set, c.generation().verBef33);
+    const QString port = c.worker().Port();
+    int status = kExitOk;
+    if (!args.out.isEmpty()) status = SaveSettingsFile(args.out, port, set);
+    return c.Finish(status);
+}
+
+int CmdWrite(const Arguments& args) {
+    DeviceSettings expected = DeviceSettings::Defaults();
+    QString filePort;  // only the window's next connection dialog would use it
+    LoadSettings(args.file, filePort, expected);
+
+    Connection c(args);
+    if (!c.Connect()) return c.Fail();
+    c.PrintVersion();
+    const bool verBef33 = c.generation().verBef33;
+    const DeviceStrings strings = EncodeSettings(expected, verBef33);
+    // The strings first, then the command.
+    c.worker().setStrCom(strings.StrCom);
+    c.worker().setStrPar(strings.StrPar);
+    if (!verBef33) c.worker().setStrHS(strings.StrHS);
+    const int written = c.session().RunUntilIdle(cmdWriteSettings, 3);
+    if (!c.Expect(written, Session::kIdle)) return c.Fail();
+
+    if (!c.Expect(c.session().Run(cmdReadSettings, 3), ntSettingsRead)) return c.Fail();
+    DeviceSettings back;
+    if (!DecodeRead(c.worker(), back)) return c.Finish(kExitUnreadable);
+
+    PrintSettings(expected, verBef33);
+    const QList<EntryText> wanted = DescribeSettings(expected, verBef33);
+    const QList<EntryText> held = DescribeSettings(back, verBef33);
+    QStringList differences;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] == held[i]) continue;
+        differences << QStringLiteral("  %1: записано %2, считано %3")
+                           .arg(wanted[i].caption, wanted[i].value, held[i].value);
+    }
+    if (!differences.isEmpty()) {
+        Err(QStringLiteral("Считанные настройки отличаются от записанных:"));
+        for (const QString& line : differences) Err(line);
+        return c.Finish(kExitMismatch);
+    }
+    Out(QStringLiteral("Настройки записаны; считанные совпадают с записанными"));
+    return c.Finish(kExitOk);
+}
+
+int UploadStatus(int result) {
+    switch (result) {
+        case UploadSequence::Ok:
+            return kExitOk;
+        case UploadSequence::ImageFailed:
+            return kExitImage;
+        case UploadSequence::BootFailed:
+            return kExitBoot;
+        case UploadSequence::EraseFailed:
+            return kExitErase;
+        default:
+            return kExitBlock;
+    }
+}
+
+QString UploadMessage(int result) {
+    switch (result) {
+        case UploadSequence::Ok:
+            return QStringLiteral("Прошивка прошла успешно");
+        case UploadSequence::ImageFailed:
+            return QStringLiteral("Не удалось получить файл прошивки");
+        case UploadSequence::BootFailed:
+            return QStringLiteral("Ошибка перехода к бутлоадеру");
+        case UploadSequence::EraseFailed:
+            return QStringLiteral("Ошибка стирания прошивки");
+        default:
+            return QStringLiteral("Ошибка записи очередного блока прошивки");
+    }
+}
+
+int CmdFlash(const Arguments& args) {
+    Connection c(args);
+    if (args.speed != kFirmwareSpeed) {
+        Err(QStringLiteral("Прошивка возможна только на скорости 19200"));
+        return c.Finish(kExitRefused);
+    }
+    // The whole image is cut before anything goes to the module.
+    const FwPreparation prepared = PrepareFirmware(FirmwareImageName(args.lang == u"ru"));
+    if (prepared.fwError != kFwPrepared || prepared.lines.isEmpty()) {
+        Err(UploadMessage(UploadSequence::ImageFailed));
+        if (!prepared.reason.isEmpty()) Err(prepared.reason);
+        return c.Finish(kExitImage);
+    }
+
+    if (!c.Connect()) return c.Fail();
+    c.PrintVersion();
+    if (!c.generation().canFlash) {
+        Err(QStringLiteral("Прошивка невозможна: версия прибора %1, прошивать можно только "
+                           "версии ниже 046")
+                .arg(c.version()));
+        return c.Finish(kExitRefused);
+    }
+
+    TCOMThread& worker = c.worker();
+    worker.setHfwUpgrade(c.session().uploadHandle());
+    UploadSequence sequence(static_cast<int>(prepared.lines.size()));
+    ProgressView progress(StdoutIsTerminal());
+    const auto give = [&](const UploadSequence::Step& step) {
+        if (step.command == cmdWriteBlock) worker.setStrFw(prepared.lines.at(step.block));
+        if (step.command != 0) worker.setCommand(step.command);
+        if (step.writing) Out(QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
+        progress.Show(step.position, step.maximum);
+    };
+    Out(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    UploadSequence::Step step = sequence.start();
+    give(step);
+    while (!step.finished) {
+        const int code = c.session().WaitUpload(1);
+        if (code == Session::kNoOutcome) {
+            progress.Finish(false);
+            ReportNoOutcome();
+            return c.Finish(kExitNoOutcome);
+        }
+        step = sequence.onNotification(code);
+        give(step);
+    }
+    progress.Finish(step.result == UploadSequence::Ok);
+    if (step.result == UploadSequence::Ok) {
+        Out(UploadMessage(step.result));
+    } else {
+        Err(UploadMessage(step.result));
+    }
+    return c.Finish(UploadStatus(step.result));
+}
+
+}  // namespace
+
+int RunCli(const QStringList& args) {
+    const ParsedArguments parsed = ParseArguments(args);
+    if (!parsed.ok) {
+        Err(parsed.error);
+        Err(QStringLiteral("Справка: ulvarn-cli --help"));
+        return kExitUsage;
+    }
+    const Arguments& a = parsed.arguments;
+    if (a.command == u"help") {
+        Out(HelpText());
+        return kExitOk;
+    }
+    if (!a.log.isEmpty() && !CheckWritable(a.log)) return kExitFile;
+    if (a.command == u"ports") return CmdPorts();
+    if (a.command == u"defaults") return CmdDefaults(a);
+    if (a.command == u"info") return CmdInfo(a);
+    if (a.command == u"read") return CmdRead(a);
+    if (a.command == u"write") return CmdWrite(a);
+    return CmdFlash(a);
+}

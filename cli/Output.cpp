@@ -1,0 +1,60 @@
+#include "cli/Output.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int kBarWidth = 40;
+
+void Write(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+void Out(const QString& line) {
+    Write(stdout, line + u'\n');
+}
+
+void Err(const QString& line) {
+    Write(stderr, line + u'\n');
+}
+
+bool StdoutIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+ProgressView::ProgressView(bool terminal) : m_terminal(terminal) {}
+
+void ProgressView::Show(int position, int maximum) {
+    if (maximum <= 0 || (position == m_position && maximum == m_maximum)) return;
+    m_position = position;
+    m_maximum = maximum;
+    const QString count = QStringLiteral("%1/%2").arg(position).arg(maximum);
+    if (!m_terminal) {
+        Write(stdout, QStringLiteral("Прогресс: %1\n").arg(count));
+        return;
+    }
+    const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * position / maximum);
+    Write(stdout, QStringLiteral("\r[%1%2] %3")
+                      .arg(QString(filled, u'#'), QString(kBarWidth - filled, u'.'), count));
+    m_drawn = true;
+}
+
+void ProgressView::Finish(bool full) {
+    if (full && m_maximum > 0 && m_terminal) Show(m_maximum, m_maximum);
+    if (m_drawn) Write(stdout, QStringLiteral("\n"));
+    m_drawn = false;
+}

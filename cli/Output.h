@@ -1,0 +1,23 @@
+// Text to the terminal: results on stdout, messages on stderr, and the upload's progress.
+#pragma once
+
+#include <QString>
+
+void Out(const QString& line);
+void Err(const QString& line);
+bool StdoutIsTerminal();
+
+// On a terminal one bar redrawn in place; elsewhere one plain line per position.
+class ProgressView {
+public:
+    explicit ProgressView(bool terminal);
+    void Show(int position, int maximum);
+    // Ends the bar's line; full when the upload succeeded.
+    void Finish(bool full);
+
+private:
+    bool m_terminal;
+    bool m_drawn = false;
+    int m_position = -1;
+    int m_maximum = -1;
+};

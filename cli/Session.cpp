@@ -1,0 +1,94 @@
+#include "cli/Session.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "ui/ExchangeLog.h"
+
+namespace {
+
+constexpr int kOpenGuardMs = 10000;
+constexpr int kIdlePollMs = 20;
+
+}  // namespace
+
+bool Mailbox::event(QEvent* e) {
+    if (e->type() == DeviceEvent::eventType()) {
+        m_codes.enqueue(static_cast<DeviceEvent*>(e)->code());
+        emit arrived();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+Session::Session(const QString& port, int speed, ExchangeLog* log)
+    : m_log(log), m_worker(std::make_unique<TCOMThread>(m_owner.handle(), port, speed, true)) {}
+
+Session::~Session() {
+    Disconnect();
+}
+
+bool Session::Open(int* code) {
+    const int result = Wait(m_owner, kOpenGuardMs, false);
+    if (code) *code = result;
+    if (result != ntPortOpened) return false;
+    // The worker is idle now, before the first logged exchange.
+    ExchangeLog* log = m_log;
+    if (log) {
+        m_worker->SetLog(
+            [log](TCOMThread*, const QString& aLog, const QString& aDir) { log->Log(aLog, aDir); });
+    }
+    return true;
+}
+
+PortError Session::OpenError() const {
+    return m_worker ? m_worker->OpenError() : PortError{};
+}
+
+int Session::Run(int command, int transactions) {
+    m_worker->setCommand(command);
+    return Wait(m_owner, GuardFor(transactions), false);
+}
+
+int Session::RunUntilIdle(int command, int transactions) {
+    m_worker->setCommand(command);
+    return Wait(m_owner, GuardFor(transactions), true);
+}
+
+int Session::WaitUpload(int transactions) {
+    return Wait(m_upload, GuardFor(transactions), false);
+}
+
+int Session::Wait(Mailbox& box, int guardMs, bool untilIdle) {
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&box, &Mailbox::arrived, &loop, &QEventLoop::quit);
+    QTimer poll;
+    bool idle = false;
+    if (untilIdle) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (m_worker->Busy()) return;
+            idle = true;
+            loop.quit();
+        });
+        poll.start(kIdlePollMs);
+    }
+    guard.start(guardMs);
+    while (box.empty() && !idle && guard.isActive()) loop.exec();
+    // A failure is posted before the worker turns idle: let it arrive first.
+    if (idle) QCoreApplication::sendPostedEvents(&box, DeviceEvent::eventType());
+    if (!box.empty()) return box.take();
+    return idle ? kIdle : kNoOutcome;
+}
+
+void Session::Disconnect() {
+    if (!m_worker) return;
+    m_worker->setCommand(cmdDisconnect);
+    // A command still running finishes first, as at the window's disconnect.
+    m_worker->WaitFor();
+    m_worker.reset();
+    if (m_log) m_log->Drain();
+}

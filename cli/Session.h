@@ -1,0 +1,84 @@
+// One connection to a module, as the main window holds it: the worker created with the
+// session's own receiver as owner and AutoOpen, the log receiver installed once the port is
+// open, and the program's disconnect at the end. Waits run a local event loop under a guard
+// timer longer than the worker's own retries.
+#pragma once
+
+#include <QObject>
+#include <QQueue>
+#include <memory>
+
+#include "device/COMThreadUnit.h"
+#include "device/DeviceEvents.h"
+
+class ExchangeLog;
+
+// Receives the worker's notifications for one role (owner or upload window).
+class Mailbox : public QObject {
+    Q_OBJECT
+
+public:
+    Mailbox() = default;
+    ReceiverHandle handle() const { return m_registration.handle(); }
+    bool empty() const { return m_codes.isEmpty(); }
+    int take() { return m_codes.dequeue(); }
+
+signals:
+    void arrived();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    QQueue<int> m_codes;
+    ReceiverRegistration m_registration{this};  // last: unregisters first
+};
+
+class Session {
+public:
+    // A code no worker posts: the guard timer ran out first.
+    static constexpr int kNoOutcome = -1;
+    // A command that posts nothing on success has ended.
+    static constexpr int kIdle = -2;
+
+    // One transaction of the worker at most: 4 attempts of 5 s.
+    static constexpr int kTransactionMs = 4 * 5000;
+    static constexpr int kGuardMarginMs = 10000;
+    static constexpr int GuardFor(int transactions) {
+        return transactions * kTransactionMs + kGuardMarginMs;
+    }
+
+    Session(const QString& port, int speed, ExchangeLog* log);
+    ~Session();  // disconnects
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Waits for the worker's cmdOpen; on ntPortOpened installs the log receiver.
+    // False when the port failed (OpenError() says why) or nothing came.
+    bool Open(int* code = nullptr);
+    PortError OpenError() const;
+
+    // Gives the command and waits for the owner's next notification; kNoOutcome when the
+    // guard ran out.
+    int Run(int command, int transactions);
+    // For a command that posts nothing on success: kIdle once the worker is idle, else the
+    // notification that came first.
+    int RunUntilIdle(int command, int transactions);
+    // Waits for the upload receiver's next notification.
+    int WaitUpload(int transactions);
+
+    TCOMThread& worker() { return *m_worker; }
+    ReceiverHandle uploadHandle() const { return m_upload.handle(); }
+
+    // cmdDisconnect ("+rb"), then waits for the worker to end and releases it; the log
+    // gets every line the worker gave.
+    void Disconnect();
+
+private:
+    int Wait(Mailbox& box, int guardMs, bool untilIdle);
+
+    ExchangeLog* m_log;
+    Mailbox m_owner;
+    Mailbox m_upload;
+    std::unique_ptr<TCOMThread> m_worker;  // after the mailboxes: ends before they go
+};

@@ -1,0 +1,22 @@
+// ulvarn-cli: configures modules from the command line with the program's own core.
+#include <QCoreApplication>
+#include <QTimer>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
+
+#include "cli/Commands.h"
+
+int main(int argc, char* argv[]) {
+#ifndef _WIN32
+    // A reader that goes away (| head) must not end an upload half-way.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ulvarn-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ULVARN_VERSION));
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    QTimer::singleShot(0, &app, [&args] { QCoreApplication::exit(RunCli(args)); });
+    return QCoreApplication::exec();
+}

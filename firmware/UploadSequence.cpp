@@ -1,0 +1,82 @@
+#include "firmware/UploadSequence.h"
+
+#include "device/COMThreadUnit.h"
+#include "device/DeviceEvents.h"
+
+UploadSequence::UploadSequence(int blockCount) : m_count(blockCount < 0 ? 0 : blockCount) {}
+
+UploadSequence::Step UploadSequence::current() const {
+    Step step;
+    step.position = m_position;
+    step.maximum = m_maximum;
+    step.finished = m_state == State::Done;
+    step.result = m_result;
+    return step;
+}
+
+UploadSequence::Step UploadSequence::finish(int result) {
+    m_state = State::Done;
+    m_result = result;
+    return current();
+}
+
+UploadSequence::Step UploadSequence::writeBlock(int block) {
+    Step step = current();
+    step.command = cmdWriteBlock;
+    step.block = block;
+    return step;
+}
+
+UploadSequence::Step UploadSequence::start() {
+    if (m_state != State::Idle) return current();
+    if (m_count == 0) return finish(ImageFailed);
+    m_state = State::Boot;
+    Step step = current();
+    step.command = cmdBootloader;
+    return step;
+}
+
+UploadSequence::Step UploadSequence::onNotification(int code) {
+    switch (m_state) {
+        case State::Boot:
+            if (code == ntBootFailed) return finish(BootFailed);
+            if (code != ntBootOk) break;
+            m_state = State::Erase;
+            {
+                Step step = current();
+                step.command = cmdErase;
+                return step;
+            }
+        case State::Erase: {
+            if (code == ntEraseFailed) return finish(EraseFailed);
+            if (code != ntEraseOk) break;
+            m_maximum = m_count;
+            m_position = 1;
+            // A single block is block 0, written straight away as the last one.
+            const int block = m_count == 1 ? 0 : 1;
+            m_state = block == 0 ? State::LastBlock : State::Blocks;
+            m_next = block + 1;
+            Step step = writeBlock(block);
+            step.writing = true;
+            return step;
+        }
+        case State::Blocks:
+            if (code == ntBlockFailed) return finish(BlockFailed);
+            if (code != ntBlockOk) break;
+            if (m_next < m_count) {
+                const int block = m_next++;
+                m_position = m_next;
+                return writeBlock(block);
+            }
+            m_state = State::LastBlock;
+            return writeBlock(0);
+        case State::LastBlock:
+            if (code == ntBlockFailed) return finish(BlockFailed);
+            if (code == ntBlockOk) return finish(Ok);
+            break;
+        case State::Idle:
+        case State::Done:
+            break;
+    }
+    return current();
+}

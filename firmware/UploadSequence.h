@@ -1,0 +1,57 @@
+// The firmware upload as plain code: which worker command follows each notification, where
+// the progress stands and how the upload ends. The upload window and the command-line tool
+// drive the worker with it; it never touches the worker itself.
+//
+// Order: "+BL", "+BE", blocks 1 … n−1, block 0 last (its line completes the image, so a
+// failed upload never writes it). Progress maximum n from the erase on, positions 1, 3,
+// 4, …, n.
+#pragma once
+
+class UploadSequence {
+public:
+    // The result codes, as the upload window's fwError gives them.
+    enum Result : int {
+        Ok = 0,
+        ImageFailed = 1,  // no block to write
+        BootFailed = 2,
+        EraseFailed = 3,
+        BlockFailed = 4,
+    };
+
+    // What to do after start() or a notification.
+    struct Step {
+        int command = 0;  // the worker command to give; 0 for none
+        int block = -1;   // cmdWriteBlock: the block whose line goes into StrFw first
+        int position = 0;
+        int maximum = 0;       // 0 until the erase has succeeded
+        bool writing = false;  // the first block has just been handed over
+        bool finished = false;
+        int result = Ok;  // when finished
+    };
+
+    explicit UploadSequence(int blockCount);
+
+    // The bootloader command; with no blocks, no command at all and ImageFailed.
+    Step start();
+    // A notification of the upload's receiver. A code that is not the answer to the command
+    // in flight (codes 0–3 among them) changes nothing and gives no command.
+    Step onNotification(int code);
+
+    int blockCount() const { return m_count; }
+    bool finished() const { return m_state == State::Done; }
+    int result() const { return m_result; }
+
+private:
+    enum class State { Idle, Boot, Erase, Blocks, LastBlock, Done };
+
+    Step current() const;
+    Step finish(int result);
+    Step writeBlock(int block);
+
+    int m_count;
+    State m_state = State::Idle;
+    int m_next = 0;  // the block to hand over after the one in flight
+    int m_position = 0;
+    int m_maximum = 0;
+    int m_result = Ok;
+};

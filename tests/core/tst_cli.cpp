@@ -1,0 +1,556 @@
+// ulvarn-cli as an installer runs it: the real binary against the module simulator on a
+// pseudo-terminal, judged by its exit status, its output, the files it writes and what the
+// simulated module received and holds.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "device/COMUtils.h"
+#include "settings/DeviceCodec.h"
+#include "settings/SettingsFile.h"
+#include "support/SimProcess.h"
+
+namespace {
+
+// Far beyond a normal run; the silent module takes 4 × 5 s.
+constexpr int kRunTimeoutMs = 90000;
+
+struct CliRun {
+    bool finished = false;
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(ULVARN_CLI_PATH), args);
+    CliRun run;
+    if (!process.waitForStarted()) return run;
+    run.finished = process.waitForFinished(kRunTimeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList Lines(const QString& text) {
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the settings window's "Сохранить" writes for the module's strings, decoded onto the
+// defaults.
+QByteArray WindowSave(const QString& path, const QString& port, const DeviceStrings& strings,
+                      bool verBef33) {
+    DeviceSettings set = DeviceSettings::Defaults();
+    if (!DecodeSettings(strings, verBef33, set).ok()) return {};
+    if (SaveSettings(path, port, set)) return {};
+    return ReadAll(path);
+}
+
+// A line the test itself sends after the tool has ended: whatever the tool sent comes
+// before it in the transcript.
+bool Mark(SimProcess& sim) {
+    PortHandle handle = INVALID_PORT_HANDLE;
+    if (!OpenPort(sim.portName().toStdString(), 19200, handle)) return false;
+    const bool written = WritePortText(handle, "+v\r") == 3;
+    ClosePort(handle);
+    return written && sim.waitForReceivedLine(QStringLiteral("+v"), 5000);
+}
+
+#define RUN_OK(run)                                                                             \
+    do {                                                                                        \
+        QVERIFY((run).finished);                                                                \
+        QVERIFY2((run).status == 0,                                                             \
+                 qPrintable(QStringLiteral("status %1: %2").arg((run).status).arg((run).err))); \
+    } while (false)
+
+}  // namespace
+
+class tst_cli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void refusedBeforeConnecting_sendsNothing_data();
+    void refusedBeforeConnecting_sendsNothing();
+    void ports_listsTheSimulatedPort();
+    void info_tellsGenerationAndFlashing_data();
+    void info_tellsGenerationAndFlashing();
+    void read_outMatchesTheWindowsSave_data();
+    void read_outMatchesTheWindowsSave();
+    void read_unreadableReply_givesReadError();
+    void write_moduleHoldsFileAndReadsBackEqual_data();
+    void write_moduleHoldsFileAndReadsBackEqual();
+    void write_readBackDiffers_namesEntries();
+    void defaults_writesTheProgramsDefaultFile();
+    void flash_moduleHoldsImageByteForByte_data();
+    void flash_moduleHoldsImageByteForByte();
+    void flash_refusedVersion_sendsNoBootloader();
+    void flash_silentBootloader_givesBootError();
+    void portFailure_showsSystemReason_data();
+    void portFailure_showsSystemReason();
+    void log_linesInProgramFormatInCodePage();
+    void silentModule_exchangeErrorAfterRetriesLogged();
+
+private:
+    bool startSim(const QStringList& args);
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimProcess> m_sim;
+};
+
+void tst_cli::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_cli::cleanup() {
+    m_sim.reset();
+    m_dir.reset();
+}
+
+bool tst_cli::startSim(const QStringList& args) {
+    m_sim = std::make_unique<SimProcess>(args);
+    return m_sim->start();
+}
+
+void tst_cli::refusedBeforeConnecting_sendsNothing_data() {
+    QTest::addColumn<QStringList>("args");  // "PORT" stands for the simulator's port
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no command") << QStringList{} << 2 << "Не указана команда";
+    QTest::newRow("unknown command")
+        << QStringList{"frobnicate", "--port", "PORT"} << 2 << "Неизвестная команда: frobnicate";
+    QTest::newRow("unknown option") << QStringList{"info", "--port", "PORT", "--baud", "19200"} << 2
+                                    << "Неизвестный параметр команды info: --baud";
+    QTest::newRow("option of another command")
+        << QStringList{"info", "--port", "PORT", "--out", "x.ini"} << 2
+        << "Неизвестный параметр команды info: --out";
+    QTest::newRow("missing --port")
+        << QStringList{"read", "--speed", "19200"} << 2 << "Не указан порт (--port)";
+    QTest::newRow("option without value")
+        << QStringList{"info", "--port"} << 2 << "Не указано значение параметра --port";
+    QTest::newRow("option twice") << QStringList{"info", "--port", "PORT", "--port", "PORT"} << 2
+                                  << "Параметр --port указан дважды";
+    QTest::newRow("speed the dialog does not offer")
+        << QStringList{"info", "--port", "PORT", "--speed", "4800"} << 2
+        << "Недопустимая скорость: 4800";
+    QTest::newRow("speed not a number") << QStringList{"read", "--port", "PORT", "--speed=fast"}
+                                        << 2 << "Недопустимая скорость: fast";
+    QTest::newRow("bad --lang") << QStringList{"flash", "--port", "PORT", "--lang", "de"} << 2
+                                << "Недопустимый язык прошивки: de";
+    QTest::newRow("missing --lang")
+        << QStringList{"flash", "--port", "PORT"} << 2 << "Не указан язык прошивки";
+    QTest::newRow("write without file")
+        << QStringList{"write", "--port", "PORT"} << 2 << "Не указан файл настроек";
+    QTest::newRow("write of missing file")
+        << QStringList{"write", "--port", "PORT", "DIR/none.ini"} << 2 << "Файл настроек не найден";
+    QTest::newRow("extra argument")
+        << QStringList{"read", "--port", "PORT", "extra"} << 2 << "Лишний аргумент: extra";
+    QTest::newRow("defaults without --out")
+        << QStringList{"defaults"} << 2 << "Не указан файл (--out)";
+    QTest::newRow("--out into a missing folder")
+        << QStringList{"read", "--port", "PORT", "--out", "DIR/no/such/x.ini"} << 6
+        << "Не удалось записать файл";
+    QTest::newRow("--log into a missing folder")
+        << QStringList{"info", "--port", "PORT", "--log", "DIR/no/such/x.log"} << 6
+        << "Не удалось записать файл";
+    QTest::newRow("flash below 19200")
+        << QStringList{"flash", "--port", "PORT", "--lang", "ru", "--speed", "9600"} << 8
+        << "Прошивка возможна только на скорости 19200";
+}
+
+void tst_cli::refusedBeforeConnecting_sendsNothing() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    QVERIFY(startSim({"--no-pace"}));
+    for (QString& arg : args) {
+        arg.replace(QStringLiteral("PORT"), m_sim->portName());
+        arg.replace(QStringLiteral("DIR"), m_dir->path());
+    }
+    const CliRun run = RunCli(args);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(Mark(*m_sim));
+    QCOMPARE(m_sim->received(), QStringList{"+v"});
+}
+
+void tst_cli::ports_listsTheSimulatedPort() {
+    QVERIFY(startSim({"--no-pace"}));
+    const CliRun run = RunCli({"ports"});
+    RUN_OK(run);
+    QVERIFY2(Lines(run.out).contains(m_sim->portName()), qPrintable(run.out));
+}
+
+void tst_cli::info_tellsGenerationAndFlashing_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("generation");
+    QTest::addColumn<QString>("flashing");
+
+    const QString older = QStringLiteral("Поколение прошивки: старое (до 033)");
+    const QString newer = QStringLiteral("Поколение прошивки: новое (033 и выше)");
+    const QString can = QStringLiteral("Прошивка: возможна");
+    const QString cannot = QStringLiteral("Прошивка: невозможна (версия 046 и выше)");
+    QTest::newRow("032") << "VER 02.001.032" << older << can;
+    QTest::newRow("033") << "VER 02.001.033" << newer << can;
+    QTest::newRow("045") << "VER 02.001.045" << newer << can;
+    QTest::newRow("046") << "VER 02.001.046" << newer << cannot;
+    QTest::newRow("shorter than three: compared whole") << "1" << newer << cannot;
+    QTest::newRow("two characters below") << "03" << older << can;
+}
+
+void tst_cli::info_tellsGenerationAndFlashing() {
+    QFETCH(QString, version);
+    QFETCH(QString, generation);
+    QFETCH(QString, flashing);
+
+    QVERIFY(startSim({"--no-pace", "--version", version}));
+    const CliRun run = RunCli({"info", "--port", m_sim->portName()});
+    RUN_OK(run);
+    const QStringList lines = Lines(run.out);
+    QVERIFY2(lines.contains(QStringLiteral("Версия: ") + version), qPrintable(run.out));
+    QVERIFY2(lines.contains(generation), qPrintable(run.out));
+    QVERIFY2(lines.contains(flashing), qPrintable(run.out));
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+rb"}));
+}
+
+void tst_cli::read_outMatchesTheWindowsSave_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("verBef33");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("notShown");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("older, 8 characters")
+        << QStringList{"--version", "VER 02.001.032", "--par", "31121450", "--com", "1"} << true
+        << QStringList{"Количество Handshake: 5",
+                       "Скорость COM-порта: 2400",
+                       "Длительность Handshake, мс: 110",
+                       "Длительность паузы перед Handshake, сек: 5",
+                       "Длительность Kissoff, сек: 1",
+                       "Длительность паузы перед Kissoff, мс: 100",
+                       "Внутренний зуммер: не включать",
+                       "Передача номеров телефонов на PCN: передавать",
+                       "Поднимать трубку при переполненной внутренней памяти: нет"}
+        << "Длительность тона 1400 Гц" << QStringList{"+sp", "+v", "+p", "+r", "+rb"};
+    QTest::newRow("newer, with the tone timing")
+        << QStringList{"--version", "VER 02.001.033", "--par", "51205A0", "--com",
+                       "3",         "--hs",           "3F0"}
+        << false
+        << QStringList{"Количество Handshake: 10",
+                       "Скорость COM-порта: 19200",
+                       "Длительность тона 1400 Гц: 110",
+                       "Длительность паузы между тонами: 230",
+                       "Длительность тона 2300 Гц: 80",
+                       "Длительность паузы перед Handshake, сек: 10",
+                       "Длительность Kissoff, сек: 3",
+                       "Длительность паузы перед Kissoff, мс: 100",
+                       "Внутренний зуммер: не включать",
+                       "Передача номеров телефонов на PCN: передавать",
+                       "Поднимать трубку при переполненной внутренней памяти: да"}
+        << "Длительность Handshake, мс" << QStringList{"+sp", "+v", "+p", "+r", "+h", "+rb"};
+}
+
+void tst_cli::read_outMatchesTheWindowsSave() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, verBef33);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, notShown);
+    QFETCH(QStringList, sent);
+
+    QVERIFY(startSim(QStringList{"--no-pace", "--ignore-speed"} + simArgs));
+    const QMap<QString, QString> held = m_sim->state();
+    // Named without ".ini": the tool adds it, as the window's save does.
+    const CliRun run = RunCli({"read", "--port", m_sim->portName(), "--out", path("module")});
+    RUN_OK(run);
+    for (const QString& line : shown)
+        QVERIFY2(Lines(run.out).contains(line), qPrintable(line + u'\n' + run.out));
+    QVERIFY(!run.out.contains(notShown));
+
+    const QByteArray expected = WindowSave(
+        path("expected.ini"), m_sim->portName(),
+        {held.value("com"), held.value("par"), verBef33 ? QString() : held.value("hs")}, verBef33);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(ReadAll(path("module.ini")), expected);
+    QVERIFY(expected.contains("ComPort=" + m_sim->portName().toLatin1() + "\r\n"));
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(m_sim->received(), sent);
+}
+
+void tst_cli::read_unreadableReply_givesReadError() {
+    // The older layout has four handshake lengths: "4" is none of them.
+    QVERIFY(startSim({"--no-pace", "--version", "VER 02.001.032", "--par", "41020031"}));
+    const CliRun run = RunCli({"read", "--port", m_sim->portName(), "--out", path("module.ini")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 5);
+    QCOMPARE(Lines(run.err).value(0), QStringLiteral("Ошибка считывания информации из прибора"));
+    QVERIFY(!QFile::exists(path("module.ini")));
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+}
+
+void tst_cli::write_moduleHoldsFileAndReadsBackEqual_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("par");
+    QTest::addColumn<QString>("hs");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("older") << "VER 02.001.032"
+                           << "041015C0"
+                           << "222"
+                           << QStringList{"+sp", "+v", "+r=1", "+p=041015C0", "+p", "+r", "+rb"};
+    QTest::newRow("newer") << "VER 02.001.033"
+                           << "41015C0"
+                           << "0F7" << QStringList{"+sp", "+v", "+r=1", "+h=0F7", "+p=41015C0",
+                                                   "+p",  "+r", "+h",   "+rb"};
+}
+
+void tst_cli::write_moduleHoldsFileAndReadsBackEqual() {
+    QFETCH(QString, version);
+    QFETCH(QString, par);
+    QFETCH(QString, hs);
+    QFETCH(QStringList, sent);
+
+    DeviceSettings set;
+    set.RBlenHS.choose(0);
+    set.RBlenKO.choose(4);
+    set.RBnum.choose(1);
+    set.RBwaitKO.choose(0);
+    set.RBup.choose(1);
+    set.RBwaitHS.choose(5);
+    set.HShCountCB.setIndex(11);
+    set.RBzum.choose(0);
+    set.SpeedCB.setIndex(1);
+    set.CBhs[0].setIndex(0);
+    set.CBhs[1].setIndex(15);
+    set.CBhs[2].setIndex(7);
+    QVERIFY(!SaveSettings(path("job.ini"), QStringLiteral("COM7"), set));
+
+    QVERIFY(startSim({"--no-pace", "--ignore-speed", "--version", version}));
+    const CliRun run = RunCli({"write", "--port", m_sim->portName(), path("job.ini")});
+    RUN_OK(run);
+    const QMap<QString, QString> held = m_sim->state();
+    QCOMPARE(held.value("par"), par);
+    QCOMPARE(held.value("com"), QStringLiteral("1"));
+    QCOMPARE(held.value("hs"), hs);
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(m_sim->received(), sent);
+}
+
+void tst_cli::write_readBackDiffers_namesEntries() {
+    // A list index the file cannot hold: the window sends "none" as eight "F", which the
+    // module reads as three tone lengths of 230.
+    QFile file(path("job.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[formCommon]\r\ncbDHS1=99\r\ncbDHS2=2\r\ncbDHS3=2\r\ncbHSCount=2\r\ncbSpeed=3\r\n"
+        "rbDKO2=1\r\nrbTrOff=1\r\nrbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\n");
+    file.close();
+
+    QVERIFY(startSim({"--no-pace", "--version", "VER 02.001.033"}));
+    const CliRun run = RunCli({"write", "--port", m_sim->portName(), path("job.ini")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 7);
+    const QStringList err = Lines(run.err);
+    QCOMPARE(err.value(0), QStringLiteral("Считанные настройки отличаются от записанных:"));
+    QCOMPARE(err.mid(1), (QStringList{
+                             "  Длительность тона 1400 Гц: записано не выбрано, считано 230",
+                             "  Длительность паузы между тонами: записано 100, считано 230",
+                             "  Длительность тона 2300 Гц: записано 100, считано 230",
+                         }));
+    QCOMPARE(m_sim->state().value("hs"), QStringLiteral("FFFFFFFF22"));
+}
+
+void tst_cli::defaults_writesTheProgramsDefaultFile() {
+    const CliRun run = RunCli({"defaults", "--out", path("plain")});
+    RUN_OK(run);
+    QByteArray expected =
+        "[Connect]\r\nComPort=COM1\r\nSpeed=3\r\nrb31=0\r\nrb32=1\r\n\r\n[formCommon]\r\n"
+        "rbDHS1=0\r\nrbDHS2=0\r\nrbDHS3=1\r\nrbDHS4=0\r\ncbDHS1=2\r\ncbDHS2=2\r\ncbDHS3=2\r\n"
+        "rbDKO1=0\r\nrbDKO2=1\r\nrbDKO3=0\r\nrbDKO4=0\r\nrbDKO5=0\r\nrbDKO6=0\r\n"
+        "rbTrOn=0\r\nrbTrOff=1\r\nrbPCNOn=0\r\nrbPCNOff=1\r\n"
+        "rbDPHS1=0\r\nrbDPHS2=0\r\nrbDPHS3=0\r\nrbDPHS4=1\r\nrbDPHS5=0\r\nrbDPHS6=0\r\n"
+        "rbZOn=1\r\nrbZOff=0\r\nrbDPKO1=0\r\nrbDPKO2=0\r\nrbDPKO3=1\r\n"
+        "cbHSCount=2\r\ncbSpeed=3\r\n";
+    QCOMPARE(ReadAll(path("plain.ini")), expected);
+}
+
+void tst_cli::flash_moduleHoldsImageByteForByte_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("image");
+
+    QTest::newRow("ru") << "ru"
+                        << "FirmwareRus.hex";
+    QTest::newRow("en") << "en"
+                        << "FirmwareEng.hex";
+}
+
+void tst_cli::flash_moduleHoldsImageByteForByte() {
+    QFETCH(QString, lang);
+    QFETCH(QString, image);
+
+    QVERIFY(startSim({"--no-pace", "--erase-ms", "0"}));
+    const CliRun run = RunCli({"flash", "--port", m_sim->portName(), "--lang", lang});
+    RUN_OK(run);
+    const QStringList out = Lines(run.out);
+    QCOMPARE(out.last(), QStringLiteral("Прошивка прошла успешно"));
+
+    const QByteArray expected = ReadAll(QDir(ULVARN_FIRMWARE_DIR).filePath(image));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(m_sim->image(), expected);
+
+    // "+BL", "+BE", blocks 1 … 285, block 0 last, then the disconnect.
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList sent = m_sim->received();
+    QCOMPARE(sent.size(), 4 + 286 + 1);
+    QCOMPARE(sent.mid(0, 4), (QStringList{"+sp", "+v", "+BL", "+BE"}));
+    QVERIFY(sent[4].startsWith(QStringLiteral("+W0004:")));
+    QVERIFY(sent[288].startsWith(QStringLiteral("+W0474:")));
+    QVERIFY(sent[289].startsWith(QStringLiteral("+W0000:")));
+    QCOMPARE(sent.last(), QStringLiteral("+rb"));
+    QCOMPARE(m_sim->state().value("mode"), QStringLiteral("normal"));
+
+    // Not on a terminal: one plain line per position, 1, 3, 4, … 286 of 286.
+    QStringList positions;
+    for (const QString& line : out) {
+        if (line.startsWith(QStringLiteral("Прогресс: "))) positions << line.mid(10);
+    }
+    QStringList expectedPositions{"1/286"};
+    for (int k = 3; k <= 286; ++k) expectedPositions << QStringLiteral("%1/286").arg(k);
+    QCOMPARE(positions, expectedPositions);
+}
+
+void tst_cli::flash_refusedVersion_sendsNoBootloader() {
+    QVERIFY(startSim({"--no-pace", "--version", "VER 02.001.046"}));
+    const CliRun run = RunCli({"flash", "--port", m_sim->portName(), "--lang", "ru"});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 8);
+    QVERIFY2(run.err.contains(QStringLiteral("VER 02.001.046")), qPrintable(run.err));
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+rb"}));
+    QCOMPARE(m_sim->image(), QByteArray());
+}
+
+void tst_cli::flash_silentBootloader_givesBootError() {
+    QVERIFY(startSim({"--no-pace", "--bl-silent"}));
+    const CliRun run = RunCli({"flash", "--port", m_sim->portName(), "--lang", "en"});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 10);
+    QCOMPARE(Lines(run.err).value(0), QStringLiteral("Ошибка перехода к бутлоадеру"));
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    // No erase after a failed switch, and still the disconnect.
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+BL", "+rb"}));
+}
+
+void tst_cli::portFailure_showsSystemReason_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("held by another program") << true;
+    QTest::newRow("no such port") << false;
+}
+
+void tst_cli::portFailure_showsSystemReason() {
+    QFETCH(bool, busy);
+
+    QVERIFY(startSim({"--no-pace"}));
+    PortHandle held = INVALID_PORT_HANDLE;
+    if (busy) QVERIFY(OpenPort(m_sim->portName().toStdString(), 19200, held));
+    const QString port = busy ? m_sim->portName() : QStringLiteral("ttyNoSuchPort9");
+    const CliRun run = RunCli({"read", "--port", port, "--log", path("x.log")});
+    if (busy) ClosePort(held);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 3);
+    const QStringList err = Lines(run.err);
+    QCOMPARE(err.value(0), QStringLiteral("Не удалось открыть порт"));
+    // The system's reason beneath, naming the device.
+    QVERIFY2(err.value(1).contains(port) && err.value(1).size() > port.size() + 2,
+             qPrintable(run.err));
+    // The log is written on failure too: nothing was exchanged.
+    QVERIFY(QFile::exists(path("x.log")));
+    QCOMPARE(ReadAll(path("x.log")), QByteArray());
+    QVERIFY(Mark(*m_sim));
+    QCOMPARE(m_sim->received(), QStringList{"+v"});
+}
+
+void tst_cli::log_linesInProgramFormatInCodePage() {
+    // "ПР" in Windows-1251 inside the version: control lines go out as Latin-1 bytes.
+    QVERIFY(startSim({"--no-pace"}));
+    QVERIFY(m_sim->control(QStringLiteral("version VER \u00CF\u00D0 02.001.033")));
+    const CliRun run = RunCli({"read", "--port", m_sim->portName(), "--log", path("x.log")});
+    RUN_OK(run);
+    QVERIFY2(Lines(run.out).contains(QStringLiteral("Версия: VER ПР 02.001.033")),
+             qPrintable(run.out));
+
+    const QByteArray bytes = ReadAll(path("x.log"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    QVERIFY(bytes.contains("@com->>: VER \xCF\xD0 02.001.033OK\r\n"));
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    static const QRegularExpression format(QStringLiteral(
+        R"(^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} (\$\$\$|#com<<-|@com->>|@com->> >>): (.*)\r$)"));
+    QStringList marks;
+    QStringList sent;
+    for (const QByteArray& line : lines) {
+        const QRegularExpressionMatch m = format.match(QString::fromLatin1(line));
+        QVERIFY2(m.hasMatch(), line.constData());
+        marks << m.captured(1);
+        if (m.captured(1) == u"#com<<-") sent << m.captured(2);
+    }
+    QCOMPARE(sent, (QStringList{"+sp", "+v", "+p", "+r", "+h", "+rb"}));
+    QStringList trios;
+    for (int i = 0; i < 6; ++i)
+        trios << "$$$"
+              << "#com<<-"
+              << "@com->>";
+    QCOMPARE(marks, trios);
+}
+
+void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
+    QVERIFY(startSim({"--no-pace", "--silent"}));
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun run = RunCli({"info", "--port", m_sim->portName(), "--log", path("x.log")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 4);
+    QCOMPARE(Lines(run.err).value(0), QStringLiteral("Ошибка обмена с прибором"));
+    // Four attempts about 5 s apart.
+    QVERIFY2(timer.elapsed() >= 15000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+sp", "+sp", "+sp", "+rb"}));
+
+    QStringList marks;
+    for (const QByteArray& line : ReadAll(path("x.log")).split('\n')) {
+        const qsizetype at = line.indexOf(' ', 11);
+        if (at > 0) marks << QString::fromLatin1(line.mid(at + 1, line.indexOf(": ") - at - 1));
+    }
+    QStringList expected;
+    for (int i = 0; i < 5; ++i)
+        expected << "$$$"
+                 << "#com<<-"
+                 << "@com->> >>";
+    QCOMPARE(marks, expected);
+}
+
+QTEST_GUILESS_MAIN(tst_cli)
+#include "tst_cli.moc"

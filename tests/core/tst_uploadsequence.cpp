@@ -1,0 +1,246 @@
+// The upload's state machine as plain code: commands, progress and results for every answer.
+#include <QTest>
+
+#include "device/COMThreadUnit.h"
+#include "firmware/UploadSequence.h"
+
+namespace {
+
+// "BL", "BE", "W<block>" for a step's command; empty for none.
+QString Name(const UploadSequence::Step& step) {
+    switch (step.command) {
+        case cmdBootloader:
+            return QStringLiteral("BL");
+        case cmdErase:
+            return QStringLiteral("BE");
+        case cmdWriteBlock:
+            return QStringLiteral("W%1").arg(step.block);
+        case 0:
+            return {};
+        default:
+            return QStringLiteral("?%1").arg(step.command);
+    }
+}
+
+int SuccessOf(int command) {
+    switch (command) {
+        case cmdBootloader:
+            return ntBootOk;
+        case cmdErase:
+            return ntEraseOk;
+        default:
+            return ntBlockOk;
+    }
+}
+
+int FailureOf(int command) {
+    switch (command) {
+        case cmdBootloader:
+            return ntBootFailed;
+        case cmdErase:
+            return ntEraseFailed;
+        default:
+            return ntBlockFailed;
+    }
+}
+
+struct Trace {
+    QStringList commands;
+    QList<int> positions;  // at each block handed over
+    QList<int> maximums;
+    QList<bool> writing;
+    bool finished = false;
+    int result = -1;
+};
+
+// Answers each command as a worker would: with its success code, except the failAt-th
+// command given (counted from 0), which gets its failure code.
+Trace Run(int blockCount, int failAt = -1) {
+    UploadSequence sequence(blockCount);
+    Trace trace;
+    UploadSequence::Step step = sequence.start();
+    while (step.command != 0) {
+        const int index = static_cast<int>(trace.commands.size());
+        trace.commands << Name(step);
+        if (step.command == cmdWriteBlock) {
+            trace.positions << step.position;
+            trace.maximums << step.maximum;
+        }
+        trace.writing << step.writing;
+        step = sequence.onNotification(index == failAt ? FailureOf(step.command)
+                                                       : SuccessOf(step.command));
+        if (trace.commands.size() > 1000) break;
+    }
+    trace.finished = step.finished;
+    trace.result = step.result;
+    return trace;
+}
+
+}  // namespace
+
+class tst_uploadsequence : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fullUpload_ordersBlocksWithZeroLast_data();
+    void fullUpload_ordersBlocksWithZeroLast();
+    void fullUpload_ofEitherImage_givesPositionsOneThreeToN();
+    void failure_endsAtOnceWithItsResult_data();
+    void failure_endsAtOnceWithItsResult();
+    void strayCodes_changeNothing_data();
+    void strayCodes_changeNothing();
+    void emptyList_givesNoCommand();
+    void progress_staysEmptyUntilErased();
+};
+
+void tst_uploadsequence::fullUpload_ordersBlocksWithZeroLast_data() {
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QList<int>>("positions");
+
+    QTest::newRow("one block: block 0 straight after the erase")
+        << 1 << QStringList{"BL", "BE", "W0"} << QList<int>{1};
+    // Block 0 is handed over without changing the bar.
+    QTest::newRow("two blocks") << 2 << QStringList{"BL", "BE", "W1", "W0"} << QList<int>{1, 1};
+    QTest::newRow("three blocks") << 3 << QStringList{"BL", "BE", "W1", "W2", "W0"}
+                                  << QList<int>{1, 3, 3};
+    QTest::newRow("five blocks") << 5 << QStringList{"BL", "BE", "W1", "W2", "W3", "W4", "W0"}
+                                 << QList<int>{1, 3, 4, 5, 5};
+}
+
+void tst_uploadsequence::fullUpload_ordersBlocksWithZeroLast() {
+    QFETCH(int, blocks);
+    QFETCH(QStringList, commands);
+    QFETCH(QList<int>, positions);
+
+    const Trace trace = Run(blocks);
+    QCOMPARE(trace.commands, commands);
+    QCOMPARE(trace.positions, positions);
+    QCOMPARE(trace.maximums, QList<int>(positions.size(), blocks));
+    QVERIFY(trace.finished);
+    QCOMPARE(trace.result, int(UploadSequence::Ok));
+    // The label changes once, when the first block goes out.
+    QList<bool> writing(commands.size(), false);
+    writing[2] = true;
+    QCOMPARE(trace.writing, writing);
+}
+
+void tst_uploadsequence::fullUpload_ofEitherImage_givesPositionsOneThreeToN() {
+    const Trace trace = Run(286);
+    QStringList commands{"BL", "BE"};
+    QList<int> positions{1};
+    for (int k = 1; k <= 285; ++k) commands << QStringLiteral("W%1").arg(k);
+    for (int k = 2; k <= 285; ++k) positions << k + 1;
+    commands << QStringLiteral("W0");
+    positions << 286;
+    QCOMPARE(trace.commands, commands);
+    QCOMPARE(trace.positions, positions);
+    QVERIFY(!trace.positions.contains(2));
+    QCOMPARE(trace.maximums, QList<int>(286, 286));
+    QCOMPARE(trace.result, int(UploadSequence::Ok));
+}
+
+void tst_uploadsequence::failure_endsAtOnceWithItsResult_data() {
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("bootloader: no erase")
+        << 286 << 0 << QStringList{"BL"} << int(UploadSequence::BootFailed);
+    QTest::newRow("erase") << 286 << 1 << QStringList{"BL", "BE"}
+                           << int(UploadSequence::EraseFailed);
+    QTest::newRow("block 1") << 3 << 2 << QStringList{"BL", "BE", "W1"}
+                             << int(UploadSequence::BlockFailed);
+    QTest::newRow("a middle block: block 0 never written")
+        << 5 << 4 << QStringList{"BL", "BE", "W1", "W2", "W3"} << int(UploadSequence::BlockFailed);
+    QTest::newRow("block 0 of many")
+        << 3 << 4 << QStringList{"BL", "BE", "W1", "W2", "W0"} << int(UploadSequence::BlockFailed);
+    QTest::newRow("block 0 of one")
+        << 1 << 2 << QStringList{"BL", "BE", "W0"} << int(UploadSequence::BlockFailed);
+}
+
+void tst_uploadsequence::failure_endsAtOnceWithItsResult() {
+    QFETCH(int, blocks);
+    QFETCH(int, failAt);
+    QFETCH(QStringList, commands);
+    QFETCH(int, result);
+
+    const Trace trace = Run(blocks, failAt);
+    QCOMPARE(trace.commands, commands);
+    QVERIFY(trace.finished);
+    QCOMPARE(trace.result, result);
+}
+
+void tst_uploadsequence::strayCodes_changeNothing_data() {
+    QTest::addColumn<int>("answered");  // commands answered with success before the stray codes
+    QTest::addColumn<QList<int>>("stray");
+    QTest::addColumn<QString>("next");  // the command the right answer then gives
+
+    const QList<int> lowCodes{ntPortOpened, ntPortFailed, ntExchangeError, ntVersionRead};
+    QTest::newRow("waiting for bootloader")
+        << 0 << (lowCodes + QList<int>{ntEraseOk, ntEraseFailed, ntBlockOk, ntBlockFailed}) << "BE";
+    QTest::newRow("erasing") << 1 << (lowCodes + QList<int>{ntBootOk, ntBootFailed, ntBlockOk, 9})
+                             << "W1";
+    QTest::newRow("writing") << 2 << (lowCodes + QList<int>{ntBootOk, ntEraseOk, ntEraseFailed})
+                             << "W2";
+    QTest::newRow("writing block 0")
+        << 4 << (lowCodes + QList<int>{ntBootOk, ntBootFailed, ntEraseOk, 42}) << "";
+}
+
+void tst_uploadsequence::strayCodes_changeNothing() {
+    QFETCH(int, answered);
+    QFETCH(QList<int>, stray);
+    QFETCH(QString, next);
+
+    UploadSequence sequence(3);  // BL, BE, W1, W2, W0
+    UploadSequence::Step step = sequence.start();
+    for (int i = 0; i < answered; ++i) step = sequence.onNotification(SuccessOf(step.command));
+    const int inFlight = step.command;
+    const int position = step.position;
+    for (int code : stray) {
+        const UploadSequence::Step ignored = sequence.onNotification(code);
+        QCOMPARE(ignored.command, 0);
+        QVERIFY2(!ignored.finished, qPrintable(QString::number(code)));
+        QCOMPARE(ignored.position, position);
+    }
+    const UploadSequence::Step after = sequence.onNotification(SuccessOf(inFlight));
+    QCOMPARE(Name(after), next);
+    QCOMPARE(after.finished, next.isEmpty());
+}
+
+void tst_uploadsequence::emptyList_givesNoCommand() {
+    UploadSequence sequence(0);
+    const UploadSequence::Step step = sequence.start();
+    QCOMPARE(step.command, 0);
+    QVERIFY(step.finished);
+    QCOMPARE(step.result, int(UploadSequence::ImageFailed));
+    for (int code : {ntBootOk, ntEraseOk, ntBlockOk}) {
+        QCOMPARE(sequence.onNotification(code).command, 0);
+        QCOMPARE(sequence.start().command, 0);
+    }
+    QCOMPARE(sequence.result(), int(UploadSequence::ImageFailed));
+}
+
+void tst_uploadsequence::progress_staysEmptyUntilErased() {
+    UploadSequence sequence(4);
+    UploadSequence::Step step = sequence.start();
+    QCOMPARE(step.maximum, 0);
+    QCOMPARE(step.position, 0);
+    step = sequence.onNotification(ntBootOk);
+    QCOMPARE(step.maximum, 0);
+    QCOMPARE(step.position, 0);
+    // A second start while running gives no second bootloader command.
+    QCOMPARE(sequence.start().command, 0);
+    step = sequence.onNotification(ntEraseOk);
+    QCOMPARE(step.maximum, 4);
+    QCOMPARE(step.position, 1);
+    // After the end nothing is given any more.
+    step = sequence.onNotification(ntBlockFailed);
+    QVERIFY(sequence.finished());
+    QCOMPARE(sequence.onNotification(ntBlockOk).command, 0);
+    QCOMPARE(sequence.result(), int(UploadSequence::BlockFailed));
+}
+
+QTEST_GUILESS_MAIN(tst_uploadsequence)
+#include "tst_uploadsequence.moc"
