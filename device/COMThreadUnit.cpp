@@ -1,6 +1,7 @@
 #include "device/COMThreadUnit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "device/ReplyAssembly.h"
@@ -60,10 +61,16 @@ int MsSince(Clock::time_point start) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
+quint64 NextSerial() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 TCOMThread::TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, bool AutoOpen)
-    : FPort(APort),
+    : FSerial(NextSerial()),
+      FPort(APort),
       FHOwner(AOwner),
       FSpeed(ASpeed),
       FEncoder(MakeEncoder()),
@@ -303,7 +310,7 @@ void TCOMThread::Log(const QString& text, const char* mark) {
 }
 
 void TCOMThread::Post(ReceiverHandle to, int code) {
-    PostDeviceEvent(to, code);
+    PostDeviceEvent(to, code, FSerial);
 }
 
 bool TCOMThread::SendLine(const QString& line) {

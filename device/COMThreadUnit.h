@@ -62,6 +62,8 @@ public:
     int Speed() const;
     // Why cmdOpen failed (kind None after a successful open).
     PortError OpenError() const;
+    // Unique per worker for the program's run; carried by every notification it posts.
+    quint64 Serial() const { return FSerial; }
     QString DevVer() const;
     void setDevVer(const QString& value);
     QString StrPar() const;
@@ -121,6 +123,7 @@ private:
     void DoErase(const Slot& taken);
     void DoWriteBlock(const Slot& taken);
 
+    const quint64 FSerial;
     const QString FPort;
     const ReceiverHandle FHOwner;
     const int FSpeed;

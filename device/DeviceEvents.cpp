@@ -38,12 +38,12 @@ ReceiverRegistration::~ReceiverRegistration() {
     r.receivers.remove(m_handle);
 }
 
-bool PostDeviceEvent(ReceiverHandle handle, int code) {
+bool PostDeviceEvent(ReceiverHandle handle, int code, quint64 source) {
     Registry& r = registry();
     // Posting under the lock: the receiver cannot unregister (and be freed) meanwhile.
     QMutexLocker lock(&r.mutex);
     QObject* receiver = r.receivers.value(handle, nullptr);
     if (receiver == nullptr) return false;
-    QCoreApplication::postEvent(receiver, new DeviceEvent(code));
+    QCoreApplication::postEvent(receiver, new DeviceEvent(code, source));
     return true;
 }

@@ -32,13 +32,18 @@ enum : int {
 
 class DeviceEvent : public QEvent {
 public:
-    explicit DeviceEvent(int code) : QEvent(eventType()), m_code(code) {}
+    explicit DeviceEvent(int code, quint64 source = 0)
+        : QEvent(eventType()), m_code(code), m_source(source) {}
     static QEvent::Type eventType();
     int code() const { return m_code; }  // wParam
     int message() const { return WM_DEVICE_EVENT; }
+    // The serial number of the worker that posted it (0: not known), so a receiver can tell a
+    // late notification of a released worker from one of its current worker.
+    quint64 source() const { return m_source; }
 
 private:
     int m_code;
+    quint64 m_source;
 };
 
 // Held by a receiver for as long as it may get notifications; unregisters on destruction.
@@ -56,4 +61,4 @@ private:
 
 // Posts DeviceEvent(code) to the receiver of handle from any thread. False when no such
 // receiver exists (the notification is then lost, as a message to a closed window is).
-bool PostDeviceEvent(ReceiverHandle handle, int code);
+bool PostDeviceEvent(ReceiverHandle handle, int code, quint64 source = 0);

@@ -200,7 +200,12 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 
 bool TMainForm::event(QEvent* e) {
     if (e->type() == DeviceEvent::eventType()) {
-        WMDeviceEvent(static_cast<DeviceEvent*>(e)->code());
+        const auto* notification = static_cast<DeviceEvent*>(e);
+        // A late notification of a released worker must not act on the connection that
+        // replaced it (a failure of the old one would tear the new one down).
+        const bool fromReleasedWorker = FThread && notification->source() != 0 &&
+                                        notification->source() != FThread->Serial();
+        if (!fromReleasedWorker) WMDeviceEvent(notification->code());
         return true;
     }
     return QMainWindow::event(e);

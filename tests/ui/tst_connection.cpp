@@ -52,6 +52,8 @@ private slots:
     void disconnect_sendsRbReleasesWorkerAndFreesPort();
     void lateNotification_afterDisconnect_data();
     void lateNotification_afterDisconnect();
+    void lateNotificationOfReleasedWorker_leavesNextConnectionAlone_data();
+    void lateNotificationOfReleasedWorker_leavesNextConnectionAlone();
     void exitCommand_disconnectsAndEndsLoopWithoutClosingWindow();
 
 private:
@@ -349,6 +351,33 @@ void tst_connection::lateNotification_afterDisconnect() {
     QCoreApplication::sendPostedEvents(m_window.get(), DeviceEvent::eventType());
     VERIFY_DISCONNECTED();
     QCOMPARE(m_prompts->lastMessage(), message);
+}
+
+void tst_connection::lateNotificationOfReleasedWorker_leavesNextConnectionAlone_data() {
+    QTest::addColumn<int>("code");
+    QTest::newRow("ntPortFailed") << int(ntPortFailed);
+    QTest::newRow("ntExchangeError") << int(ntExchangeError);
+    QTest::newRow("ntSettingsRead") << int(ntSettingsRead);
+}
+
+// The old worker's notification is still queued when the next connection already has its
+// worker (nothing ran the event loop in between).
+void tst_connection::lateNotificationOfReleasedWorker_leavesNextConnectionAlone() {
+    QFETCH(int, code);
+    QVERIFY(connectTo({"--no-pace"}));
+    const quint64 oldWorker = m_window->Thread()->Serial();
+    QVERIFY(m_sim->waitForReceivedLine("+h", 5000));
+    QTRY_VERIFY(!m_window->Thread()->Busy());
+    form()->ConnectBtn->trigger();
+    QVERIFY(m_window->Thread() == nullptr);
+
+    QVERIFY(PostDeviceEvent(m_window->Handle(), code, oldWorker));
+    form()->ConnectBtn->trigger();
+    QVERIFY(m_window->Thread() != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Thread()->Busy(), 10000);
+    QVERIFY(m_window->Connected());
+    QVERIFY2(m_prompts->messages.isEmpty(), qPrintable(m_prompts->lastMessage()));
 }
 
 void tst_connection::exitCommand_disconnectsAndEndsLoopWithoutClosingWindow() {
