@@ -1,16 +1,169 @@
-// Placeholder bodies until the settings land.
-#include "settings/SettingsModel.h"
-#include "ui/MainFormUnit.h"
+// The settings of the main window: the controls of "Общие настройки" as a DeviceSettings
+// record, the module's read, write and defaults, and the settings files.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <vector>
 
-void TMainForm::BtnFromPCNClick() {}
-void TMainForm::BtnToPCNClick() {}
-void TMainForm::BtnDefSetClick() {}
-void TMainForm::ApplyDeviceSettings() {}
-DeviceSettings TMainForm::CurrentSettings() const { return {}; }
-void TMainForm::ShowSettings(const DeviceSettings&) {}
-bool TMainForm::SaveSettingsFile(const QString&) { return true; }
-void TMainForm::LoadSettingsFile(const QString&) {}
-void TMainForm::BtnSaveSetClick() {}
-void TMainForm::BtnLoadSetClick() {}
-QString TMainForm::CurrentIniPath() const { return {}; }
-void TMainForm::InitSettings() {}
+#include "settings/DeviceCodec.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsModel.h"
+#include "settings/SettingsRequests.h"
+#include "ui/MainFormUnit.h"
+#include "ui/Prompts.h"
+#include "ui_MainFormUnit.h"
+
+namespace {
+
+const char kIniFilter[] = "Ini File|*.ini";
+
+struct RadioGroup {
+    RadioChoice DeviceSettings::*entry;
+    std::vector<QRadioButton*> buttons;  // by choice index
+};
+
+std::vector<RadioGroup> RadioGroups(const Ui::TMainForm* f) {
+    return {
+        {&DeviceSettings::RBlenHS, {f->RBlenHS0, f->RBlenHS1, f->RBlenHS2, f->RBlenHS3}},
+        {&DeviceSettings::RBwaitHS,
+         {f->RBwaitHS0, f->RBwaitHS1, f->RBwaitHS2, f->RBwaitHS3, f->RBwaitHS4, f->RBwaitHS5}},
+        {&DeviceSettings::RBlenKO,
+         {f->RBlenKO0, f->RBlenKO1, f->RBlenKO2, f->RBlenKO3, f->RBlenKO4, f->RBlenKO5}},
+        {&DeviceSettings::RBwaitKO, {f->RBwaitKO0, f->RBwaitKO1, f->RBwaitKO2}},
+        {&DeviceSettings::RBzum, {f->RBzum0, f->RBzum1}},
+        {&DeviceSettings::RBnum, {f->RBnum0, f->RBnum1}},
+        {&DeviceSettings::RBup, {f->RBup0, f->RBup1}},
+    };
+}
+
+std::array<QComboBox*, 3> ToneLists(const Ui::TMainForm* f) {
+    return {f->CBhs0, f->CBhs1, f->CBhs2};
+}
+
+// Only the selected item counts; a typed text that names no item is none.
+int ToneListIndex(const QComboBox* list) {
+    return DeviceSettings::ToneLengthIndexOfText(list->currentText());
+}
+
+void ShowChoice(const std::vector<QRadioButton*>& buttons, const RadioChoice& group) {
+    if (group.hasChoice()) {
+        buttons[group.choice()]->setChecked(true);
+        return;
+    }
+    // An exclusive button cannot be unchecked by itself.
+    for (QRadioButton* button : buttons) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+}
+
+}  // namespace
+
+void TMainForm::InitSettings() {
+    m_settingsRequests = new SettingsRequests(this);
+    connect(this, &TMainForm::WorkerReleased, m_settingsRequests, &SettingsRequests::Clear);
+}
+
+DeviceSettings TMainForm::CurrentSettings() const {
+    DeviceSettings set;
+    for (const RadioGroup& group : RadioGroups(ui.get())) {
+        RadioChoice& entry = set.*group.entry;
+        entry.clear();
+        for (size_t i = 0; i < group.buttons.size(); ++i) {
+            if (group.buttons[i]->isChecked()) entry.choose(static_cast<int>(i));
+        }
+    }
+    set.HShCountCB.setIndex(ui->HShCountCB->currentIndex());
+    set.SpeedCB.setIndex(ui->SpeedCB->currentIndex());
+    const auto tones = ToneLists(ui.get());
+    for (size_t i = 0; i < tones.size(); ++i) set.CBhs[i].setIndex(ToneListIndex(tones[i]));
+    return set;
+}
+
+void TMainForm::ShowSettings(const DeviceSettings& set) {
+    const DeviceSettings shown = CurrentSettings();
+    for (const RadioGroup& group : RadioGroups(ui.get())) {
+        if (!(shown.*group.entry == set.*group.entry)) ShowChoice(group.buttons, set.*group.entry);
+    }
+    ui->HShCountCB->setCurrentIndex(set.HShCountCB.index());
+    ui->SpeedCB->setCurrentIndex(set.SpeedCB.index());
+    const auto tones = ToneLists(ui.get());
+    for (size_t i = 0; i < tones.size(); ++i) {
+        // A typed text that names no item stays while the list is to stay without one.
+        if (ToneListIndex(tones[i]) == set.CBhs[i].index()) continue;
+        tones[i]->setCurrentIndex(set.CBhs[i].index());
+        if (!set.CBhs[i].hasItem()) tones[i]->setEditText(QString());
+    }
+}
+
+void TMainForm::BtnFromPCNClick() {
+    m_settingsRequests->Read();
+}
+
+void TMainForm::BtnToPCNClick() {
+    if (!FThread) return;
+    m_settingsRequests->Write(EncodeSettings(CurrentSettings(), FThread->VerBef33()));
+}
+
+void TMainForm::BtnDefSetClick() {
+    ShowSettings(DeviceSettings::Defaults());
+}
+
+void TMainForm::ApplyDeviceSettings() {
+    if (!FThread) return;
+    if (m_settingsRequests->WriteWaiting()) return;
+    DeviceSettings set = CurrentSettings();
+    const DeviceStrings strings{FThread->StrCom(), FThread->StrPar(), FThread->StrHS()};
+    const DecodeResult result = DecodeSettings(strings, FThread->VerBef33(), set);
+    ShowSettings(set);
+    if (!result.ok()) ShowMessage(true, QStringLiteral("Ошибка считывания информации из прибора"));
+}
+
+bool TMainForm::SaveSettingsFile(const QString& FileName) {
+    const std::optional<FileError> error = SaveSettings(FileName, FPort, CurrentSettings());
+    if (!error) return true;
+    ShowMessage(true, QStringLiteral("Не удалось сохранить файл настроек %1: %2")
+                          .arg(QDir::toNativeSeparators(error->path), error->reason));
+    return false;
+}
+
+void TMainForm::LoadSettingsFile(const QString& FileName) {
+    DeviceSettings set = CurrentSettings();
+    LoadSettings(FileName, FPort, set);
+    ShowSettings(set);
+}
+
+void TMainForm::BtnSaveSetClick() {
+    FileDialogSpec spec;
+    spec.folder = QCoreApplication::applicationDirPath();
+    spec.filter = QString::fromLatin1(kIniFilter);
+    const QString name = Prompts::current().saveFileName(this, spec);
+    if (name.isEmpty()) return;
+    const QFileInfo existing(name);
+    if (existing.exists() && !existing.isDir() &&
+        !Prompts::current().askYesNo(this, QStringLiteral("Файл существует. Заменить?")))
+        return;
+    SaveSettingsFile(WithIniExtension(name));
+}
+
+void TMainForm::BtnLoadSetClick() {
+    FileDialogSpec spec;
+    spec.folder = QCoreApplication::applicationDirPath();
+    spec.filter = QString::fromLatin1(kIniFilter);
+    const QString name = Prompts::current().openFileName(this, spec);
+    if (!name.isEmpty()) LoadSettingsFile(name);
+}
+
+QString TMainForm::CurrentIniPath() const {
+    const QString name = QStringLiteral("current.ini");
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (QFileInfo(programFolder).isWritable()) return programFolder + u'/' + name;
+    // Installed where the user cannot write: the user's own settings folder keeps it.
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(userFolder);
+    return userFolder + u'/' + name;
+}

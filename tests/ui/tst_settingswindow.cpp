@@ -1,0 +1,511 @@
+// The settings of the main window through its real controls: reading, writing and the
+// defaults against the module simulator on a pseudo-terminal, the settings files by dialog,
+// and "current.ini" across closing and reopening the window.
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "settings/DeviceCodec.h"
+#include "settings/SettingsModel.h"
+#include "support/SimProcess.h"
+#include "support/ui/ScriptedPrompts.h"
+#include "ui/ConnectFormUnit.h"
+#include "ui/MainFormUnit.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_MainFormUnit.h"
+
+using Mutation = void (*)(DeviceSettings&);
+Q_DECLARE_METATYPE(Mutation)
+
+namespace {
+
+const QString kReadError = QStringLiteral("Ошибка считывания информации из прибора");
+const QString kOlderVersion = QStringLiteral("VER 02.001.032");
+const QString kNewerVersion = QStringLiteral("VER 02.001.033");
+
+QString Describe(const DeviceSettings& s) {
+    return QStringLiteral(
+               "count %1 speed %2 lenHS %3 hs %4/%5/%6 waitHS %7 lenKO %8 waitKO %9 "
+               "zum %10 num %11 up %12")
+        .arg(s.HShCountCB.index())
+        .arg(s.SpeedCB.index())
+        .arg(s.RBlenHS.choice())
+        .arg(s.CBhs[0].index())
+        .arg(s.CBhs[1].index())
+        .arg(s.CBhs[2].index())
+        .arg(s.RBwaitHS.choice())
+        .arg(s.RBlenKO.choice())
+        .arg(s.RBwaitKO.choice())
+        .arg(s.RBzum.choice())
+        .arg(s.RBnum.choice())
+        .arg(s.RBup.choice());
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What the user changes before a write.
+void UserEdits(DeviceSettings& s) {
+    s.HShCountCB.setIndex(9);
+    s.SpeedCB.setIndex(1);
+    s.RBlenHS.choose(0);
+    s.CBhs[0].setIndex(15);
+    s.CBhs[2].setIndex(10);
+    s.RBlenKO.choose(4);
+    s.RBnum.choose(1);
+    s.RBzum.choose(0);
+}
+
+}  // namespace
+
+class tst_settingswindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showSettings_groupsWithoutChoiceAndTypedText();
+    void connect_showsModuleSettings_data();
+    void connect_showsModuleSettings();
+    void write_moduleHoldsEncodedStrings_data();
+    void write_moduleHoldsEncodedStrings();
+    void requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_data();
+    void requestsWhileReadAfterConnect_runInOrderAndNoneIsLost();
+    void defaults_setControlsAndSendNothing();
+    void close_writesCurrentIniAndReopenFindsIt();
+    void close_currentIniUnwritable_abandonsClose();
+    void saveByDialog_data();
+    void saveByDialog();
+    void saveFailure_namesFileAndKeepsPreviousFile();
+    void loadByDialog_loadsReturnedNameUnchanged();
+
+private:
+    // Starts a simulator (no pacing, any speed) and connects through the dialog; waits until
+    // the version has been read.
+    bool connectTo(SimProcess& sim);
+    // Waits until the worker is idle and its notifications have been handled.
+    bool settle();
+    void reopen();
+    Ui::TMainForm* form() const { return m_window->form(); }
+
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<TMainForm> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_dialogPort;
+};
+
+void tst_settingswindow::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_prompts->onDialog("TConnectForm", [this](QDialog* dialog) {
+        dialog->show();  // presets its lists as the real dialog does
+        Ui::TConnectForm* ui = static_cast<TConnectForm*>(dialog)->form();
+        ui->PortCombo->setCurrentText(m_dialogPort);
+        ui->SpeedCombo->setCurrentIndex(3);
+        return int(QDialog::Accepted);
+    });
+    m_window = std::make_unique<TMainForm>();
+    // Whatever an earlier run left must not decide this test's start.
+    const QString ini = m_window->CurrentIniPath();
+    if (QFileInfo(ini).isDir()) QDir(ini).removeRecursively();
+    QFile::remove(ini);
+    m_window = std::make_unique<TMainForm>();
+    m_window->show();
+}
+
+void tst_settingswindow::cleanup() {
+    m_window.reset();
+    m_prompts.reset();
+}
+
+bool tst_settingswindow::connectTo(SimProcess& sim) {
+    if (!sim.start()) return false;
+    m_dialogPort = sim.portName();
+    form()->ConnectBtn->trigger();
+    return m_window->Thread() != nullptr &&
+           QTest::qWaitFor([this] { return m_window->ConnectTag() == 1; }, 10000);
+}
+
+bool tst_settingswindow::settle() {
+    if (!QTest::qWaitFor([this] { return m_window->Thread() && !m_window->Thread()->Busy(); },
+                         15000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+void tst_settingswindow::reopen() {
+    m_window.reset();
+    m_window = std::make_unique<TMainForm>();
+    m_window->show();
+}
+
+void tst_settingswindow::showSettings_groupsWithoutChoiceAndTypedText() {
+    DeviceSettings none;
+    for (RadioChoice* g : {&none.RBlenHS, &none.RBwaitHS, &none.RBlenKO, &none.RBwaitKO,
+                           &none.RBzum, &none.RBnum, &none.RBup})
+        g->clear();
+    none.HShCountCB.setIndex(-1);
+    none.SpeedCB.setIndex(-1);
+    for (ListIndex& l : none.CBhs) l.setIndex(-1);
+
+    m_window->ShowSettings(none);
+    for (QRadioButton* button : form()->GroupBox1->findChildren<QRadioButton*>())
+        QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
+    QCOMPARE(form()->SpeedCB->currentIndex(), -1);
+    QCOMPARE(form()->CBhs1->currentText(), QString());
+    QVERIFY(m_window->CurrentSettings() == none);
+
+    // The buttons are exclusive again once one is picked.
+    form()->RBup0->click();
+    form()->RBup1->click();
+    QVERIFY(!form()->RBup0->isChecked());
+    QCOMPARE(m_window->CurrentSettings().RBup.choice(), 1);
+
+    // A typed text counts only when it names an item.
+    form()->CBhs0->setCurrentIndex(3);
+    form()->CBhs0->setEditText("105");
+    QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), -1);
+    form()->CBhs0->setEditText("120");
+    QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), 4);
+
+    m_window->ShowSettings(DeviceSettings::Defaults());
+    QVERIFY(m_window->CurrentSettings() == DeviceSettings::Defaults());
+    QVERIFY(form()->RBzum1->isChecked());
+    QCOMPARE(form()->CBhs0->currentText(), QStringLiteral("100"));
+}
+
+void tst_settingswindow::connect_showsModuleSettings_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("par");
+    QTest::addColumn<QString>("com");
+    QTest::addColumn<QString>("hs");
+    QTest::addColumn<bool>("readError");
+    QTest::addColumn<Mutation>("expected");  // onto the defaults
+
+    QTest::newRow("older") << kOlderVersion << "31120150"
+                           << "1"
+                           << "222" << false << Mutation([](DeviceSettings& s) {
+                                  s.RBlenHS.choose(3);
+                                  s.RBlenKO.choose(1);
+                                  s.RBnum.choose(1);
+                                  s.RBwaitKO.choose(2);
+                                  s.RBup.choose(0);
+                                  s.RBwaitHS.choose(1);
+                                  s.HShCountCB.setIndex(4);
+                                  s.RBzum.choose(0);
+                                  s.SpeedCB.setIndex(1);
+                              });
+    QTest::newRow("newer") << kNewerVersion << "5111491"
+                           << "2"
+                           << "A3F" << false << Mutation([](DeviceSettings& s) {
+                                  s.RBlenKO.choose(5);
+                                  s.RBnum.choose(1);
+                                  s.RBwaitKO.choose(1);
+                                  s.RBup.choose(1);
+                                  s.RBwaitHS.choose(4);
+                                  s.HShCountCB.setIndex(8);
+                                  s.RBzum.choose(1);
+                                  s.SpeedCB.setIndex(2);
+                                  s.CBhs[0].setIndex(10);
+                                  s.CBhs[1].setIndex(3);
+                                  s.CBhs[2].setIndex(15);
+                              });
+    QTest::newRow("older, bad first position: speed only")
+        << kOlderVersion << "41120150"
+        << "0"
+        << "222" << true << Mutation([](DeviceSettings& s) { s.SpeedCB.setIndex(0); });
+    QTest::newRow("newer, short StrHS: speed and first list")
+        << kNewerVersion << "5111491"
+        << "1"
+        << "7" << true << Mutation([](DeviceSettings& s) {
+               s.SpeedCB.setIndex(1);
+               s.CBhs[0].setIndex(7);
+           });
+}
+
+void tst_settingswindow::connect_showsModuleSettings() {
+    QFETCH(QString, version);
+    QFETCH(QString, par);
+    QFETCH(QString, com);
+    QFETCH(QString, hs);
+    QFETCH(bool, readError);
+    QFETCH(Mutation, expected);
+    SimProcess sim({"--no-pace", "--ignore-speed", "--version", version, "--par", par, "--com", com,
+                    "--hs", hs});
+    QVERIFY(connectTo(sim));
+    QVERIFY(settle());
+
+    DeviceSettings want;
+    expected(want);
+    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(want));
+    QCOMPARE(m_prompts->messages.size(), readError ? 1 : 0);
+    if (readError) {
+        QCOMPARE(m_prompts->lastMessage(), kReadError);
+        QCOMPARE(m_prompts->messages.constLast().kind, MessageKind::Error);
+        QVERIFY(m_window->Thread() != nullptr);  // a bad reply does not disconnect
+    }
+}
+
+void tst_settingswindow::write_moduleHoldsEncodedStrings_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("typedTone");  // CBhs1 gets a text that names no item
+    QTest::addColumn<QString>("par");
+    QTest::addColumn<QString>("com");
+    QTest::addColumn<QString>("hs");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("older") << kOlderVersion << false << "041203A0"
+                           << "1"
+                           << "222" << QStringList{"+r=1", "+p=041203A0"};
+    QTest::newRow("newer") << kNewerVersion << false << "41203A0"
+                           << "1"
+                           << "F2A" << QStringList{"+r=1", "+h=F2A", "+p=41203A0"};
+    QTest::newRow("newer, typed tone length")
+        << kNewerVersion << true << "41203A0"
+        << "1"
+        << "FFFFFFFFFA" << QStringList{"+r=1", "+h=FFFFFFFFFA", "+p=41203A0"};
+}
+
+void tst_settingswindow::write_moduleHoldsEncodedStrings() {
+    QFETCH(QString, version);
+    QFETCH(bool, typedTone);
+    QFETCH(QString, par);
+    QFETCH(QString, com);
+    QFETCH(QString, hs);
+    QFETCH(QStringList, sent);
+    SimProcess sim({"--no-pace", "--ignore-speed", "--version", version});
+    QVERIFY(connectTo(sim));
+    QVERIFY(settle());
+
+    DeviceSettings edited;
+    UserEdits(edited);
+    edited.RBlenKO.choose(0);
+    m_window->ShowSettings(edited);
+    form()->RBlenKO4->click();  // as the user picks
+    if (typedTone) form()->CBhs1->setEditText("95");
+    const int before = sim.received().size();
+    form()->BtnToPCN->trigger();
+
+    QTRY_COMPARE_WITH_TIMEOUT(sim.received().mid(before), sent, 10000);
+    const QMap<QString, QString> state = sim.state();
+    QCOMPARE(state.value("par"), par);
+    QCOMPARE(state.value("com"), com);
+    QCOMPARE(state.value("hs"), hs);
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_data() {
+    QTest::addColumn<QString>("clicks");  // r: read, w: write
+    QTest::addColumn<QStringList>("sent");
+
+    const QStringList read{"+p", "+r", "+h"};
+    const QStringList write{"+r=1", "+h=F2A", "+p=41203A0"};
+    QTest::newRow("write") << "w" << QStringList(read + write);
+    QTest::newRow("read, write, read") << "rwr" << QStringList(read + read + write + read);
+    QTest::newRow("write twice") << "ww" << QStringList(read + write + write);
+}
+
+void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost() {
+    QFETCH(QString, clicks);
+    QFETCH(QStringList, sent);
+    // Slow answers keep the read that follows the connection running while the user clicks.
+    SimProcess sim({"--no-pace", "--ignore-speed", "--delay", "150", "--version", kNewerVersion,
+                    "--par", "5111491", "--com", "2", "--hs", "A3F"});
+    QVERIFY(connectTo(sim));
+    const int afterVersion = sim.received().size();
+
+    QVERIFY(m_window->Thread()->Busy());
+    QVERIFY(form()->BtnToPCN->isEnabled());
+    DeviceSettings edited;
+    UserEdits(edited);
+    m_window->ShowSettings(edited);
+    for (QChar click : clicks) (click == u'w' ? form()->BtnToPCN : form()->BtnFromPCN)->trigger();
+
+    QTRY_COMPARE_WITH_TIMEOUT(sim.received().mid(afterVersion), sent, 20000);
+    QVERIFY(settle());
+    const QMap<QString, QString> state = sim.state();
+    QCOMPARE(state.value("par"), QStringLiteral("41203A0"));
+    QCOMPARE(state.value("com"), QStringLiteral("1"));
+    QCOMPARE(state.value("hs"), QStringLiteral("F2A"));
+    // The window shows what the module now holds, not the read overtaken by the write.
+    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(edited));
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void tst_settingswindow::defaults_setControlsAndSendNothing() {
+    SimProcess sim({"--no-pace", "--ignore-speed", "--version", kOlderVersion, "--par", "31120150",
+                    "--com", "1"});
+    QVERIFY(connectTo(sim));
+    QVERIFY(settle());
+    const DeviceSettings module = m_window->CurrentSettings();
+    QVERIFY(!(module == DeviceSettings::Defaults()));
+    const int before = sim.received().size();
+
+    form()->BtnDefSet->trigger();
+    QVERIFY(m_window->CurrentSettings() == DeviceSettings::Defaults());
+    QVERIFY(!m_window->Thread()->Busy());
+
+    // The next lines on the line are the read's: the defaults sent nothing before them.
+    form()->BtnFromPCN->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), before + 2, 10000);
+    QVERIFY(settle());
+    QCOMPARE(sim.received().mid(before), (QStringList{"+p", "+r"}));
+    QCOMPARE(sim.state().value("par"), QStringLiteral("31120150"));
+    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(module));
+}
+
+void tst_settingswindow::close_writesCurrentIniAndReopenFindsIt() {
+    SimProcess sim({"--no-pace", "--ignore-speed", "--version", kNewerVersion});
+    QVERIFY(connectTo(sim));
+    QVERIFY(settle());
+    DeviceSettings edited = m_window->CurrentSettings();
+    UserEdits(edited);
+    edited.RBwaitKO.clear();
+    m_window->ShowSettings(edited);
+    form()->CBhs1->setEditText("95");
+    edited.CBhs[1].setIndex(-1);
+
+    QVERIFY(m_window->close());
+    QVERIFY(m_window->Thread() == nullptr);
+    QVERIFY(sim.waitForReceivedLine("+rb", 5000));
+    QVERIFY(QFileInfo::exists(m_window->CurrentIniPath()));
+
+    reopen();
+    QCOMPARE(m_window->Port(), sim.portName());
+    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(edited));
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void tst_settingswindow::close_currentIniUnwritable_abandonsClose() {
+    const QString ini = m_window->CurrentIniPath();
+    QVERIFY(QDir().mkpath(ini + "/in-the-way"));
+
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_prompts->messages.size(), 1);
+    QCOMPARE(m_prompts->messages[0].kind, MessageKind::Error);
+    QVERIFY2(m_prompts->lastMessage().contains(QDir::toNativeSeparators(ini)),
+             qPrintable(m_prompts->lastMessage()));
+
+    QVERIFY(QDir(ini).removeRecursively());
+    QVERIFY(m_window->close());
+    QVERIFY(QFileInfo(ini).isFile());
+}
+
+void tst_settingswindow::saveByDialog_data() {
+    QTest::addColumn<QString>("returned");
+    QTest::addColumn<QStringList>("existing");  // files there before, all holding "old"
+    QTest::addColumn<int>("answer");            // -1: no question expected
+    QTest::addColumn<QString>("written");       // empty: nothing written
+
+    QTest::newRow("no extension") << "set" << QStringList{} << -1 << "set.ini";
+    QTest::newRow("no extension, only set.ini exists: no question")
+        << "set" << QStringList{"set.ini"} << -1 << "set.ini";
+    QTest::newRow("no extension, set exists, Yes") << "set" << QStringList{"set"} << 1 << "set.ini";
+    QTest::newRow("no extension, set exists, No") << "set" << QStringList{"set"} << 0 << "";
+    QTest::newRow(".Ini exists, Yes") << "set.Ini" << QStringList{"set.Ini"} << 1 << "set.Ini";
+    QTest::newRow(".ini exists, No") << "set.ini" << QStringList{"set.ini"} << 0 << "";
+    QTest::newRow(".txt") << "set.txt" << QStringList{} << -1 << "set.txt.ini";
+    QTest::newRow("cancelled") << "" << QStringList{} << -1 << "";
+}
+
+void tst_settingswindow::saveByDialog() {
+    QFETCH(QString, returned);
+    QFETCH(QStringList, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, written);
+    for (const QString& name : existing) QVERIFY(WriteAll(m_dir->filePath(name), "old"));
+    m_prompts->answerSave(returned.isEmpty() ? QString() : m_dir->filePath(returned));
+    if (answer >= 0) m_prompts->answerQuestion(answer == 1);
+    DeviceSettings edited;
+    UserEdits(edited);
+    m_window->ShowSettings(edited);
+
+    form()->BtnSaveSet->trigger();
+
+    QCOMPARE(m_prompts->saveDialogs.size(), 1);
+    const FileDialogSpec& spec = m_prompts->saveDialogs[0];
+    QCOMPARE(spec.title, QString());
+    QCOMPARE(spec.folder, QCoreApplication::applicationDirPath());
+    QCOMPARE(spec.filter, QStringLiteral("Ini File|*.ini"));
+    QCOMPARE(spec.defaultSuffix, QString());
+    QCOMPARE(m_prompts->questions,
+             answer >= 0 ? QStringList{"Файл существует. Заменить?"} : QStringList{});
+    QVERIFY(m_prompts->messages.isEmpty());
+
+    QStringList expectedFiles = existing;
+    if (!written.isEmpty() && !expectedFiles.contains(written)) expectedFiles << written;
+    expectedFiles.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name), expectedFiles);
+    for (const QString& name : existing) {
+        if (name != written) QCOMPARE(ReadAll(m_dir->filePath(name)), QByteArray("old"));
+    }
+    if (!written.isEmpty()) {
+        DeviceSettings loaded;
+        m_window->ShowSettings(loaded);
+        m_window->LoadSettingsFile(m_dir->filePath(written));
+        QCOMPARE(Describe(m_window->CurrentSettings()), Describe(edited));
+    }
+}
+
+void tst_settingswindow::saveFailure_namesFileAndKeepsPreviousFile() {
+    const QString path = m_dir->filePath("plain/set.ini");
+    QVERIFY(WriteAll(m_dir->filePath("plain"), "a file, not a folder"));
+    m_prompts->answerSave(path);
+    const DeviceSettings before = m_window->CurrentSettings();
+
+    form()->BtnSaveSet->trigger();
+
+    QCOMPARE(m_prompts->messages.size(), 1);
+    QCOMPARE(m_prompts->messages[0].kind, MessageKind::Error);
+    QVERIFY2(m_prompts->lastMessage().contains(QDir::toNativeSeparators(path)),
+             qPrintable(m_prompts->lastMessage()));
+    QCOMPARE(ReadAll(m_dir->filePath("plain")), QByteArray("a file, not a folder"));
+    QVERIFY(m_window->CurrentSettings() == before);
+    QVERIFY(!m_window->SaveSettingsFile(path));
+}
+
+void tst_settingswindow::loadByDialog_loadsReturnedNameUnchanged() {
+    const QString path = m_dir->filePath("saved.txt");
+    QVERIFY(
+        WriteAll(path, "[Connect]\r\nComPort=COM9\r\n[formCommon]\r\nrbTrOn=1\r\ncbSpeed=9\r\n"));
+
+    m_prompts->answerOpen(QString());
+    form()->BtnLoadSet->trigger();  // cancelled: nothing changes
+    QVERIFY(m_window->CurrentSettings() == DeviceSettings::Defaults());
+    QCOMPARE(m_window->Port(), QString());
+
+    m_prompts->answerOpen(path);
+    form()->BtnLoadSet->trigger();
+    QCOMPARE(m_prompts->openDialogs.size(), 2);
+    QCOMPARE(m_prompts->openDialogs[1].folder, QCoreApplication::applicationDirPath());
+    QCOMPARE(m_prompts->openDialogs[1].filter, QStringLiteral("Ini File|*.ini"));
+    QCOMPARE(m_window->Port(), QStringLiteral("COM9"));
+    const DeviceSettings loaded = m_window->CurrentSettings();
+    QCOMPARE(loaded.RBup.choice(), 1);
+    QVERIFY(form()->RBup1->isChecked());
+    QCOMPARE(loaded.SpeedCB.index(), -1);
+    QCOMPARE(loaded.RBzum.choice(), -1);
+    QVERIFY(!form()->RBzum0->isChecked() && !form()->RBzum1->isChecked());
+    QCOMPARE(loaded.HShCountCB.index(), -1);
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+QTEST_MAIN(tst_settingswindow)
+#include "tst_settingswindow.moc"
