@@ -138,34 +138,25 @@ void tst_connection::versionRead_switchesGenerationAndCommands_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("older");     // GroupBox2 shown, VerBef33 set, no "+h" read
     QTest::addColumn<bool>("firmware");  // BtnFwLoad and mnuFW enabled
-    QTest::addColumn<bool>("simAnswersHs");
 
-    QTest::newRow("032") << "VER 02.001.032" << true << true << false;
-    QTest::newRow("033") << "VER 02.001.033" << false << true << true;
-    QTest::newRow("046") << "VER 02.001.046" << false << false << true;
+    QTest::newRow("032") << "VER 02.001.032" << true << true;
+    QTest::newRow("033") << "VER 02.001.033" << false << true;
+    QTest::newRow("046") << "VER 02.001.046" << false << false;
     // Shorter than three characters: compared whole, a proper prefix of 046 is below it.
-    QTest::newRow("short 04") << "04" << false << true << false;
+    QTest::newRow("short 04") << "04" << false << true;
 }
 
 void tst_connection::versionRead_switchesGenerationAndCommands() {
     QFETCH(QString, version);
     QFETCH(bool, older);
     QFETCH(bool, firmware);
-    QFETCH(bool, simAnswersHs);
 
-    QStringList args{"--no-pace", "--version", version};
-    // The simulator plays such a version as the older module: give it the newer layout.
-    if (!older && !simAnswersHs)
-        args << "--par"
-             << "1020031";
-    QVERIFY(connectTo(args));
+    QVERIFY(connectTo({"--no-pace", "--version", version}));
     SimProcess& sim = *m_sim;
     QVERIFY(m_dialogPortListed);
     QStringList sent{"+sp", "+v", "+p", "+r"};
     if (!older) sent << "+h";
     QVERIFY(sim.waitForReceived(sent.size(), 5000));
-    // ... and let it answer the retry of "+h".
-    if (!older && !simAnswersHs) QVERIFY(sim.control("version VER 02.001.046"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->Thread()->Busy(), 8000);
     QCOMPARE(sim.received().mid(0, sent.size()), sent);
     if (older) QCOMPARE(sim.received(), sent);

@@ -49,9 +49,10 @@ ModuleModel::ModuleModel() {
 }
 
 bool ModuleModel::IsNewerGeneration(const std::string& version) {
-    if (version.size() < 3) return false;
-    std::string tail = version.substr(version.size() - 3);
-    return tail == "033" || tail == "046";
+    // The same rule as the program's: the last three characters (all of a shorter text),
+    // compared ordinally with "033".
+    const std::string tail = version.size() < 3 ? version : version.substr(version.size() - 3);
+    return tail.compare("033") >= 0;
 }
 
 std::string ModuleModel::DefaultPar(const std::string& version) {
