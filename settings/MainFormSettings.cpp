@@ -64,6 +64,8 @@ void ShowChoice(const std::vector<QRadioButton*>& buttons, const RadioChoice& gr
 }  // namespace
 
 void TMainForm::InitSettings() {
+    // A typed length is read as none; it must not become an item of the list either.
+    for (QComboBox* list : ToneLists(ui.get())) list->setInsertPolicy(QComboBox::NoInsert);
     m_settingsRequests = new SettingsRequests(this);
     connect(this, &TMainForm::WorkerReleased, m_settingsRequests, &SettingsRequests::Clear);
 }

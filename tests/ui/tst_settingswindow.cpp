@@ -181,6 +181,9 @@ void tst_settingswindow::showSettings_groupsWithoutChoiceAndTypedText() {
     form()->CBhs0->setCurrentIndex(3);
     form()->CBhs0->setEditText("105");
     QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), -1);
+    QTest::keyClick(form()->CBhs0, Qt::Key_Enter);  // confirming it adds no item
+    QCOMPARE(form()->CBhs0->count(), DeviceSettings::kToneLengths);
+    QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), -1);
     form()->CBhs0->setEditText("120");
     QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), 4);
 
