@@ -12,6 +12,8 @@
 #include "cli/Output.h"
 #include "cli/Session.h"
 #include "device/COMUtils.h"
+#include "device/PortFailure.h"
+#include "device/VersionRules.h"
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/UploadSequence.h"
 #include "settings/DeviceCodec.h"
@@ -22,52 +24,11 @@ namespace {
 
 constexpr int kFirmwareSpeed = 19200;
 
-// Ordinal: code unit by code unit, a proper prefix counting as smaller.
-bool OrdinalLess(const QString& a, const QString& b) {
-    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
-                                        b.utf16() + b.size());
-}
-
-// What the main window decides from the version's last three characters.
-struct Generation {
-    bool verBef33 = false;
-    bool canFlash = false;
-};
-
-Generation GenerationOf(const QString& version) {
-    const QString suffix = version.right(3);
-    return {OrdinalLess(suffix, QStringLiteral("VER 02.001.033").right(3)),
-            OrdinalLess(suffix, QStringLiteral("VER 02.001.046").right(3))};
-}
-
 void ReportPortFailure(const PortError& error, const QString& port) {
     Err(QStringLiteral("Не удалось открыть порт"));
-    if (error.kind == PortErrorKind::None) return;
-    const QString device = error.device.empty() ? port : QString::fromStdString(error.device);
-    Err(device + QStringLiteral(": ") + QString::fromStdString(error.reason));
-    switch (error.kind) {
-        case PortErrorKind::Busy:
-            Err(QStringLiteral("Порт занят другой программой."));
-            break;
-        case PortErrorKind::NotFound:
-            Err(QStringLiteral("Устройство не найдено; список портов: ulvarn-cli ports"));
-            break;
-        case PortErrorKind::AccessDenied:
-            if (error.group.empty()) {
-                Err(QStringLiteral("Нет прав на доступ к порту."));
-            } else {
-                Err(QStringLiteral("Нет прав на доступ к порту: добавьте пользователя в группу "
-                                   "«%1».")
-                        .arg(QString::fromStdString(error.group)));
-            }
-            break;
-        case PortErrorKind::Configuration:
-            Err(QStringLiteral("Порт не принял заданные параметры линии."));
-            break;
-        case PortErrorKind::Other:
-        case PortErrorKind::None:
-            break;
-    }
+    const PortFailureText why = DescribePortFailure(error, port);
+    if (!why.detail.isEmpty()) Err(why.detail);
+    if (!why.remedy.isEmpty()) Err(why.remedy);
 }
 
 void ReportNoOutcome() {
@@ -131,7 +92,7 @@ public:
     Session& session() { return *m_session; }
     TCOMThread& worker() { return m_session->worker(); }
     const QString& version() const { return m_version; }
-    Generation generation() const { return m_generation; }
+    FirmwareGeneration generation() const { return m_generation; }
 
     void PrintVersion() {
         Out(QStringLiteral("Порт: ") + worker().Port());
@@ -162,7 +123,7 @@ private:
     std::unique_ptr<Session> m_session;  // after the log, which it writes into
     int m_status = kExitOk;
     QString m_version;
-    Generation m_generation;
+    FirmwareGeneration m_generation;
 };
 
 // The module's strings after a read, decoded onto the defaults; false when they do not

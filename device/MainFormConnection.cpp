@@ -6,8 +6,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <algorithm>
 
+#include "device/PortFailure.h"
+#include "device/VersionRules.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
 #include "ui/Pictures.h"
@@ -19,50 +20,11 @@ namespace {
 
 const char kTagProperty[] = "Tag";
 
-// Ordinal: code unit by code unit, a proper prefix counting as smaller.
-bool OrdinalLess(const QString& a, const QString& b) {
-    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
-                                        b.utf16() + b.size());
-}
-
-// What the system said and what the user can do about it, beneath the designed headline.
-QString PortFailureText(const PortError& error) {
+QString PortFailureMessage(const PortError& error, const QString& port) {
     QString text = QStringLiteral("Не удалось открыть порт");
-    if (error.kind == PortErrorKind::None) return text;
-    const QString device = QString::fromStdString(error.device);
-    const QString reason = QString::fromStdString(error.reason);
-    QString detail = device.isEmpty() ? reason : device + QStringLiteral(": ") + reason;
-    QString remedy;
-    switch (error.kind) {
-        case PortErrorKind::AccessDenied:
-            if (!error.group.empty()) {
-                remedy = QStringLiteral(
-                             "Нет прав на доступ к порту. Добавьте пользователя в группу "
-                             "«%1», которой принадлежит устройство (например: sudo usermod "
-                             "-aG %1 $USER), и войдите в систему заново.")
-                             .arg(QString::fromStdString(error.group));
-            } else {
-                remedy = QStringLiteral("Нет прав на доступ к порту.");
-            }
-            break;
-        case PortErrorKind::Busy:
-            remedy =
-                QStringLiteral("Порт занят другой программой. Закройте её и подключитесь снова.");
-            break;
-        case PortErrorKind::NotFound:
-            remedy = QStringLiteral(
-                "Устройство не найдено. Проверьте, подключён ли адаптер, и обновите список "
-                "портов.");
-            break;
-        case PortErrorKind::Configuration:
-            remedy = QStringLiteral("Порт не принял заданные параметры линии.");
-            break;
-        case PortErrorKind::None:
-        case PortErrorKind::Other:
-            break;
-    }
-    if (!detail.isEmpty()) text += QStringLiteral("\n\n") + detail;
-    if (!remedy.isEmpty()) text += QStringLiteral("\n") + remedy;
+    const PortFailureText why = DescribePortFailure(error, port);
+    if (!why.detail.isEmpty()) text += QStringLiteral("\n\n") + why.detail;
+    if (!why.remedy.isEmpty()) text += QStringLiteral("\n") + why.remedy;
     return text;
 }
 
@@ -158,12 +120,13 @@ void TMainForm::WMDeviceEvent(int code) {
         case ntPortFailed: {
             // The reason lives in the worker, which is about to be released.
             const PortError error = FThread ? FThread->OpenError() : PortError{};
+            const QString port = FThread ? FThread->Port() : QString();
             DisconnectDevice();
             // A lost connection is no connection: the next click must connect again.
             FConnected = false;
             ui->ConnectBtn->setEnabled(true);
             ui->ConnectBtn->setProperty(kTagProperty, 0);
-            ShowMessage(true, PortFailureText(error));
+            ShowMessage(true, PortFailureMessage(error, port));
             break;
         }
         case ntExchangeError:
@@ -179,17 +142,15 @@ void TMainForm::WMDeviceEvent(int code) {
             FConnected = true;
             ui->ConnectBtn->setProperty(kTagProperty, 1);
             const QString version = FThread->DevVer();
-            const QString suffix = version.right(3);
             StatusPanel(1)->setText(version);
-            const bool before33 = OrdinalLess(suffix, QStringLiteral("VER 02.001.033").right(3));
-            ui->GroupBox9->setVisible(!before33);
-            ui->GroupBox2->setVisible(before33);
-            FThread->setVerBef33(before33);
+            const FirmwareGeneration generation = GenerationOf(version);
+            ui->GroupBox9->setVisible(!generation.verBef33);
+            ui->GroupBox2->setVisible(generation.verBef33);
+            FThread->setVerBef33(generation.verBef33);
             SetConnectButton(true);
-            const bool before46 = OrdinalLess(suffix, QStringLiteral("VER 02.001.046").right(3));
-            ui->BtnFwLoad->setEnabled(before46);
-            ui->mnuFW->setEnabled(before46);
-            ui->mnuFW->menuAction()->setEnabled(before46);
+            ui->BtnFwLoad->setEnabled(generation.canFlash);
+            ui->mnuFW->setEnabled(generation.canFlash);
+            ui->mnuFW->menuAction()->setEnabled(generation.canFlash);
             FThread->setCommand(cmdReadSettings);
             break;
         }
