@@ -133,13 +133,13 @@ void tst_simulator::versionAndParameters_answeredLikeTheModule_data() {
     QTest::addColumn<QByteArray>("par");
     QTest::addColumn<QByteArray>("hsReply");
     QTest::newRow("default, newer")
-        << QStringList{} << QByteArray("VER 02.001.033") << QByteArray("1020031") << Reply("222");
+        << QStringList{} << QByteArray("VER 02.001.033") << QByteArray("1020321") << Reply("222");
     QTest::newRow("046, newer") << QStringList{"--version", "VER 02.001.046"}
-                                << QByteArray("VER 02.001.046") << QByteArray("1020031")
+                                << QByteArray("VER 02.001.046") << QByteArray("1020321")
                                 << Reply("222");
     QTest::newRow("032, older: no +h")
         << QStringList{"--version", "VER 02.001.032"} << QByteArray("VER 02.001.032")
-        << QByteArray("21020031") << kErr;
+        << QByteArray("21020321") << kErr;
     QTest::newRow("given strings")
         << QStringList{"--par", "2103104", "--com", "3", "--hs", "5A0"}
         << QByteArray("VER 02.001.033") << QByteArray("2103104") << Reply("5A0");

@@ -56,7 +56,7 @@ bool ModuleModel::IsNewerGeneration(const std::string& version) {
 }
 
 std::string ModuleModel::DefaultPar(const std::string& version) {
-    return IsNewerGeneration(version) ? "1020031" : "21020031";
+    return IsNewerGeneration(version) ? "1020321" : "21020321";
 }
 
 int ModuleModel::SpeedOfIndex(int index) {
