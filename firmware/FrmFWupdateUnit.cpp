@@ -54,6 +54,9 @@ void TFrmFWupdate::FormCreate() {
     const bool isFwRus = m_main ? m_main->IsFwRus() : true;
     FwPreparation prepared = PrepareFirmware(FirmwareImageName(isFwRus));
     if (prepared.fwError != kFwPrepared) {
+        // The user's message is fixed; what was wrong goes to the diagnostics.
+        qWarning("firmware image %s: line %d: %s", qPrintable(FirmwareImageName(isFwRus)),
+                 prepared.line, qPrintable(prepared.reason));
         FError = kFwImageFailed;
         return;
     }
