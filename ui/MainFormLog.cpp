@@ -52,8 +52,13 @@ public:
         m_bar->setSingleStep(1);
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_list->addScrollBarWidget(m_bar, Qt::AlignBottom);
-        // The view's own bar has nothing to scroll: the rows it holds always fit.
-        m_list->verticalScrollBar()->hide();
+        // The view's own bar has nothing to scroll: the rows it holds fit the viewport. While
+        // a resize is not yet laid out they may not, and the view must not scroll them.
+        QScrollBar* own = m_list->verticalScrollBar();
+        own->hide();
+        connect(own, &QScrollBar::valueChanged, this, [own](int value) {
+            if (value != 0) own->setValue(0);
+        });
 
         connect(m_bar, &QScrollBar::valueChanged, this, &LogPane::ShowRows);
         connect(m_log, &QAbstractItemModel::rowsInserted, this,
@@ -127,10 +132,7 @@ private:
         m_syncing = false;
     }
 
-    void ShowRows() {
-        m_window->SetWindow(m_bar->value(), FullRows());
-        m_list->verticalScrollBar()->setValue(0);
-    }
+    void ShowRows() { m_window->SetWindow(m_bar->value(), FullRows()); }
 
     bool Key(int key) {
         QAbstractSlider::SliderAction action;

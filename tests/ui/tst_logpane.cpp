@@ -126,6 +126,8 @@ void tst_logpane::logFromThread(int count, const QString& prefix) {
 }
 
 QStringList tst_logpane::visibleLines() const {
+    // Lets the view run a layout it has put off, as it does before it paints.
+    QCoreApplication::processEvents();
     QStringList lines;
     const QRect viewport = list()->viewport()->rect();
     QAbstractItemModel* model = list()->model();
