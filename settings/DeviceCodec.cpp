@@ -69,13 +69,13 @@ QString DecodeResult::describe() const {
         case Step::StrCom:
             return QStringLiteral("StrCom \"%1\" is not an integer").arg(string);
         case Step::StrHS:
+            // One arg() call: a received "%1" must not be taken for a place holder.
             return QStringLiteral("StrHS \"%1\" breaks its layout at position %2")
-                .arg(string)
-                .arg(position);
+                .arg(string, QString::number(position));
         case Step::StrPar:
+            // One arg() call: a received "%1" must not be taken for a place holder.
             return QStringLiteral("StrPar \"%1\" breaks its layout at position %2")
-                .arg(string)
-                .arg(position);
+                .arg(string, QString::number(position));
     }
     return {};
 }
