@@ -41,6 +41,7 @@ public:
         : QObject(list),
           m_log(log),
           m_list(list),
+          m_viewport(list->viewport()),
           m_window(new ExchangeLogWindow(log, this)),
           m_bar(new QScrollBar(Qt::Vertical)) {
         m_list->setUniformItemSizes(true);
@@ -65,12 +66,13 @@ public:
                 [this](const QModelIndex&, int first, int last) { Appended(first, last); });
         connect(m_log, &QAbstractItemModel::modelReset, this, [this] { Sync(true); });
         m_list->installEventFilter(this);
-        m_list->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         Sync(true);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_list->viewport()) {
+        // Compared by address: the list may be half destroyed when its last events come.
+        if (watched == m_viewport) {
             if (event->type() == QEvent::Resize) {
                 Sync(m_bar->value() == m_bar->maximum());
             } else if (event->type() == QEvent::Wheel) {
@@ -90,9 +92,7 @@ public:
     }
 
 private:
-    int FullRows() const {
-        return std::max(1, m_list->viewport()->height() / ExchangeLog::kItemHeight);
-    }
+    int FullRows() const { return std::max(1, m_viewport->height() / ExchangeLog::kItemHeight); }
 
     void Appended(int first, int last) {
         const QFontMetrics metrics(m_list->font());
@@ -164,6 +164,7 @@ private:
 
     ExchangeLog* m_log;
     QListView* m_list;
+    QWidget* m_viewport;
     ExchangeLogWindow* m_window;
     QScrollBar* m_bar;
     bool m_barNeeded = false;
