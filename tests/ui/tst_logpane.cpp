@@ -212,6 +212,13 @@ void tst_logpane::logOn_fromWorkerThread_appendsInOrderAndScrollsToNewest() {
     QCoreApplication::sendEvent(list()->viewport(), &wheel);
     QVERIFY(logBar()->value() < logBar()->maximum());
     QCOMPARE(visibleLines().first(), log()->Line(logBar()->value()));
+    // So do the keys.
+    QTest::keyClick(list(), Qt::Key_Home);
+    QCOMPARE(visibleLines().first(), log()->Line(0));
+    QTest::keyClick(list(), Qt::Key_PageDown);
+    QCOMPARE(visibleLines().first(), log()->Line(list()->viewport()->height() / 13));
+    QTest::keyClick(list(), Qt::Key_End);
+    QCOMPARE(visibleLines().last(), log()->Line(300));
 }
 
 void tst_logpane::closedPane_keepsCollecting_openingShowsNewestAtBottom() {
