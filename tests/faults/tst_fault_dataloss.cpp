@@ -1,0 +1,245 @@
+// Nothing the user has is lost when something fails: a log save that fails keeps the file it
+// would have replaced, an unwritable "current.ini" keeps the window and its connection, and
+// the lines of an exchange that ends in a lost device all reach the log pane. Through the
+// real main window, its worker and the module simulator on a pseudo-terminal.
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "FaultRig.h"
+#include "WindowRig.h"
+#include "ui/ExchangeLog.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_MainFormUnit.h"
+
+using namespace fault;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A line of the pane without its time stamp: "mark: text".
+QString Unstamped(const QString& line) {
+    static const QRegularExpression stamp(
+        QStringLiteral(R"(^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )"));
+    const QRegularExpressionMatch match = stamp.match(line);
+    return match.hasMatch() ? line.mid(match.capturedLength())
+                            : QStringLiteral("<no stamp> ") + line;
+}
+
+QStringList PaneLines(const ExchangeLog* log) {
+    QStringList lines;
+    for (int i = 0; i < log->Count(); ++i) lines << Unstamped(log->Line(i));
+    return lines;
+}
+
+// The three lines of one attempt whose wait ran out with nothing received.
+QStringList Unanswered(const QString& line) {
+    return {QStringLiteral("$$$: "), QStringLiteral("#com<<-: ") + line,
+            QStringLiteral("@com->> >>: ")};
+}
+
+// Files of this process may grow to at most bytes while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
+
+}  // namespace
+
+class tst_fault_dataloss : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void currentIniUnwritable_closeRefusedConnectionKept_exitStillEnds();
+    void logSaveFails_previousFileKeptByteForByte();
+    void deviceGone_midSettingsExchange_everyLoggedLineReachesPane_data();
+    void deviceGone_midSettingsExchange_everyLoggedLineReachesPane();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_ini;
+};
+
+void tst_fault_dataloss::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // Whatever an earlier run left beside the executable must not decide this one's start.
+    m_ini = WindowRig().window->CurrentIniPath();
+    if (QFileInfo(m_ini).isDir()) QVERIFY(QDir(m_ini).removeRecursively());
+    QFile::remove(m_ini);
+}
+
+void tst_fault_dataloss::cleanup() {
+    if (QFileInfo(m_ini).isDir()) QDir(m_ini).removeRecursively();
+    m_dir.reset();
+}
+
+void tst_fault_dataloss::currentIniUnwritable_closeRefusedConnectionKept_exitStillEnds() {
+    WindowRig rig;
+    SimProcess sim({"--no-pace"});
+    QVERIFY(rig.connectTo(sim));
+    const qsizetype linesBefore = sim.received().size();
+    // A folder stands where the file should be: no one, root included, can write it.
+    QVERIFY(QDir().mkpath(m_ini + "/in-the-way"));
+
+    QVERIFY(!rig.window->close());
+    QVERIFY(rig.window->isVisible());
+    QCOMPARE(rig.prompts.messages.size(), 1);
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    QVERIFY2(rig.prompts.lastMessage().contains(QDir::toNativeSeparators(m_ini)),
+             qPrintable(rig.prompts.lastMessage()));
+    QVERIFY(QFileInfo(m_ini).isDir());
+
+    // The connection is up and works: a settings read goes out and is decoded.
+    QVERIFY(rig.window->Thread() != nullptr);
+    QVERIFY(rig.window->Connected());
+    QCOMPARE(rig.window->ConnectTag(), 1);
+    rig.form()->BtnFromPCN->trigger();
+    QVERIFY(sim.waitForReceived(int(linesBefore + 3), 5000));
+    QVERIFY(rig.settled(5000));
+    QCOMPARE(sim.received().mid(linesBefore), (QStringList{"+p", "+r", "+h"}));
+    QCOMPARE(rig.prompts.messages.size(), 1);
+
+    QCOMPARE(rig.connectsAgain(), QString());
+
+    // "Выход" disconnects and ends the event loop; it writes no file, so it reports nothing.
+    QTimer::singleShot(0, rig.form()->mnuExit, &QAction::trigger);
+    QEventLoop loop;
+    QTimer::singleShot(kFailingTransactionMs, &loop, [&loop] { loop.exit(1); });
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(rig.window->Thread() == nullptr);
+    QVERIFY(rig.healthy->waitForReceivedLine("+rb", 2000));
+    QCOMPARE(rig.prompts.messages.size(), 1);
+}
+
+// Whether a save that fails before it starts leaves an unrelated file alone is covered by
+// the log pane's own tests; here the save fails half-way over the file it replaces.
+void tst_fault_dataloss::logSaveFails_previousFileKeptByteForByte() {
+    WindowRig rig;
+    SimProcess sim({"--no-pace"});
+    QVERIFY(rig.connectTo(sim));
+    const ExchangeLog* log = rig.window->LogStore();
+    QTRY_VERIFY_WITH_TIMEOUT(log->Count() >= 15, 2000);
+    const QStringList shown = PaneLines(log);
+
+    const QString path = m_dir->filePath("trace.log");
+    const QByteArray previous = "2001.01.01 00:00:00.000 $$$: \r\nthe previous log\r\n";
+    QVERIFY(WriteAll(path, previous));
+    const QStringList entries = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden);
+    rig.prompts.answerSave(path);
+    rig.prompts.answerQuestion(true);
+    {
+        FileSizeLimit full(64);
+        rig.window->mnuSaveClick();
+    }
+
+    QCOMPARE(rig.prompts.questions, QStringList{"Файл существует. Заменить?"});
+    QCOMPARE(ReadAll(path), previous);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), entries);
+    QCOMPARE(rig.prompts.messages.size(), 1);
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    QVERIFY2(rig.prompts.lastMessage().contains(QDir::toNativeSeparators(path)),
+             qPrintable(rig.prompts.lastMessage()));
+    QCOMPARE(PaneLines(log).mid(0, shown.size()), shown);
+
+    // With room on the disk the same save replaces the file with the whole log.
+    rig.prompts.answerSave(path);
+    rig.window->mnuSaveClick();
+    QCOMPARE(rig.prompts.messages.size(), 1);
+    const QStringList saved = QString::fromLatin1(ReadAll(path)).split("\r\n");
+    QCOMPARE(saved.size(), log->Count() + 1);
+    QCOMPARE(Unstamped(saved.first()), shown.first());
+
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+void tst_fault_dataloss::deviceGone_midSettingsExchange_everyLoggedLineReachesPane_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("answered");  // the line the module answers, then the one it
+    QTest::addColumn<QString>("reply");     // takes before the device is gone
+    QTest::addColumn<QString>("lost");
+    QTest::newRow("settings read") << false << "+p"
+                                   << "1020031OK"
+                                   << "+r";
+    QTest::newRow("settings write") << true << "+r=3"
+                                    << "OK"
+                                    << "+h=222";
+}
+
+// Like an adapter pulled out: the device goes away right after it has taken a line.
+void tst_fault_dataloss::deviceGone_midSettingsExchange_everyLoggedLineReachesPane() {
+    QFETCH(bool, write);
+    QFETCH(QString, answered);
+    QFETCH(QString, reply);
+    QFETCH(QString, lost);
+    WindowRig rig;
+    SimProcess sim({"--no-pace"});
+    QVERIFY(rig.connectTo(sim));
+    const qsizetype linesBefore = sim.received().size();
+    const ExchangeLog* log = rig.window->LogStore();
+    QTRY_COMPARE_WITH_TIMEOUT(log->Count(), 3 * int(linesBefore), 2000);
+    const QStringList shownBefore = PaneLines(log);
+
+    QVERIFY(sim.control("vanish-after-lines 2"));
+    Heartbeat heartbeat;
+    QElapsedTimer clock;
+    clock.start();
+    (write ? rig.form()->BtnToPCN : rig.form()->BtnFromPCN)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1,
+                              kFailingTransactionMs + kDisconnectMs);
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    QCOMPARE(rig.prompts.lastMessage(), kExchangeError);
+    QCOMPARE(rig.disconnectedState(), QString());
+    QVERIFY2(elapsed < kFailingTransactionMs + kDisconnectMs, qPrintable(QString::number(elapsed)));
+    QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
+             qPrintable(QString::number(heartbeat.longestGapMs())));
+    QCOMPARE(sim.received().mid(linesBefore), (QStringList{answered, lost}));
+
+    // The answered line, four unanswered attempts, and the disconnect's "+rb" into the void.
+    QStringList expected = shownBefore;
+    expected << "$$$: "
+             << "#com<<-: " + answered << "@com->>: " + reply;
+    for (int i = 0; i < kAttempts; ++i) expected << Unanswered(lost);
+    expected << Unanswered("+rb");
+    QTRY_COMPARE_WITH_TIMEOUT(log->Count(), int(expected.size()), 2000);
+    QCOMPARE(PaneLines(log), expected);
+
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+QTEST_MAIN(tst_fault_dataloss)
+#include "tst_fault_dataloss.moc"

@@ -1,0 +1,99 @@
+// Firmware uploads that fail at each stage, the device going away as a pulled-out adapter
+// does: the right message, the connection kept as far as the program knows, block 0 never
+// written, and nothing waiting longer than the worker's time-outs. Through the real main
+// window, the upload window, the worker and the module simulator on a pseudo-terminal.
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTest>
+
+#include "FaultRig.h"
+#include "WindowRig.h"
+#include "firmware/FrmFWupdateUnit.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_FrmFWupdateUnit.h"
+#include "ui_MainFormUnit.h"
+
+using namespace fault;
+
+class tst_fault_upload : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failure_neverWritesBlock0_connectionKept_data();
+    void failure_neverWritesBlock0_connectionKept();
+};
+
+void tst_fault_upload::failure_neverWritesBlock0_connectionKept_data() {
+    QTest::addColumn<QString>("fault");  // control line given before the upload
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("stepToEndMs");   // from the last step handed over to the result
+    QTest::addColumn<QString>("lastLine");  // the last line the module took; a prefix
+
+    QTest::newRow("no answer to +BL") << "bl-silent 1"
+                                      << "Ошибка перехода к бутлоадеру" << 200 + kSlackMs << "+BL";
+    QTest::newRow("device gone at +BE")
+        << "vanish-after-lines 2"
+        << "Ошибка стирания прошивки" << 200 + kFailingTransactionMs << "+BE";
+    QTest::newRow("device gone at block 1")
+        << "vanish-after-blocks 1"
+        << "Ошибка записи очередного блока прошивки" << kFailingTransactionMs << "+W0004:";
+    QTest::newRow("device gone at block 285, the last before block 0")
+        << "vanish-after-blocks 285"
+        << "Ошибка записи очередного блока прошивки" << kFailingTransactionMs << "+W0474:";
+}
+
+void tst_fault_upload::failure_neverWritesBlock0_connectionKept() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(int, stepToEndMs);
+    QFETCH(QString, lastLine);
+    WindowRig rig;
+    rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
+    QElapsedTimer sinceStep;
+    qint64 stepToEnd = -1;
+    rig.prompts.onDialog("TFrmFWupdate", [&](QDialog* dialog) {
+        auto* upload = static_cast<TFrmFWupdate*>(dialog);
+        QObject::connect(upload->form()->ProgressBar1, &QProgressBar::valueChanged, upload,
+                         [&] { sinceStep.restart(); });
+        sinceStep.start();
+        const int result = upload->exec();
+        stepToEnd = sinceStep.elapsed();
+        return result;
+    });
+    SimProcess sim({"--no-pace"});
+    QVERIFY(rig.connectTo(sim));
+    const qsizetype linesBefore = sim.received().size();
+    QVERIFY(sim.control(fault));
+
+    Heartbeat heartbeat;
+    rig.form()->BtnFwLoad->trigger();
+
+    QCOMPARE(rig.prompts.messages.size(), 1);
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    QCOMPARE(rig.prompts.lastMessage(), message);
+    QVERIFY2(stepToEnd >= 0 && stepToEnd < stepToEndMs, qPrintable(QString::number(stepToEnd)));
+    QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
+             qPrintable(QString::number(heartbeat.longestGapMs())));
+    const QStringList sent = sim.received().mid(linesBefore);
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(sent.last().startsWith(lastLine), qPrintable(sent.last().left(10)));
+    for (const QString& line : sent) QVERIFY2(!line.startsWith("+W0000:"), "block 0 written");
+
+    // As far as the program knows the module is still connected, and a new upload could
+    // start; leaving it takes no longer than the disconnect's own wait.
+    QVERIFY(rig.window->Thread() != nullptr);
+    QVERIFY(rig.window->Connected());
+    QCOMPARE(rig.window->ConnectTag(), 1);
+    QVERIFY(rig.form()->BtnFwLoad->isEnabled());
+    QElapsedTimer clock;
+    clock.start();
+    rig.form()->ConnectBtn->trigger();
+    QVERIFY2(clock.elapsed() < kDisconnectMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rig.disconnectedState(), QString());
+    QCOMPARE(rig.prompts.messages.size(), 1);
+
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+QTEST_MAIN(tst_fault_upload)
+#include "tst_fault_upload.moc"

@@ -1,0 +1,124 @@
+// Replies that complete but carry more than the module's answer, and a port another program
+// holds. Through the real main window, its worker and the module simulator on a
+// pseudo-terminal.
+#include <QTest>
+
+#include "FaultRig.h"
+#include "WindowRig.h"
+#include "device/COMUtils.h"
+#include "settings/SettingsModel.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_MainFormUnit.h"
+
+using namespace fault;
+
+namespace {
+
+// Far from the defaults in every entry the module's strings set.
+DeviceSettings Edited() {
+    DeviceSettings set;
+    set.HShCountCB.setIndex(9);
+    set.SpeedCB.setIndex(0);
+    set.CBhs = {ListIndex{16, 7}, ListIndex{16, 8}, ListIndex{16, 9}};
+    set.RBwaitHS.choose(5);
+    set.RBlenKO.choose(4);
+    set.RBwaitKO.choose(0);
+    set.RBzum.choose(0);
+    set.RBnum.choose(1);
+    set.RBup.choose(1);
+    return set;
+}
+
+}  // namespace
+
+class tst_fault_window_replies : public QObject {
+    Q_OBJECT
+
+private slots:
+    void extraBytesInReplies_data();
+    void extraBytesInReplies();
+    void portHeldByAnotherProgram_reasonBeneath_connectsOnceReleased();
+};
+
+void tst_fault_window_replies::extraBytesInReplies_data() {
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("version");  // as the status bar shows it
+    QTest::addColumn<bool>("decoded");     // else the read-error message, nothing changed
+
+    QTest::newRow("OK split over two reads")
+        << QStringList{"--split-ok"} << kHealthyVersion << true;
+    QTest::newRow("garbage before the reply")
+        << QStringList{"--garbage-before", "##"} << "##" + kHealthyVersion << false;
+    QTest::newRow("garbage after OK, in the same read")
+        << QStringList{"--garbage-after", "XY"} << kHealthyVersion + "XY" << false;
+}
+
+// Bytes that come with a reply are part of its value: a version keeps them, and settings
+// strings that carry them cannot be decoded. The connection stays.
+void tst_fault_window_replies::extraBytesInReplies() {
+    QFETCH(QStringList, fault);
+    QFETCH(QString, version);
+    QFETCH(bool, decoded);
+    WindowRig rig;
+    rig.window->ShowSettings(Edited());
+    SimProcess sim(QStringList{"--no-pace"} + fault);
+    QVERIFY(rig.connectTo(sim));
+
+    QCOMPARE(rig.window->StatusPanel(1)->text(), version);
+    QVERIFY(rig.window->Thread() != nullptr);
+    QVERIFY(rig.window->Connected());
+    QCOMPARE(rig.window->ConnectTag(), 1);
+    QVERIFY(rig.form()->BtnToPCN->isEnabled());
+    if (decoded) {
+        QVERIFY2(rig.prompts.messages.isEmpty(), qPrintable(rig.prompts.lastMessage()));
+        QVERIFY(rig.window->CurrentSettings() == DeviceSettings::Defaults());
+    } else {
+        QCOMPARE(rig.prompts.messages.size(), 1);
+        QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+        QCOMPARE(rig.prompts.lastMessage(), kReadError);
+        // Only the speed the connection dialog confirmed.
+        DeviceSettings expected = Edited();
+        expected.SpeedCB.setIndex(kSpeed19200);
+        QVERIFY(rig.window->CurrentSettings() == expected);
+    }
+
+    // Clean replies again: the next read over the same connection decodes.
+    QVERIFY(sim.control("garbage-before"));
+    QVERIFY(sim.control("garbage-after"));
+    const qsizetype shown = rig.prompts.messages.size();
+    const qsizetype linesBefore = sim.received().size();
+    rig.form()->BtnFromPCN->trigger();
+    QVERIFY(sim.waitForReceived(int(linesBefore + 3), 5000));
+    QVERIFY(rig.settled(5000));
+    QCOMPARE(rig.prompts.messages.size(), shown);
+    QVERIFY(rig.window->CurrentSettings() == DeviceSettings::Defaults());
+
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+void tst_fault_window_replies::portHeldByAnotherProgram_reasonBeneath_connectsOnceReleased() {
+    WindowRig rig;
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    PortHandle held = INVALID_PORT_HANDLE;
+    QVERIFY(OpenPort(sim.portName().toStdString(), 19200, held));
+
+    rig.startConnecting(sim);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, 5000);
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    const QStringList lines = rig.prompts.lastMessage().split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 2, qPrintable(rig.prompts.lastMessage()));
+    QCOMPARE(lines.first(), QStringLiteral("Не удалось открыть порт"));
+    QVERIFY2(lines.at(1).contains(sim.portName()), qPrintable(rig.prompts.lastMessage()));
+    QCOMPARE(rig.disconnectedState(), QString());
+    QVERIFY(sim.received().isEmpty());
+
+    QVERIFY(ClosePort(held));
+    QVERIFY(rig.connectTo(sim));
+    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(rig.prompts.messages.size(), 1);
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+QTEST_MAIN(tst_fault_window_replies)
+#include "tst_fault_window_replies.moc"

@@ -1,0 +1,75 @@
+// A module that never says "OK" while the window connects: one that is silent, and one that
+// runs its line at another speed. Through the real main window, its worker and the module
+// simulator on a pseudo-terminal.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "FaultRig.h"
+#include "WindowRig.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_MainFormUnit.h"
+
+using namespace fault;
+
+class tst_fault_window_silent : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noOk_duringVersionRead_exchangeErrorAndBackToDisconnected_data();
+    void noOk_duringVersionRead_exchangeErrorAndBackToDisconnected();
+};
+
+void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisconnected_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("garbled");  // the module hears garbage and answers garbage
+    QTest::addColumn<int>("rightSpeedIndex");
+    QTest::newRow("silent") << QStringList{"--no-pace", "--silent"} << false << kSpeed19200;
+    QTest::newRow("module at 9600, program at 19200")
+        << QStringList{"--no-pace", "--com", "2"} << true << kSpeed9600;
+}
+
+void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisconnected() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, garbled);
+    QFETCH(int, rightSpeedIndex);
+    WindowRig rig;
+    SimProcess sim(simArgs);
+    QVERIFY(sim.start());
+
+    Heartbeat heartbeat;
+    QElapsedTimer clock;
+    clock.start();
+    rig.startConnecting(sim, kSpeed19200);
+    QVERIFY(rig.window->Thread() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.form()->ConnectBtn->isEnabled(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1,
+                              kFailingTransactionMs + kDisconnectMs);
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    QCOMPARE(rig.prompts.lastMessage(), kExchangeError);
+    QCOMPARE(rig.disconnectedState(), QString());
+    QVERIFY(!rig.window->Connected());
+    QVERIFY2(elapsed < kFailingTransactionMs + kDisconnectMs, qPrintable(QString::number(elapsed)));
+    // The window went on handling events while the worker waited.
+    QVERIFY(heartbeat.beats() > 0);
+    QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
+             qPrintable(QString::number(heartbeat.longestGapMs())));
+
+    // Four attempts of "+sp", then the disconnect's "+rb"; nothing else reached the module.
+    QVERIFY(sim.waitForReceived(kAttempts + 1, 2000));
+    const QStringList lines = sim.received();
+    QCOMPARE(lines.size(), kAttempts + 1);
+    for (int i = 0; i < kAttempts; ++i) QCOMPARE(lines[i] == QStringLiteral("+sp"), !garbled);
+    QCOMPARE(lines.last() == QStringLiteral("+rb"), !garbled);
+
+    // The same module, at the speed it runs at and answering again, connects.
+    QVERIFY(sim.control("silent 0"));
+    QVERIFY(rig.connectTo(sim, rightSpeedIndex));
+    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(rig.prompts.messages.size(), 1);
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+QTEST_MAIN(tst_fault_window_silent)
+#include "tst_fault_window_silent.moc"
