@@ -148,13 +148,27 @@ void ExchangeLog::RaiseExtent(int width) {
 
 LogSaveResult ExchangeLog::SaveToFile(const QString& fileName) const {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return {false, file.errorString()};
+    // Unbuffered: QSaveFile's commit() misses a short write in its final flush and would put
+    // a truncated file in place of the old one. Written directly, a short write shows here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {false, file.errorString()};
     QByteArray block;
     block.reserve(kWriteBlock + 1024);
+    // Writes the rest after a short write: the second try fails with the system's reason.
     auto writeBlock = [&] {
-        if (file.write(block) != block.size()) return false;
+        QByteArrayView rest(block);
+        while (!rest.isEmpty()) {
+            const qint64 written = file.write(rest.data(), rest.size());
+            if (written <= 0) return false;
+            rest = rest.sliced(written);
+        }
         block.clear();
         return true;
+    };
+    auto failed = [&] {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return LogSaveResult{false, reason};
     };
     for (int row = 0; row < Count(); ++row) {
         const QByteArrayView bytes = Bytes(row);
@@ -164,17 +178,9 @@ LogSaveResult ExchangeLog::SaveToFile(const QString& fileName) const {
         else
             AppendAnsi(block, QString::fromUtf8(bytes));
         block += "\r\n";
-        if (block.size() >= kWriteBlock && !writeBlock()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return {false, reason};
-        }
+        if (block.size() >= kWriteBlock && !writeBlock()) return failed();
     }
-    if (!block.isEmpty() && !writeBlock()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, reason};
-    }
+    if (!block.isEmpty() && !writeBlock()) return failed();
     if (!file.commit()) return {false, file.errorString()};
     return {};
 }

@@ -11,7 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #endif
 
 #include "ui/ExchangeLog.h"
@@ -55,6 +57,7 @@ private slots:
     void save_writesLinesWithCrLfInCodePage();
     void save_unwritableTarget_reportsReason_data();
     void save_unwritableTarget_reportsReason();
+    void save_failingWrite_leavesOldFileIntact_data();
     void save_failingWrite_leavesOldFileIntact();
 
 private:
@@ -285,27 +288,34 @@ void tst_exchangelog::save_unwritableTarget_reportsReason() {
     QCOMPARE(m_log->Count(), 2);
 }
 
+void tst_exchangelog::save_failingWrite_leavesOldFileIntact_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("limit");  // bytes a file may hold
+    QTest::newRow("short write of the last, partly filled block") << 20 << 64;
+    QTest::newRow("short write of a full block") << 5000 << 4096;
+}
+
 void tst_exchangelog::save_failingWrite_leavesOldFileIntact() {
 #ifdef Q_OS_UNIX
+    QFETCH(int, lines);
+    QFETCH(int, limit);
     // A file size limit makes the write fail part way, even for root.
     const QString path = m_dir->filePath(QStringLiteral("old.log"));
     QVERIFY(WriteAll(path, "old contents\r\n"));
-    QStringList lines;
-    for (int i = 0; i < 5000; ++i) lines << QStringLiteral("2026.01.02 03:04:05.006 #com<<-: +p");
-    fill(lines);
+    fill(QStringList(lines, QStringLiteral("2026.01.02 03:04:05.006 #com<<-: +p")));
 
     rlimit saved{};
     QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
-    small.rlim_cur = 4096;
+    small.rlim_cur = rlim_t(limit);
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
     const LogSaveResult result = m_log->SaveToFile(path);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result.ok);
-    QVERIFY(!result.reason.isEmpty());
+    QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(ReadAll(path), QByteArray("old contents\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.log")});
 #else
