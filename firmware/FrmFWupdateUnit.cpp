@@ -61,8 +61,13 @@ void TFrmFWupdate::FormCreate() {
         return;
     }
     Fw_str = std::move(prepared.lines);
-    n = static_cast<int>(Fw_str.size());
-    cnt = 1;
+    m_sequence = UploadSequence(static_cast<int>(Fw_str.size()));
+}
+
+int TFrmFWupdate::UploadStarted() {
+    const UploadSequence::Step step = m_sequence.start();
+    m_running = step.command != 0;
+    return step.command;
 }
 
 void TFrmFWupdate::FormClose() {
@@ -139,58 +144,40 @@ void TFrmFWupdate::WriteBlock(TCOMThread* worker, int index) {
     worker->setCommand(cmdWriteBlock);
 }
 
+void TFrmFWupdate::ShowProgress(const UploadSequence::Step& step) {
+    if (step.writing) {
+        ui->Label1->setText(QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
+        repaint();
+    }
+    if (step.maximum > 0) {
+        ui->ProgressBar1->setMaximum(step.maximum);
+        ui->ProgressBar1->setValue(step.position);
+    }
+}
+
 void TFrmFWupdate::WMDeviceEvent(int code) {
     // Only an upload in progress has a command in flight; anything else is stale.
     if (!m_running) return;
     TCOMThread* worker = Worker();
     if (worker == nullptr) return;
-    switch (code) {
-        case ntBootOk:
-            worker->setCommand(cmdErase);
-            break;
-        case ntBootFailed:
-            Finish(kFwBootFailed);
-            break;
-        case ntEraseOk:
-            ui->Label1->setText(QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
-            repaint();
-            ui->ProgressBar1->setMaximum(n);
-            ui->ProgressBar1->setValue(cnt);
-            if (n == 1) {
-                // The only block is block 0, and it is the last one written.
-                cnt = 0;
-                WriteBlock(worker, 0);
-            } else {
-                WriteBlock(worker, cnt);
-                ++cnt;
-            }
-            break;
-        case ntEraseFailed:
-            Finish(kFwEraseFailed);
-            break;
-        case ntBlockOk:
-            if (cnt == 0) {
-                Finish(kFwOk);
-            } else if (cnt < n) {
-                const int index = cnt;
-                ++cnt;
-                ui->ProgressBar1->setValue(cnt);
-                m_inStep = true;
-                QCoreApplication::processEvents();
-                m_inStep = false;
-                // The pending events may have taken the worker away and ended the upload.
-                if (!m_running) return;
-                if ((worker = Worker()) == nullptr) return;
-                WriteBlock(worker, index);
-            } else {
-                cnt = 0;
-                WriteBlock(worker, 0);
-            }
-            break;
-        case ntBlockFailed:
-            Finish(kFwBlockFailed);
-            break;
-        default:
-            break;
+    const UploadSequence::Step step = m_sequence.onNotification(code);
+    if (step.finished) {
+        Finish(step.result);
+        return;
+    }
+    ShowProgress(step);
+    if (step.command == cmdWriteBlock) {
+        // Between intermediate blocks the bar and the text get their repaint.
+        if (!step.writing && step.block != 0) {
+            m_inStep = true;
+            QCoreApplication::processEvents();
+            m_inStep = false;
+            // The pending events may have taken the worker away and ended the upload.
+            if (!m_running) return;
+            if ((worker = Worker()) == nullptr) return;
+        }
+        WriteBlock(worker, step.block);
+    } else if (step.command != 0) {
+        worker->setCommand(step.command);
     }
 }

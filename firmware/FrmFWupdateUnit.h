@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "device/DeviceEvents.h"
+#include "firmware/UploadSequence.h"
 
 namespace Ui {
 class TFrmFWupdate;
@@ -43,14 +44,14 @@ public:
     int fwError() const { return FError; }
     // The prepared block lines (until the window has closed) and how many there were.
     const QStringList& FwLines() const { return Fw_str; }
-    int BlockCount() const { return n; }
+    int BlockCount() const { return m_sequence.blockCount(); }
     // The receiver handle the worker posts the upload's notifications to; the same for
     // the window's whole life.
     ReceiverHandle Handle() const { return m_registration.handle(); }
     // The bootloader command has been given and no result is set yet.
     bool Running() const { return m_running; }
-    // Marks the upload as started; the caller has given the bootloader command.
-    void UploadStarted() { m_running = true; }
+    // Starts the sequence; the caller gives the bootloader command it returns.
+    int UploadStarted();
 
     void WMDeviceEvent(int code);
 
@@ -78,13 +79,15 @@ private:
     TCOMThread* Worker();
     // StrFw first, then the command.
     void WriteBlock(TCOMThread* worker, int index);
+    // Shows where the upload stands after a step.
+    void ShowProgress(const UploadSequence::Step& step);
 
     std::unique_ptr<Ui::TFrmFWupdate> ui;
     QPointer<TMainForm> m_main;
     int FError = kFwOk;
-    int cnt = 0;
-    int n = 0;
     QStringList Fw_str;
+    // Which command follows which notification; shared with the command-line tool.
+    UploadSequence m_sequence{0};
     bool m_running = false;
     bool m_inStep = false;  // a handler is letting pending events run
     ReceiverRegistration m_registration{this};

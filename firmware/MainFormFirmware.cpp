@@ -68,8 +68,7 @@ void TMainForm::BtnFwLoadClick() {
     }
 
     FThread->setHfwUpgrade(upload->Handle());
-    FThread->setCommand(cmdBootloader);
-    upload->UploadStarted();
+    FThread->setCommand(upload->UploadStarted());
     upload->form()->Label1->setText(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     Prompts::current().execModal(upload.get());
 
