@@ -35,16 +35,22 @@ bool IsKnownCommand(int code) {
 
 // The system's ANSI code page on the module's home platform; Latin-1 keeps bytes as they are
 // where Qt has no converter for it.
+bool HasAnsiCodePage() {
+    static const bool has = QStringEncoder("windows-1251").isValid();
+    return has;
+}
+
+// Built in place: a moved ICU converter stops reporting characters it cannot map.
 QStringEncoder MakeEncoder() {
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
-    if (encoder.isValid()) return encoder;
-    return QStringEncoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+    return HasAnsiCodePage()
+               ? QStringEncoder("windows-1251", QStringConverter::Flag::Stateless)
+               : QStringEncoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
 }
 
 QStringDecoder MakeDecoder() {
-    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-    if (decoder.isValid()) return decoder;
-    return QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+    return HasAnsiCodePage()
+               ? QStringDecoder("windows-1251", QStringConverter::Flag::Stateless)
+               : QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
 }
 
 // Leading and trailing characters of code 32 or below.

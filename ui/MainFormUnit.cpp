@@ -105,7 +105,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The worker logs into the window's children until it has ended.
+    FThread.reset();
+}
 
 QLabel* TMainForm::StatusPanel(int index) const {
     return ui->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index),

@@ -191,7 +191,7 @@ void tst_fault_dataloss::deviceGone_midSettingsExchange_everyLoggedLineReachesPa
     QTest::addColumn<QString>("reply");     // takes before the device is gone
     QTest::addColumn<QString>("lost");
     QTest::newRow("settings read") << false << "+p"
-                                   << "1020031OK"
+                                   << "1020321OK"
                                    << "+r";
     QTest::newRow("settings write") << true << "+r=3"
                                     << "OK"
