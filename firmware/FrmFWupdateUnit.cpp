@@ -8,6 +8,7 @@
 
 #include "device/COMThreadUnit.h"
 #include "firmware/FirmwareBlocks.h"
+#include "ui/AppFont.h"
 #include "ui/MainFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 
@@ -16,13 +17,6 @@ namespace {
 constexpr int kClientWidth = 533;
 constexpr int kClientHeight = 149;
 
-QFont Tahoma(const QFont& base, int pixels) {
-    QFont font(base);
-    font.setFamily(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 }  // namespace
 
 TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
@@ -30,9 +24,9 @@ TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
     ui->setupUi(this);
     // A dialog frame with a caption only: no system menu, no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFont(Tahoma(font(), 11));
+    setFont(TahomaOfHeight(font(), 11));
     setFixedSize(kClientWidth, kClientHeight);
-    ui->Label1->setFont(Tahoma(font(), 21));
+    ui->Label1->setFont(TahomaOfHeight(font(), 21));
     ui->Label1->clear();
     // Smooth green bar on the button shadow colour, no text in it.
     ui->ProgressBar1->setStyleSheet(

@@ -3,19 +3,13 @@
 #include <QFont>
 #include <QRadioButton>
 
+#include "ui/AppFont.h"
 #include "ui_FrmSelectVersUnit.h"
 
 namespace {
 
 constexpr int kClientWidth = 292;
 constexpr int kClientHeight = 178;
-
-QFont Tahoma(const QFont& base, int pixels) {
-    QFont font(base);
-    font.setFamily(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 }  // namespace
 
@@ -25,11 +19,11 @@ TFrmSelectVers::TFrmSelectVers(QWidget* parent)
     // A sizeable frame with a close box, no minimise, maximise or help box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(Tahoma(font(), 11));
+    setFont(TahomaOfHeight(font(), 11));
     for (QWidget* control :
          {static_cast<QWidget*>(ui->RB_Rus), static_cast<QWidget*>(ui->RB_Eng),
           static_cast<QWidget*>(ui->Btn_OK), static_cast<QWidget*>(ui->BtnCancel)})
-        control->setFont(Tahoma(font(), 13));
+        control->setFont(TahomaOfHeight(font(), 13));
     resize(kClientWidth, kClientHeight);
 
     // Toggled, not clicked: the choice follows the buttons however they were switched.

@@ -25,3 +25,10 @@ void InstallAppFont() {
     font.setPointSize(8);
     QApplication::setFont(font);
 }
+
+QFont TahomaOfHeight(const QFont& base, int pixels) {
+    QFont font(base);
+    font.setFamily(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    return font;
+}

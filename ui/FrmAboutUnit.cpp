@@ -11,19 +11,13 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+#include "ui/AppFont.h"
 #include "ui_FrmAboutUnit.h"
 
 namespace {
 
 constexpr int kClientWidth = 381;
 constexpr int kClientHeight = 357;
-
-QFont TahomaOfHeight(const QFont& base, int pixels) {
-    QFont font(base);
-    font.setFamily(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // The logo scaled down in proportion to fit the area, never up.
 QPixmap Logo(const QSize& area, qreal pixelRatio) {

@@ -14,6 +14,7 @@
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsFile.h"
 #include "support/SimProcess.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -45,11 +46,6 @@ CliRun RunCli(const QStringList& args) {
 
 QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What the settings window's "Сохранить" writes for the module's strings, decoded onto the

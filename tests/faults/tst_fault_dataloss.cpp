@@ -17,20 +17,11 @@
 #include "ui/ExchangeLog.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
+#include "support/TestFiles.h"
 
 using namespace fault;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A line of the pane without its time stamp: "mark: text".
 QString Unstamped(const QString& line) {
@@ -52,26 +43,6 @@ QStringList Unanswered(const QString& line) {
     return {QStringLiteral("$$$: "), QStringLiteral("#com<<-: ") + line,
             QStringLiteral("@com->> >>: ")};
 }
-
-// Files of this process may grow to at most bytes while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int);
-};
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "ui/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
+#include "support/TestFiles.h"
 
 using Mutation = void (*)(DeviceSettings&);
 Q_DECLARE_METATYPE(Mutation)
@@ -45,16 +46,6 @@ QString Describe(const DeviceSettings& s) {
         .arg(s.RBzum.choice())
         .arg(s.RBnum.choice())
         .arg(s.RBup.choice());
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // What the user changes before a write.
