@@ -17,6 +17,7 @@
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/UploadSequence.h"
 #include "settings/DeviceCodec.h"
+#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "ui/ExchangeLog.h"
 
@@ -192,9 +193,20 @@ int CmdRead(const Arguments& args) {
 }
 
 int CmdWrite(const Arguments& args) {
+    // Nobody looks at the loaded values before a batch write: a file that cannot be read or
+    // holds no settings would reset the module (its port speed included), so it sends nothing.
+    IniFile file;
+    if (const auto error = file.Load(args.file)) {
+        Err(QStringLiteral("Не удалось прочитать файл настроек %1: %2").arg(error->path, error->reason));
+        return kExitFile;
+    }
+    if (!file.SectionHasKeys(QStringLiteral("formCommon"))) {
+        Err(QStringLiteral("В файле %1 нет настроек (раздел formCommon)").arg(args.file));
+        return kExitFile;
+    }
     DeviceSettings expected = DeviceSettings::Defaults();
     QString filePort;  // only the window's next connection dialog would use it
-    LoadSettings(args.file, filePort, expected);
+    ReadSettings(file, filePort, expected);
 
     Connection c(args);
     if (!c.Connect()) return c.Fail();

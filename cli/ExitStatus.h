@@ -8,7 +8,7 @@ enum ExitStatus : int {
     kExitPort = 3,        // the port could not be opened
     kExitExchange = 4,    // the module did not answer as it should
     kExitUnreadable = 5,  // the settings reply cannot be decoded
-    kExitFile = 6,        // a settings or log file cannot be written
+    kExitFile = 6,        // a settings file cannot be read or holds none; a file cannot be written
     kExitMismatch = 7,    // the settings read back differ from those written
     kExitRefused = 8,     // upload refused: speed or module version
     kExitImage = 9,       // the firmware image cannot be prepared

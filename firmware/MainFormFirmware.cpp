@@ -6,6 +6,7 @@
 
 #include "firmware/FrmFWupdateUnit.h"
 #include "firmware/FrmSelectVersUnit.h"
+#include "settings/SettingsRequests.h"
 #include "ui/MainFormUnit.h"
 #include "ui/Prompts.h"
 #include "ui_FrmFWupdateUnit.h"
@@ -67,6 +68,9 @@ void TMainForm::BtnFwLoadClick() {
         return;
     }
 
+    // A settings request still waiting would reach a module left in its bootloader by a
+    // failed upload; the upload replaces what the user asked for before it.
+    m_settingsRequests->Clear();
     FThread->setHfwUpgrade(upload->Handle());
     FThread->setCommand(upload->UploadStarted());
     upload->form()->Label1->setText(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));

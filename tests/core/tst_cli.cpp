@@ -95,6 +95,7 @@ private slots:
     void write_moduleHoldsFileAndReadsBackEqual_data();
     void write_moduleHoldsFileAndReadsBackEqual();
     void write_readBackDiffers_namesEntries();
+    void write_fileWithoutSettings_sendsNothing();
     void defaults_writesTheProgramsDefaultFile();
     void flash_moduleHoldsImageByteForByte_data();
     void flash_moduleHoldsImageByteForByte();
@@ -189,6 +190,19 @@ void tst_cli::refusedBeforeConnecting_sendsNothing() {
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(Mark(*m_sim));
+    QCOMPARE(m_sim->received(), QStringList{"+v"});
+}
+
+// A stray file (here: only the port) would reset the module to "no choice" everywhere and to
+// 1200 baud; nobody looks before a batch write, so nothing is sent.
+void tst_cli::write_fileWithoutSettings_sendsNothing() {
+    QVERIFY(startSim({"--no-pace"}));
+    QVERIFY(WriteAll(path("port-only.ini"), "[Connect]\r\nComPort=COM3\r\n"));
+    const CliRun run = RunCli({"write", "--port", m_sim->portName(), path("port-only.ini")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 6);
+    QVERIFY2(run.err.contains(QStringLiteral("нет настроек")), qPrintable(run.err));
     QVERIFY(Mark(*m_sim));
     QCOMPARE(m_sim->received(), QStringList{"+v"});
 }

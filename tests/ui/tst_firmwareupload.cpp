@@ -71,6 +71,7 @@ private slots:
     void singleBlockImage_writesBlock0AfterErase();
     void closeRequestDuringUpload_isIgnoredAndUploadSucceeds();
     void bootFailed_showsBootloaderErrorAndKeepsConnection();
+    void settingsWriteWaitingAtUpload_isDroppedNotSentAfterIt();
     void eraseFailed_showsEraseErrorAndKeepsConnection();
     void blockFailed_showsBlockErrorKeepsConnectionAndNextUploadStartsFromBootloader();
     void moduleVanishes_showsBlockErrorAndProgramConnectsAgain();
@@ -366,6 +367,27 @@ void tst_firmwareupload::bootFailed_showsBootloaderErrorAndKeepsConnection() {
     QCOMPARE(sim.received().mid(before), QStringList{"+BL"});
     QVERIFY(m_positions.isEmpty());
     QCOMPARE(m_lastLabel, QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+}
+
+// A write the user asked for while the worker was busy must not reach a module that a failed
+// upload left in its bootloader.
+void tst_firmwareupload::settingsWriteWaitingAtUpload_isDroppedNotSentAfterIt() {
+    SimProcess sim({"--no-pace", "--bl-silent"});
+    QVERIFY(connectTo(sim));
+    form()->BtnFromPCN->trigger();
+    QVERIFY(m_window->Thread()->Busy());
+    form()->BtnToPCN->trigger();  // waits behind the read
+
+    upload();
+    QCOMPARE(m_prompts->lastMessage(), kBootFailed);
+
+    // A read asked for now comes after anything still waiting.
+    const qsizetype before = sim.received().size();
+    form()->BtnFromPCN->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received().mid(before).contains(QStringLiteral("+p")), 10000);
+    const QStringList afterUpload = sim.received().mid(sim.received().indexOf(QStringLiteral("+BL")));
+    for (const QString& line : afterUpload)
+        QVERIFY2(!line.startsWith(QStringLiteral("+r=")), qPrintable(afterUpload.join(u' ')));
 }
 
 void tst_firmwareupload::eraseFailed_showsEraseErrorAndKeepsConnection() {

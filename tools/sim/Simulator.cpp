@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -581,7 +582,8 @@ int Simulator::Run() {
             if (!stdinOpen_) break;
         }
     }
-    if (!imageOut_.empty()) WriteImage(imageOut_);
+    const bool imageWritten = imageOut_.empty() || WriteImage(imageOut_);
+    if (!imageWritten) std::fprintf(stderr, "ulvarn-sim: cannot write the image to %s\n", imageOut_.c_str());
     link_.Remove();
-    return 0;
+    return imageWritten ? 0 : 1;
 }
