@@ -187,8 +187,22 @@ bool WaitPortReadable(PortHandle handle, int timeoutMs) {
         Sleep(timeout);
         return false;
     }
-    Sleep(std::min<DWORD>(timeout, 10));
-    return true;
+    // Without overlapped I/O there is nothing to block on: look at the input queue every few
+    // milliseconds, so a reply wait still wakes soon after the first byte.
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(AsHandle(handle), &errors, &status)) {
+            const ULONGLONG spent = GetTickCount64() - start;
+            if (spent < timeout) Sleep(static_cast<DWORD>(timeout - spent));
+            return false;
+        }
+        if (status.cbInQue > 0) return true;
+        const ULONGLONG spent = GetTickCount64() - start;
+        if (spent >= timeout) return false;
+        Sleep(std::min<DWORD>(static_cast<DWORD>(timeout - spent), 5));
+    }
 }
 
 void ListPorts(std::vector<std::string>& list) {
