@@ -10,9 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef ULVARN_SIM_HAVE_PORT_PATHS
 #include "device/PortPaths.h"
-#endif
 
 namespace {
 
@@ -33,11 +31,7 @@ std::string ReadLink(const std::string& path) {
 }  // namespace
 
 std::string PortFolder() {
-#ifdef ULVARN_SIM_HAVE_PORT_PATHS
     std::string folder = VirtualPortFolder();
-#else
-    std::string folder = RuntimeFolder() + "/ulvarn-ports";
-#endif
     MakeFolder(folder);
     return folder;
 }
