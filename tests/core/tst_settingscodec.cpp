@@ -2,6 +2,7 @@
 
 #include "settings/DeviceCodec.h"
 #include "settings/IntegerText.h"
+#include "support/TestText.h"
 
 using Mutation = void (*)(DeviceSettings&);
 Q_DECLARE_METATYPE(Mutation)
@@ -49,24 +50,6 @@ void DefaultOlder(DeviceSettings& s) {
 void DefaultNewer(DeviceSettings& s) {
     DefaultCommon(s);
     s.CBhs = DeviceSettings().CBhs;
-}
-
-QString Describe(const DeviceSettings& s) {
-    return QStringLiteral(
-               "count %1 speed %2 lenHS %3 hs %4/%5/%6 waitHS %7 lenKO %8 waitKO %9 "
-               "zum %10 num %11 up %12")
-        .arg(s.HShCountCB.index())
-        .arg(s.SpeedCB.index())
-        .arg(s.RBlenHS.choice())
-        .arg(s.CBhs[0].index())
-        .arg(s.CBhs[1].index())
-        .arg(s.CBhs[2].index())
-        .arg(s.RBwaitHS.choice())
-        .arg(s.RBlenKO.choice())
-        .arg(s.RBwaitKO.choice())
-        .arg(s.RBzum.choice())
-        .arg(s.RBnum.choice())
-        .arg(s.RBup.choice());
 }
 
 }  // namespace

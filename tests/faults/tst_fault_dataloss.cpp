@@ -18,19 +18,11 @@
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 #include "support/TestFiles.h"
+#include "support/TestText.h"
 
 using namespace fault;
 
 namespace {
-
-// A line of the pane without its time stamp: "mark: text".
-QString Unstamped(const QString& line) {
-    static const QRegularExpression stamp(
-        QStringLiteral(R"(^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )"));
-    const QRegularExpressionMatch match = stamp.match(line);
-    return match.hasMatch() ? line.mid(match.capturedLength())
-                            : QStringLiteral("<no stamp> ") + line;
-}
 
 QStringList PaneLines(const ExchangeLog* log) {
     QStringList lines;

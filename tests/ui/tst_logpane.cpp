@@ -26,6 +26,7 @@
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 #include "support/TestFiles.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ QImage GlyphImage(const QIcon& icon) {
 
 QImage ResourceImage(const char* name) {
     return QImage(QString::fromLatin1(name)).convertToFormat(QImage::Format_RGB888);
-}
-
-// A line without its time stamp: "mark: text".
-QString Unstamped(const QString& line) {
-    static const QRegularExpression stamp(
-        QStringLiteral(R"(^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )"));
-    const QRegularExpressionMatch match = stamp.match(line);
-    return match.hasMatch() ? line.mid(match.capturedLength())
-                            : QStringLiteral("<no stamp> ") + line;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 #include "support/TestFiles.h"
+#include "support/TestText.h"
 
 using Mutation = void (*)(DeviceSettings&);
 Q_DECLARE_METATYPE(Mutation)
@@ -29,24 +30,6 @@ namespace {
 const QString kReadError = QStringLiteral("Ошибка считывания информации из прибора");
 const QString kOlderVersion = QStringLiteral("VER 02.001.032");
 const QString kNewerVersion = QStringLiteral("VER 02.001.033");
-
-QString Describe(const DeviceSettings& s) {
-    return QStringLiteral(
-               "count %1 speed %2 lenHS %3 hs %4/%5/%6 waitHS %7 lenKO %8 waitKO %9 "
-               "zum %10 num %11 up %12")
-        .arg(s.HShCountCB.index())
-        .arg(s.SpeedCB.index())
-        .arg(s.RBlenHS.choice())
-        .arg(s.CBhs[0].index())
-        .arg(s.CBhs[1].index())
-        .arg(s.CBhs[2].index())
-        .arg(s.RBwaitHS.choice())
-        .arg(s.RBlenKO.choice())
-        .arg(s.RBwaitKO.choice())
-        .arg(s.RBzum.choice())
-        .arg(s.RBnum.choice())
-        .arg(s.RBup.choice());
-}
 
 // What the user changes before a write.
 void UserEdits(DeviceSettings& s) {
