@@ -47,7 +47,9 @@ QByteArray KeyLine(const QString& key, const QString& value) {
 IniFile IniFile::FromBytes(const QByteArray& data) {
     IniFile file;
     QByteArray text = data;
-    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    // Read past a UTF-8 byte order mark so the first section is found, and keep it.
+    file.m_byteOrderMark = text.startsWith("\xEF\xBB\xBF");
+    if (file.m_byteOrderMark) text.remove(0, 3);
     if (text.isEmpty()) return file;
     file.m_lines = text.split('\n');
     if (text.endsWith('\n')) file.m_lines.removeLast();
@@ -58,20 +60,20 @@ IniFile IniFile::FromBytes(const QByteArray& data) {
 }
 
 QByteArray IniFile::ToBytes() const {
-    QByteArray out;
+    QByteArray out = m_byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     for (const QByteArray& line : m_lines) out += line + "\r\n";
     return out;
 }
 
 std::optional<FileError> IniFile::Load(const QString& path) {
-    m_lines.clear();
+    *this = IniFile();
     QFile file(path);
     if (!file.exists()) return std::nullopt;
     if (QFileInfo(path).isDir()) return FileError{path, QStringLiteral("это папка")};
     if (!file.open(QIODevice::ReadOnly)) return FileError{path, file.errorString()};
     *this = FromBytes(file.readAll());
     if (file.error() != QFileDevice::NoError) {
-        m_lines.clear();
+        *this = IniFile();
         return FileError{path, file.errorString()};
     }
     return std::nullopt;

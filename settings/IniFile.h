@@ -50,4 +50,5 @@ private:
     QList<Span> SectionSpans(const QString& section) const;
 
     QList<QByteArray> m_lines;  // as read, without line ends
+    bool m_byteOrderMark = false;  // the file began with one; it is written back
 };

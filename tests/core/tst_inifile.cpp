@@ -186,6 +186,11 @@ void TestIniFile::write_keepsForeignBytesOfOtherLines() {
     IniFile file = IniFile::FromBytes(foreign + "[s]\r\nk=1");
     file.WriteString("s", "k", "2");
     QCOMPARE(file.ToBytes(), foreign + "[s]\r\nk=2\r\n");
+
+    // A byte order mark some editors put first is read past and written back.
+    IniFile marked = IniFile::FromBytes("\xEF\xBB\xBF[s]\r\nk=1\r\n");
+    marked.WriteString("s", "k", "2");
+    QCOMPARE(marked.ToBytes(), QByteArray("\xEF\xBB\xBF[s]\r\nk=2\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
