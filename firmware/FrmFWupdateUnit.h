@@ -17,13 +17,13 @@ class TFrmFWupdate;
 class TMainForm;
 class TCOMThread;
 
-// fwError values; 0 to 4 as the main window reports them.
+// fwError values; 0 to 4 are the upload sequence's results, as the main window reports them.
 enum : int {
-    kFwOk = 0,
-    kFwImageFailed = 1,
-    kFwBootFailed = 2,
-    kFwEraseFailed = 3,
-    kFwBlockFailed = 4,
+    kFwOk = UploadSequence::Ok,
+    kFwImageFailed = UploadSequence::ImageFailed,
+    kFwBootFailed = UploadSequence::BootFailed,
+    kFwEraseFailed = UploadSequence::EraseFailed,
+    kFwBlockFailed = UploadSequence::BlockFailed,
     // The main window released its worker while the upload was running.
     kFwWorkerLost = 5,
     // The window was closed while the upload ran (it ignores every close request).
