@@ -89,6 +89,8 @@ private:
         return into.size();
     }
 
+    QTemporaryDir runtime;
+
     std::string Announce(const std::string& name, const std::string& target) {
         std::filesystem::create_directories(VirtualPortFolder());
         const std::string link = VirtualPortFolder() + "/" + name;
@@ -99,6 +101,16 @@ private:
     }
 
 private slots:
+    // Links made here go into a runtime folder of this test's own: other tests' simulators
+    // announce their ports in the shared one at the same time.
+    void initTestCase() {
+        QVERIFY(runtime.isValid());
+        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+
     void init() {
         master = posix_openpt(O_RDWR | O_NOCTTY);
         QVERIFY(master >= 0);

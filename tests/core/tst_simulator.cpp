@@ -524,7 +524,8 @@ void tst_simulator::manySimulators_eachOnItsOwnPort() {
     QSet<QString> names;
     for (int i = 0; i < 6; ++i) {
         sims.push_back(std::make_unique<SimProcess>(
-            QStringList{"--no-pace", "--version", QString("VER 02.001.%1").arg(100 + i)}));
+            QStringList{"--no-pace", "--version", QString("VER 02.001.%1").arg(100 + i)},
+            SimProcess::Naming::FirstFree));
         QVERIFY(sims.back()->start());
         names.insert(sims.back()->portName());
     }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 #include <QtDebug>
+#include <atomic>
 
 namespace {
 
@@ -44,7 +45,12 @@ void Pause() {
 
 }  // namespace
 
-SimProcess::SimProcess(QStringList extraArgs) : m_args(std::move(extraArgs)) {
+SimProcess::SimProcess(QStringList extraArgs, Naming naming) : m_args(std::move(extraArgs)) {
+    if (naming == Naming::Unique && !m_args.contains(QStringLiteral("--name"))) {
+        static std::atomic<int> made{0};
+        m_args << QStringLiteral("--name")
+               << QStringLiteral("ttyULV%1-%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    }
     if (!m_args.contains(QStringLiteral("--transcript"))) {
         m_transcriptPath = m_dir.filePath(QStringLiteral("transcript.txt"));
         m_args << QStringLiteral("--transcript") << m_transcriptPath;

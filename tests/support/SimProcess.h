@@ -58,9 +58,14 @@
 
 class SimProcess {
 public:
+    // How the port is named when extraArgs give no --name. Tests run in parallel and a
+    // stopped simulator's first free name is soon taken by another one, so a name that stays
+    // unique (ttyULV<pid>-<n>) is the default; FirstFree lets the simulator pick.
+    enum class Naming { Unique, FirstFree };
+
     // extraArgs: simulator options. Unless they name a --transcript, the transcript goes to
     // a file in a temporary folder that lives as long as this object.
-    explicit SimProcess(QStringList extraArgs = {});
+    explicit SimProcess(QStringList extraArgs = {}, Naming naming = Naming::Unique);
     ~SimProcess();  // stops the simulator
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
