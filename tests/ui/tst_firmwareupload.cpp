@@ -184,8 +184,14 @@ void tst_firmwareupload::upload(bool rus, DialogEnd end) {
 }
 
 bool tst_firmwareupload::stillConnected() const {
-    return m_window->Thread() != nullptr && m_window->Connected() && m_window->ConnectTag() == 1 &&
-           form()->BtnFwLoad->isEnabled() && !m_window->Thread()->Busy();
+    // The worker marks itself idle just after posting its last notification.
+    return QTest::qWaitFor(
+        [this] {
+            return m_window->Thread() != nullptr && m_window->Connected() &&
+                   m_window->ConnectTag() == 1 && form()->BtnFwLoad->isEnabled() &&
+                   !m_window->Thread()->Busy();
+        },
+        5000);
 }
 
 void tst_firmwareupload::fullUpload_writesBlocks1To285ThenBlock0AndDisconnects_data() {

@@ -305,7 +305,9 @@ void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost()
     SimProcess sim({"--no-pace", "--ignore-speed", "--delay", "150", "--version", kNewerVersion,
                     "--par", "5111491", "--com", "2", "--hs", "A3F"});
     QVERIFY(connectTo(sim));
-    const int afterVersion = sim.received().size();
+    // The read that follows may already be under way: count from the version's line.
+    const int afterVersion = int(sim.received().indexOf(QStringLiteral("+v"))) + 1;
+    QVERIFY(afterVersion > 0);
 
     QVERIFY(m_window->Thread()->Busy());
     QVERIFY(form()->BtnToPCN->isEnabled());
