@@ -14,6 +14,7 @@ struct CommandSpec {
     QStringList options;  // options taking a value
     bool needsPort = false;
     bool takesFile = false;
+    QStringList flags = {};  // options without a value
 };
 
 const QMap<QString, CommandSpec>& Commands() {
@@ -23,9 +24,24 @@ const QMap<QString, CommandSpec>& Commands() {
         {QStringLiteral("read"), {{"--port", "--speed", "--out", "--log"}, true, false}},
         {QStringLiteral("write"), {{"--port", "--speed", "--log"}, true, true}},
         {QStringLiteral("defaults"), {{"--out"}, false, false}},
-        {QStringLiteral("flash"), {{"--port", "--speed", "--lang", "--log"}, true, false}},
+        {QStringLiteral("flash"),
+         {{"--port", "--speed", "--lang", "--log"}, true, false, {"--recover"}}},
     };
     return commands;
+}
+
+// "attempts,reply,boot,disconnect,poll" in ms.
+bool ParseTiming(const QString& text, ExchangeTiming& timing) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 5) return false;
+    int values[5];
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok || values[i] < 1) return false;
+    }
+    timing = {values[0], values[1], values[2], values[3], values[4]};
+    return true;
 }
 
 ParsedArguments Fail(const QString& error) {
@@ -75,7 +91,13 @@ ParsedArguments ParseArguments(const QStringList& args) {
             value = arg.mid(eq + 1);
             hasValue = true;
         }
-        if (!spec->options.contains(name)) {
+        if (spec->flags.contains(name) && !hasValue) {
+            if (values.contains(name))
+                return Fail(QStringLiteral("Параметр %1 указан дважды").arg(name));
+            values.insert(name, QString());
+            continue;
+        }
+        if (!spec->options.contains(name) && !(spec->needsPort && name == u"--timing")) {
             return Fail(QStringLiteral("Неизвестный параметр команды %1: %2").arg(a.command, name));
         }
         if (!hasValue) {
@@ -93,6 +115,11 @@ ParsedArguments ParseArguments(const QStringList& args) {
     a.out = values.value(QStringLiteral("--out"));
     a.log = values.value(QStringLiteral("--log"));
     a.lang = values.value(QStringLiteral("--lang"));
+    a.recover = values.contains(QStringLiteral("--recover"));
+    if (values.contains(QStringLiteral("--timing")) &&
+        !ParseTiming(values.value(QStringLiteral("--timing")), a.timing))
+        return Fail(QStringLiteral("Недопустимое значение --timing: %1")
+                        .arg(values.value(QStringLiteral("--timing"))));
     if (spec->needsPort && a.port.isEmpty()) return Fail(QStringLiteral("Не указан порт (--port)"));
     if (values.contains(QStringLiteral("--speed"))) {
         const QString text = values.value(QStringLiteral("--speed"));
@@ -146,12 +173,18 @@ QString HelpText() {
         "        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),\n"
         "        записать в прибор, считать обратно и сравнить\n"
         "  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)\n"
-        "  flash --port P --lang ru|en [--speed S] [--log F]\n"
-        "        прошивка встроенным образом (только 19200 бод, версии ниже 046)\n"
+        "  flash --port P --lang ru|en [--speed S] [--log F] [--recover]\n"
+        "        прошивка встроенным образом (только 19200 бод, версии ниже 046);\n"
+        "        --recover: прибор остался в режиме загрузчика после прерванной\n"
+        "        прошивки, начать сразу с перехода к бутлоадеру (+BL)\n"
         "\n"
         "  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)\n"
         "  --log    протокол обмена в формате программы (Windows-1251, CR LF)\n"
         "  Каждое подключение завершается командой отключения (+rb).\n"
+        "  Ctrl+C останавливает команду после строки, которая уже передаётся,\n"
+        "  и тоже завершает подключение командой +rb.\n"
+        "  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания\n"
+        "           протокола в мс (по умолчанию 4,5000,200,100,50)\n"
         "\n"
         "Коды завершения:");
     const struct {
@@ -171,6 +204,7 @@ QString HelpText() {
         {kExitBoot, "ошибка перехода к бутлоадеру"},
         {kExitErase, "ошибка стирания прошивки"},
         {kExitBlock, "ошибка записи блока прошивки"},
+        {kExitInterrupted, "остановлено по Ctrl+C или сигналу завершения"},
     };
     for (const auto& s : statuses)
         text += QStringLiteral("\n  %1  %2").arg(s.status, 2).arg(QString::fromUtf8(s.meaning));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "device/COMThreadUnit.h"
+
 struct Arguments {
     QString command;  // "ports", "info", "read", "write", "defaults", "flash" or "help"
     QString port;
@@ -12,8 +14,11 @@ struct Arguments {
     bool speedGiven = false;
     QString out;
     QString log;
-    QString lang;  // "ru" or "en"
-    QString file;  // the settings file of "write"
+    QString lang;          // "ru" or "en"
+    QString file;          // the settings file of "write"
+    bool recover = false;  // "flash": the module sits in its bootloader, start from "+BL"
+    // The protocol's waits; only tests shorten them (--timing), the module wants its own.
+    ExchangeTiming timing;
 };
 
 struct ParsedArguments {

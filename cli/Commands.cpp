@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "cli/Arguments.h"
-#include "cli/Captions.h"
 #include "cli/ExitStatus.h"
+#include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
 #include "device/COMUtils.h"
-#include "device/PortFailure.h"
+#include "device/ExchangeMessages.h"
 #include "device/VersionRules.h"
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/UploadSequence.h"
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
+#include "settings/SettingsCaptions.h"
 #include "settings/SettingsFile.h"
 #include "ui/ExchangeLog.h"
 
@@ -25,15 +26,21 @@ namespace {
 
 constexpr int kFirmwareSpeed = 19200;
 
-void ReportPortFailure(const PortError& error, const QString& port) {
-    Err(QStringLiteral("Не удалось открыть порт"));
-    const PortFailureText why = DescribePortFailure(error, port);
-    if (!why.detail.isEmpty()) Err(why.detail);
-    if (!why.remedy.isEmpty()) Err(why.remedy);
+// A message as the window shows it, a line of stderr per line of the box.
+void ErrMessage(const QString& message) {
+    for (const QString& line : message.split(u'\n', Qt::SkipEmptyParts)) Err(line);
 }
 
 void ReportNoOutcome() {
     Err(QStringLiteral("Поток обмена не сообщил результат вовремя"));
+}
+
+void ReportInterrupted() {
+    Err(QStringLiteral("Остановлено по запросу пользователя"));
+}
+
+QString RecoverCommand(const QString& port) {
+    return QStringLiteral("ulvarn-cli flash --recover --port %1 --lang ru|en").arg(port);
 }
 
 // A folder that does not exist or a path that is a folder fails before the module is
@@ -54,22 +61,30 @@ class Connection {
 public:
     explicit Connection(const Arguments& args) : m_args(args) {}
 
-    // Opens the port and reads the version; false with status() set.
-    bool Connect() {
-        m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log);
+    // Opens the port and, unless told not to, reads the version; false with status() set.
+    bool Connect(bool readVersion = true) {
+        m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log, m_args.timing);
         int code = Session::kNoOutcome;
         if (!m_session->Open(&code)) {
             if (code == ntPortFailed) {
-                ReportPortFailure(m_session->OpenError(), m_args.port);
+                ErrMessage(PortFailedMessage(m_session->OpenError(), m_args.port));
                 m_status = kExitPort;
             } else {
-                ReportNoOutcome();
-                m_status = kExitNoOutcome;
+                Expect(code, ntPortOpened);
             }
             return false;
         }
+        if (!readVersion) return true;
         // "+sp" and "+v".
-        if (!Expect(m_session->Run(cmdReadVersion, 2), ntVersionRead)) return false;
+        const int read = m_session->Run(cmdReadVersion, 2);
+        if (read == ntExchangeError && InBootloader()) {
+            ErrMessage(JoinMessage(QString::fromUtf16(kExchangeErrorText),
+                                   {BootloaderFoundText(), QStringLiteral("Завершите прошивку: ") +
+                                                               RecoverCommand(m_args.port)}));
+            m_status = kExitExchange;
+            return false;
+        }
+        if (!Expect(read, ntVersionRead)) return false;
         m_version = worker().DevVer();
         m_generation = GenerationOf(m_version);
         worker().setVerBef33(m_generation.verBef33);
@@ -80,8 +95,11 @@ public:
     bool Expect(int code, int expected) {
         if (code == expected) return true;
         if (code == ntExchangeError) {
-            Err(QStringLiteral("Ошибка обмена с прибором"));
+            ErrMessage(ExchangeErrorMessage(worker().LastFailure()));
             m_status = kExitExchange;
+        } else if (code == Session::kInterrupted) {
+            ReportInterrupted();
+            m_status = kExitInterrupted;
         } else {
             ReportNoOutcome();
             m_status = kExitNoOutcome;
@@ -94,6 +112,14 @@ public:
     TCOMThread& worker() { return m_session->worker(); }
     const QString& version() const { return m_version; }
     FirmwareGeneration generation() const { return m_generation; }
+
+    // After a failed version read: a module that hears the line but not "+sp" may sit in its
+    // bootloader, left there by an upload cut short. Only at the speed uploads run at.
+    bool InBootloader() {
+        if (m_args.speed != kFirmwareSpeed || worker().LastFailure() == ExchangeFailure::DeviceGone)
+            return false;
+        return m_session->Run(cmdProbeBootloader, 1) == ntBootOk;
+    }
 
     void PrintVersion() {
         Out(QStringLiteral("Порт: ") + worker().Port());
@@ -197,11 +223,18 @@ int CmdWrite(const Arguments& args) {
     // holds no settings would reset the module (its port speed included), so it sends nothing.
     IniFile file;
     if (const auto error = file.Load(args.file)) {
-        Err(QStringLiteral("Не удалось прочитать файл настроек %1: %2").arg(error->path, error->reason));
+        Err(QStringLiteral("Не удалось прочитать файл настроек %1: %2")
+                .arg(error->path, error->reason));
         return kExitFile;
     }
     if (!file.SectionHasKeys(QStringLiteral("formCommon"))) {
         Err(QStringLiteral("В файле %1 нет настроек (раздел formCommon)").arg(args.file));
+        return kExitFile;
+    }
+    // A file cut short or damaged would read its missing values as defaults.
+    if (const QStringList bad = UnreadableCommonKeys(file); !bad.isEmpty()) {
+        Err(QStringLiteral("В файле %1 нет значений или они не читаются: %2")
+                .arg(args.file, bad.join(QStringLiteral(", "))));
         return kExitFile;
     }
     DeviceSettings expected = DeviceSettings::Defaults();
@@ -212,6 +245,11 @@ int CmdWrite(const Arguments& args) {
     if (!c.Connect()) return c.Fail();
     c.PrintVersion();
     const bool verBef33 = c.generation().verBef33;
+    // Which entries count is known only now: the generation decides.
+    if (const QStringList missing = MissingEntries(expected, verBef33); !missing.isEmpty()) {
+        Err(MissingEntriesMessage(missing));
+        return c.Finish(kExitFile);
+    }
     const DeviceStrings strings = EncodeSettings(expected, verBef33);
     // The strings first, then the command.
     c.worker().setStrCom(strings.StrCom);
@@ -286,18 +324,25 @@ int CmdFlash(const Arguments& args) {
         return c.Finish(kExitImage);
     }
 
-    if (!c.Connect()) return c.Fail();
-    c.PrintVersion();
-    if (!c.generation().canFlash) {
-        Err(QStringLiteral("Прошивка невозможна: версия прибора %1, прошивать можно только "
-                           "версии ниже 046")
-                .arg(c.version()));
-        return c.Finish(kExitRefused);
+    // A module left in its bootloader answers nothing but the bootloader's commands.
+    if (!c.Connect(!args.recover)) return c.Fail();
+    if (args.recover) {
+        Out(QStringLiteral("Порт: ") + c.worker().Port());
+        Out(QStringLiteral("Восстановление: прибор в режиме загрузчика, версия не читается"));
+    } else {
+        c.PrintVersion();
+        if (!c.generation().canFlash) {
+            Err(QStringLiteral("Прошивка невозможна: версия прибора %1, прошивать можно только "
+                               "версии ниже 046")
+                    .arg(c.version()));
+            return c.Finish(kExitRefused);
+        }
     }
 
     TCOMThread& worker = c.worker();
     worker.setHfwUpgrade(c.session().uploadHandle());
-    UploadSequence sequence(static_cast<int>(prepared.lines.size()));
+    const int blocks = static_cast<int>(prepared.lines.size());
+    UploadSequence sequence(blocks);
     ProgressView progress(StdoutIsTerminal());
     const auto give = [&](const UploadSequence::Step& step) {
         if (step.command == cmdWriteBlock) worker.setStrFw(prepared.lines.at(step.block));
@@ -305,24 +350,42 @@ int CmdFlash(const Arguments& args) {
         if (step.writing) Out(QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
         progress.Show(step.position, step.maximum);
     };
+    // Stops after the line in flight: the module is left in its bootloader, without block 0.
+    const auto stopped = [&](int written) {
+        progress.Finish(false);
+        ReportInterrupted();
+        Err(QStringLiteral("Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.")
+                .arg(written)
+                .arg(blocks));
+        Err(QStringLiteral("Прибор остался в режиме загрузчика. Чтобы закончить прошивку: ") +
+            RecoverCommand(args.port));
+        return c.Finish(kExitInterrupted);
+    };
     Out(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     UploadSequence::Step step = sequence.start();
     give(step);
+    int written = 0;
     while (!step.finished) {
         const int code = c.session().WaitUpload(1);
+        if (code == Session::kInterrupted) return stopped(written);
         if (code == Session::kNoOutcome) {
             progress.Finish(false);
             ReportNoOutcome();
             return c.Finish(kExitNoOutcome);
         }
+        if (code == ntBlockOk) ++written;
         step = sequence.onNotification(code);
+        if (!step.finished && InterruptWatch::instance().count() > 0) return stopped(written);
         give(step);
     }
     progress.Finish(step.result == UploadSequence::Ok);
     if (step.result == UploadSequence::Ok) {
         Out(UploadMessage(step.result));
     } else {
-        Err(UploadMessage(step.result));
+        const bool gone = worker.DeviceGone();
+        ErrMessage(JoinMessage(
+            UploadMessage(step.result),
+            {FailureCauseText(gone ? ExchangeFailure::DeviceGone : ExchangeFailure::None)}));
     }
     return c.Finish(UploadStatus(step.result));
 }
@@ -330,6 +393,8 @@ int CmdFlash(const Arguments& args) {
 }  // namespace
 
 int RunCli(const QStringList& args) {
+    // From the start: an interrupt must never cut a command short without its "+rb".
+    InterruptWatch::instance();
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.ok) {
         Err(parsed.error);

@@ -15,4 +15,5 @@ enum ExitStatus : int {
     kExitBoot = 10,       // the module did not enter its bootloader
     kExitErase = 11,      // the erase failed
     kExitBlock = 12,      // a block write failed
+    kExitInterrupted = 13,  // stopped by SIGINT or SIGTERM
 };

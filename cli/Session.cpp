@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "cli/Interrupt.h"
 #include "ui/ExchangeLog.h"
 
 namespace {
@@ -22,8 +23,9 @@ bool Mailbox::event(QEvent* e) {
     return QObject::event(e);
 }
 
-Session::Session(const QString& port, int speed, ExchangeLog* log)
-    : m_log(log), m_worker(std::make_unique<TCOMThread>(m_owner.handle(), port, speed, true)) {}
+Session::Session(const QString& port, int speed, ExchangeLog* log, ExchangeTiming timing)
+    : m_log(log),
+      m_worker(std::make_unique<TCOMThread>(m_owner.handle(), port, speed, true, timing)) {}
 
 Session::~Session() {
     Disconnect();
@@ -57,15 +59,18 @@ int Session::RunUntilIdle(int command, int transactions) {
 }
 
 int Session::WaitUpload(int transactions) {
-    return Wait(m_upload, GuardFor(transactions), false);
+    return Wait(m_upload, GuardFor(transactions), false, 2);
 }
 
-int Session::Wait(Mailbox& box, int guardMs, bool untilIdle) {
+int Session::Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd) {
+    const InterruptWatch& interrupts = InterruptWatch::instance();
+    const auto interrupted = [&] { return interrupts.count() >= interruptsToEnd; };
     QEventLoop loop;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&box, &Mailbox::arrived, &loop, &QEventLoop::quit);
+    QObject::connect(&interrupts, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
     QTimer poll;
     bool idle = false;
     if (untilIdle) {
@@ -77,7 +82,8 @@ int Session::Wait(Mailbox& box, int guardMs, bool untilIdle) {
         poll.start(kIdlePollMs);
     }
     guard.start(guardMs);
-    while (box.empty() && !idle && guard.isActive()) loop.exec();
+    while (box.empty() && !idle && guard.isActive() && !interrupted()) loop.exec();
+    if (box.empty() && !idle && interrupted()) return kInterrupted;
     // A failure is posted before the worker turns idle: let it arrive first.
     if (idle) QCoreApplication::sendPostedEvents(&box, DeviceEvent::eventType());
     if (!box.empty()) return box.take();
@@ -86,8 +92,8 @@ int Session::Wait(Mailbox& box, int guardMs, bool untilIdle) {
 
 void Session::Disconnect() {
     if (!m_worker) return;
+    // Cuts a command still running short, as the window's disconnect does.
     m_worker->setCommand(cmdDisconnect);
-    // A command still running finishes first, as at the window's disconnect.
     m_worker->WaitFor();
     m_worker.reset();
     if (m_log) m_log->Drain();

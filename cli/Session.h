@@ -40,15 +40,12 @@ public:
     static constexpr int kNoOutcome = -1;
     // A command that posts nothing on success has ended.
     static constexpr int kIdle = -2;
+    // The user interrupted the wait (Ctrl+C, SIGTERM).
+    static constexpr int kInterrupted = -3;
 
-    // One transaction of the worker at most: 4 attempts of 5 s.
-    static constexpr int kTransactionMs = 4 * 5000;
     static constexpr int kGuardMarginMs = 10000;
-    static constexpr int GuardFor(int transactions) {
-        return transactions * kTransactionMs + kGuardMarginMs;
-    }
 
-    Session(const QString& port, int speed, ExchangeLog* log);
+    Session(const QString& port, int speed, ExchangeLog* log, ExchangeTiming timing = {});
     ~Session();  // disconnects
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -64,7 +61,8 @@ public:
     // For a command that posts nothing on success: kIdle once the worker is idle, else the
     // notification that came first.
     int RunUntilIdle(int command, int transactions);
-    // Waits for the upload receiver's next notification.
+    // Waits for the upload receiver's next notification. The first interrupt lets the line in
+    // flight finish (the caller stops after it); only a second one ends the wait.
     int WaitUpload(int transactions);
 
     TCOMThread& worker() { return *m_worker; }
@@ -75,7 +73,10 @@ public:
     void Disconnect();
 
 private:
-    int Wait(Mailbox& box, int guardMs, bool untilIdle);
+    int GuardFor(int transactions) const {
+        return transactions * m_worker->Timing().TransactionMs() + kGuardMarginMs;
+    }
+    int Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd = 1);
 
     ExchangeLog* m_log;
     Mailbox m_owner;

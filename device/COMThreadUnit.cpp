@@ -10,12 +10,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kAttempts = 4;
-constexpr int kTransactionTimeoutMs = 5000;
-constexpr int kBootloaderTimeoutMs = 200;
-constexpr int kDisconnectTimeoutMs = 100;
-// The longest the worker sleeps between looks at its slot or at the port.
-constexpr int kPollMs = 50;
+// Reads of bytes left over from earlier exchanges before a line goes out: enough for anything
+// a module sends, bounded for a device that never stops sending.
+constexpr int kStaleReads = 8;
 
 bool IsKnownCommand(int code) {
     switch (code) {
@@ -27,6 +24,7 @@ bool IsKnownCommand(int code) {
         case cmdWriteBlock:
         case cmdReadSettings:
         case cmdWriteSettings:
+        case cmdProbeBootloader:
             return true;
         default:
             return false;
@@ -72,13 +70,21 @@ quint64 NextSerial() {
     return ++last;
 }
 
+// What the log shows of the bytes of one wait: those kept, and how many more came.
+QString DroppedNote(std::size_t dropped) {
+    if (dropped == 0) return {};
+    return QStringLiteral(" [ещё %1 байт отброшено]").arg(dropped);
+}
+
 }  // namespace
 
-TCOMThread::TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, bool AutoOpen)
+TCOMThread::TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, bool AutoOpen,
+                       ExchangeTiming timing)
     : FSerial(NextSerial()),
       FPort(APort),
       FHOwner(AOwner),
       FSpeed(ASpeed),
+      FTiming(timing),
       FEncoder(MakeEncoder()),
       FDecoder(MakeDecoder()),
       FCommand(AutoOpen ? cmdOpen : 0) {
@@ -107,6 +113,22 @@ void TCOMThread::setCommand(int code) {
         FCommand = code;
     }
     FWake.notify_all();
+}
+
+bool TCOMThread::Aborting() const {
+    std::lock_guard lock(FLock);
+    // Only while the disconnect waits: a code written over it lets the exchange go on.
+    return FCommand == cmdDisconnect || FTerminated;
+}
+
+bool TCOMThread::DeviceGone() const {
+    std::lock_guard lock(FLock);
+    return FGone;
+}
+
+ExchangeFailure TCOMThread::LastFailure() const {
+    std::lock_guard lock(FLock);
+    return FLastFailure;
 }
 
 bool TCOMThread::Busy() const {
@@ -253,8 +275,12 @@ void TCOMThread::Execute() {
     while (!FTerminated) {
         if (!IsKnownCommand(FCommand)) {
             // A write to the slot or Terminate wakes the worker before the time is up.
-            FWake.wait_for(lock, std::chrono::milliseconds(kPollMs),
-                           [this] { return FTerminated || IsKnownCommand(FCommand); });
+            if (!FWake.wait_for(lock, std::chrono::milliseconds(FTiming.pollMs),
+                                [this] { return FTerminated || IsKnownCommand(FCommand); })) {
+                lock.unlock();
+                WatchIdlePort();
+                lock.lock();
+            }
             continue;
         }
         const Slot taken = TakeSlot();
@@ -283,6 +309,9 @@ void TCOMThread::Execute() {
                 break;
             case cmdWriteSettings:
                 DoWriteSettings(taken);
+                break;
+            case cmdProbeBootloader:
+                DoProbeBootloader();
                 break;
         }
         lock.lock();
@@ -316,10 +345,35 @@ void TCOMThread::Log(const QString& text, const char* mark) {
 }
 
 void TCOMThread::Post(ReceiverHandle to, int code) {
+    // An exchange cut short by a disconnect has nobody waiting for its outcome.
+    if (Aborting()) return;
     PostDeviceEvent(to, code, FSerial);
 }
 
+void TCOMThread::WatchIdlePort() {
+    if (FHPort == INVALID_PORT_HANDLE || DeviceGone() || !PortGone(FHPort)) return;
+    {
+        std::lock_guard lock(FLock);
+        FGone = true;
+    }
+    Post(FHOwner, ntExchangeError);
+}
+
+void TCOMThread::DrainStale() {
+    if (FHPort == INVALID_PORT_HANDLE) return;
+    ReplyAssembly stale;
+    for (int i = 0; i < kStaleReads; ++i) {
+        std::string chunk;
+        ReadPortText(FHPort, chunk);
+        if (chunk.empty()) break;
+        stale.append(chunk);
+    }
+    if (!stale.empty()) Log(FromWire(stale.raw()) + DroppedNote(stale.dropped()), kMarkStale);
+}
+
 bool TCOMThread::SendLine(const QString& line) {
+    // Whatever came after the last reply was complete belongs to no line sent from now on.
+    DrainStale();
     Log(QString(), kMarkSeparator);
     Log(line, kMarkSent);
     const std::string bytes = ToWire(line) + '\r';
@@ -328,43 +382,47 @@ bool TCOMThread::SendLine(const QString& line) {
     return WritePortText(FHPort, bytes) == static_cast<int>(bytes.size());
 }
 
-bool TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte) {
+TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte) {
     ReplyAssembly assembly;
     reply.clear();
     if (anyByte) *anyByte = false;
     const Clock::time_point start = Clock::now();
-    // A port wait that came back early and was followed by an empty read (a hung-up line
-    // does so at once, every time) is replaced by a plain sleep, so the wait never spins.
-    bool cameBackEarly = false;
-    bool sleepNext = false;
+    WaitEnd end = WaitEnd::TimedOut;
     for (;;) {
         if (MsSince(start) >= timeoutMs) break;
+        if (Aborting()) {
+            end = WaitEnd::Aborted;
+            break;
+        }
         if (FHPort != INVALID_PORT_HANDLE) {
             std::string chunk;
             ReadPortText(FHPort, chunk);
-            sleepNext = cameBackEarly && chunk.empty();
             if (assembly.append(chunk)) {
                 if (anyByte) *anyByte = true;
-                Log(FromWire(assembly.logged()), kMarkReply);
+                Log(FromWire(assembly.logged()) + DroppedNote(assembly.dropped()), kMarkReply);
                 reply = FromWire(assembly.value());
-                return true;
+                return WaitEnd::Reply;
+            }
+            // Nothing more will come from a device that has gone; what came is kept above.
+            if (chunk.empty() && PortGone(FHPort)) {
+                std::lock_guard lock(FLock);
+                FGone = true;
+                end = WaitEnd::Gone;
+                break;
             }
         }
-        const int slice = std::min(kPollMs, timeoutMs - MsSince(start));
+        const int slice = std::min(FTiming.pollMs, timeoutMs - MsSince(start));
         if (slice <= 0) continue;
-        if (FHPort != INVALID_PORT_HANDLE && !sleepNext) {
-            const Clock::time_point waitStart = Clock::now();
+        if (FHPort != INVALID_PORT_HANDLE) {
             WaitPortReadable(FHPort, slice);
-            cameBackEarly = Clock::now() - waitStart < std::chrono::milliseconds(slice - 1);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-            cameBackEarly = false;
         }
     }
-    if (anyByte) *anyByte = !assembly.raw().empty();
+    if (anyByte) *anyByte = !assembly.empty();
     reply = FromWire(assembly.raw());
-    Log(reply, kMarkTimeout);
-    return false;
+    Log(reply + DroppedNote(assembly.dropped()), kMarkTimeout);
+    return end;
 }
 
 bool TCOMThread::SendAndConfirm(const QString& line) {
@@ -373,10 +431,22 @@ bool TCOMThread::SendAndConfirm(const QString& line) {
 }
 
 bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    bool heard = false;
+    ExchangeFailure failure = ExchangeFailure::DeviceGone;
+    for (int attempt = 0; attempt < FTiming.attempts && !DeviceGone(); ++attempt) {
         SendLine(line);
-        if (WaitReply(kTransactionTimeoutMs, reply)) return true;
+        bool anyByte = false;
+        const WaitEnd end = WaitReply(FTiming.replyMs, reply, &anyByte);
+        heard = heard || anyByte;
+        if (end == WaitEnd::Reply) return true;
+        if (end == WaitEnd::Aborted) return false;
+        failure = end == WaitEnd::Gone ? ExchangeFailure::DeviceGone
+                  : heard              ? ExchangeFailure::NoConfirmation
+                                       : ExchangeFailure::Silent;
+        if (end == WaitEnd::Gone) break;
     }
+    std::lock_guard lock(FLock);
+    FLastFailure = failure;
     return false;
 }
 
@@ -391,14 +461,18 @@ void TCOMThread::DoOpen() {
     {
         std::lock_guard lock(FLock);
         FOpenError = error;
+        FGone = false;
     }
     Post(FHOwner, opened ? ntPortOpened : ntPortFailed);
 }
 
 void TCOMThread::DoDisconnect() {
-    SendLine(QStringLiteral("+rb"));
-    QString reply;
-    WaitReply(kDisconnectTimeoutMs, reply);
+    // A device that has gone cannot take the line; the port is just closed.
+    if (!DeviceGone()) {
+        SendLine(QStringLiteral("+rb"));
+        QString reply;
+        WaitReply(FTiming.disconnectMs, reply);
+    }
     Terminate();
 }
 
@@ -444,8 +518,14 @@ void TCOMThread::DoBootloader(const Slot& taken) {
     SendLine(QStringLiteral("+BL"));
     QString reply;
     bool anyByte = false;
-    const bool ok = WaitReply(kBootloaderTimeoutMs, reply, &anyByte);
+    const bool ok = WaitReply(FTiming.bootMs, reply, &anyByte) == WaitEnd::Reply;
     Post(taken.hfwUpgrade, ok || anyByte ? ntBootOk : ntBootFailed);
+}
+
+void TCOMThread::DoProbeBootloader() {
+    SendLine(QStringLiteral("+BL"));
+    QString reply;
+    Post(FHOwner, WaitReply(FTiming.bootMs, reply) == WaitEnd::Reply ? ntBootOk : ntBootFailed);
 }
 
 void TCOMThread::DoErase(const Slot& taken) {

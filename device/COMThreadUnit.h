@@ -27,6 +27,17 @@ enum : int {
     cmdWriteBlock = 7,
     cmdReadSettings = 8,
     cmdWriteSettings = 9,
+    // "+BL" once to learn whether a module that does not answer "+sp" sits in its bootloader
+    // (an upload was cut short): ntBootOk to the owner only when the answer holds "OK".
+    cmdProbeBootloader = 10,
+};
+
+// What the last failed transaction heard, for telling the user the likely cause.
+enum class ExchangeFailure {
+    None,
+    Silent,          // not a single byte came back
+    NoConfirmation,  // bytes came, but never "OK": a wrong line speed, most likely
+    DeviceGone,      // the device behind the port vanished
 };
 
 // Direction marks passed to the log receiver.
@@ -34,6 +45,22 @@ inline constexpr char kMarkSeparator[] = "$$$";
 inline constexpr char kMarkSent[] = "#com<<-";
 inline constexpr char kMarkReply[] = "@com->>";
 inline constexpr char kMarkTimeout[] = "@com->> >>";
+// Bytes still queued from an earlier exchange, read out before a line is sent so that they
+// are never taken for that line's reply.
+inline constexpr char kMarkStale[] = "@com->> late";
+
+// The protocol's waits. The defaults are the module's; tests that do not measure the
+// schedule itself pass shorter ones.
+struct ExchangeTiming {
+    int attempts = 4;        // sends of one transaction: the first and up to three repeats
+    int replyMs = 5000;      // wait for "OK" after each send
+    int bootMs = 200;        // wait for any answer to "+BL"
+    int disconnectMs = 100;  // wait for the answer to "+rb"
+    int pollMs = 50;         // longest sleep between looks at the slot or the port
+
+    // The longest one transaction can take: every attempt waits out its reply.
+    constexpr int TransactionMs() const { return attempts * replyMs; }
+};
 
 class TCOMThread;
 
@@ -44,7 +71,8 @@ using TLogNotify =
 class TCOMThread {
 public:
     // Starts the thread once everything is set; with AutoOpen the slot holds cmdOpen.
-    TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, bool AutoOpen);
+    TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, bool AutoOpen,
+               ExchangeTiming timing = {});
     // Tells a running thread to terminate, waits for it, and closes the port if still open.
     ~TCOMThread();
     TCOMThread(const TCOMThread&) = delete;
@@ -54,7 +82,10 @@ public:
     void SetLog(TLogNotify newLOG);
 
     int Command() const;
-    void setCommand(int code);  // wakes the worker at once
+    // Wakes the worker at once. While cmdDisconnect waits in the slot, a running exchange is cut
+    // short: its waits end within one poll and its outcome is not posted, since nobody is
+    // waiting for it any more.
+    void setCommand(int code);
     // A command waits in the slot or is running.
     bool Busy() const;
 
@@ -62,6 +93,13 @@ public:
     int Speed() const;
     // Why cmdOpen failed (kind None after a successful open).
     PortError OpenError() const;
+    // The device behind the open port has gone (an adapter pulled out): the exchange that
+    // saw it failed at once, and so does every later one. When the worker notices it while
+    // idle, it posts ntExchangeError to the owner.
+    bool DeviceGone() const;
+    // Why the last failed transaction failed; None while every transaction succeeded.
+    ExchangeFailure LastFailure() const;
+    const ExchangeTiming& Timing() const { return FTiming; }
     // Unique per worker for the program's run; carried by every notification it posts.
     quint64 Serial() const { return FSerial; }
     QString DevVer() const;
@@ -102,11 +140,19 @@ private:
     // Empties the slot and returns what the command needs; called with FLock held.
     Slot TakeSlot();
 
+    // How a reply wait ended.
+    enum class WaitEnd { Reply, TimedOut, Aborted, Gone };
+
     // Line primitives.
     bool SendLine(const QString& line);
-    bool WaitReply(int timeoutMs, QString& reply, bool* anyByte = nullptr);
+    WaitEnd WaitReply(int timeoutMs, QString& reply, bool* anyByte = nullptr);
     bool SendAndConfirm(const QString& line);
     bool SendAndRead(const QString& line, QString& reply);
+    // Reads out and logs what is still queued from earlier exchanges.
+    void DrainStale();
+    bool Aborting() const;
+    // Looks for a vanished device while idle; posts ntExchangeError once when it has gone.
+    void WatchIdlePort();
 
     void Log(const QString& text, const char* mark);
     void Post(ReceiverHandle to, int code);
@@ -120,6 +166,7 @@ private:
     void DoReadSettings(const Slot& taken);
     void DoWriteSettings(const Slot& taken);
     void DoBootloader(const Slot& taken);
+    void DoProbeBootloader();
     void DoErase(const Slot& taken);
     void DoWriteBlock(const Slot& taken);
 
@@ -127,6 +174,7 @@ private:
     const QString FPort;
     const ReceiverHandle FHOwner;
     const int FSpeed;
+    const ExchangeTiming FTiming;
     // Used on the worker's thread only (and by the destructor after the thread has ended).
     PortHandle FHPort = INVALID_PORT_HANDLE;
     QStringEncoder FEncoder;
@@ -145,6 +193,8 @@ private:
     QString FStrFw;
     PortError FOpenError;
     bool FRunning = false;  // a handler is running
+    bool FGone = false;
+    ExchangeFailure FLastFailure = ExchangeFailure::None;
     bool FTerminated = false;
     bool FFinished = false;
     std::condition_variable FEnded;

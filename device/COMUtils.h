@@ -41,6 +41,10 @@ int WritePortText(PortHandle handle, const std::string& text);
 // wait wake as soon as the module answers instead of at a fixed pace.
 bool WaitPortReadable(PortHandle handle, int timeoutMs);
 
+// True when the device behind an open handle has gone: an adapter pulled out, the other end
+// of a pseudo-terminal closed. Looks without waiting and without taking bytes.
+bool PortGone(PortHandle handle);
+
 // The number formed by the first run of the digits 0-9 in the name; 0 when there is none.
 // ok (when given) is false when the name has no digits or the run does not fit 32 bits.
 int PortNumber(const std::string& name, bool* ok = nullptr);
@@ -59,6 +63,6 @@ struct PortError {
     int code = 0;          // errno, or GetLastError() on Windows
     std::string reason;    // the system's own words for code
     std::string device;    // the device path that was opened
-    std::string group;     // AccessDenied on POSIX: the group that owns the device
+    std::string group;     // AccessDenied on POSIX: the device's group, when joining it would help
 };
 PortError LastPortError();

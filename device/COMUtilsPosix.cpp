@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -76,9 +78,12 @@ std::string ErrnoText(int code) {
     return std::system_category().message(code);
 }
 
-std::string OwnerGroup(const std::string& path) {
+// The group a user could join to open the device: only one that grants reading and writing,
+// and never root's, which nobody should join for a serial port. Empty: none would help.
+std::string HelpfulGroup(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
+    if (st.st_gid == 0 || (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return {};
     group entry{};
     group* found = nullptr;
     std::vector<char> buffer(4096);
@@ -112,8 +117,35 @@ void Fail(PortErrorKind kind, int code, const std::string& device) {
     error.code = code;
     error.reason = ErrnoText(code);
     error.device = device;
-    if (kind == PortErrorKind::AccessDenied) error.group = OwnerGroup(device);
+    if (kind == PortErrorKind::AccessDenied) error.group = HelpfulGroup(device);
     comutils_internal::SetLastPortError(std::move(error));
+}
+
+// The descriptors this program made exclusive: only their flag is cleared at close, so a
+// port another program holds exclusively keeps its lock.
+std::mutex exclusiveLock;
+std::set<int> exclusiveHere;
+
+void MarkExclusive(int fd) {
+    std::lock_guard lock(exclusiveLock);
+    exclusiveHere.insert(fd);
+}
+
+bool TakeExclusiveMark(int fd) {
+    std::lock_guard lock(exclusiveLock);
+    return exclusiveHere.erase(fd) > 0;
+}
+
+// Another program has the terminal in exclusive mode. Root passes that mode's check at open,
+// so it is asked for here; kernels without the query say nothing.
+bool HeldExclusivelyElsewhere(int fd) {
+#ifdef TIOCGEXCL
+    int exclusive = 0;
+    return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 // Closes a port OpenPort could not finish; whatever close says, the handle is given up.
@@ -206,7 +238,13 @@ bool OpenPort(const std::string& name, int speed, PortHandle& handle) {
         Fail(PortErrorKind::Configuration, code, path);
         return false;
     }
-    ioctl(fd, TIOCEXCL);
+    if (HeldExclusivelyElsewhere(fd)) {
+        close(fd);
+        handle = INVALID_PORT_HANDLE;
+        Fail(PortErrorKind::Busy, EBUSY, path);
+        return false;
+    }
+    if (ioctl(fd, TIOCEXCL) == 0) MarkExclusive(fd);
 
     int failure = 0;
     if (!ApplyRawLine(fd, speed, failure)) {
@@ -247,7 +285,7 @@ bool ClosePort(PortHandle& handle) {
     // queued while its master has bytes still unread, and flushing would discard those.
     tcflush(fd, OutputQueued(fd) > 0 ? TCIOFLUSH : TCIFLUSH);
     // A pseudo-terminal keeps its exclusive flag after the last close of the slave.
-    ioctl(fd, TIOCNXCL);
+    if (TakeExclusiveMark(fd)) ioctl(fd, TIOCNXCL);
 
     if (close(fd) != 0 && errno == EBADF) return false;
     // Linux releases the descriptor even when close reports EINTR or EIO; closing it again
@@ -315,4 +353,23 @@ bool WaitPortReadable(PortHandle handle, int timeoutMs) {
     }
     std::this_thread::sleep_until(deadline);
     return false;
+}
+
+bool PortGone(PortHandle handle) {
+    if (handle == INVALID_PORT_HANDLE) return false;
+    const int fd = static_cast<int>(handle);
+    pollfd p{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return errno == EBADF;
+    if (p.revents & POLLNVAL) return true;
+    if (p.revents & (POLLHUP | POLLERR)) {
+        // Bytes that came before the hang-up can still be read.
+        int queued = 0;
+        return ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0;
+    }
+    termios tio{};
+    return tcgetattr(fd, &tio) != 0 && (errno == EIO || errno == ENXIO || errno == ENODEV);
 }

@@ -205,6 +205,25 @@ bool WaitPortReadable(PortHandle handle, int timeoutMs) {
     }
 }
 
+bool PortGone(PortHandle handle) {
+    if (handle == INVALID_PORT_HANDLE) return false;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (ClearCommError(AsHandle(handle), &errors, &status)) return false;
+    switch (GetLastError()) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_COMMAND:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_GEN_FAILURE:
+        case ERROR_FILE_NOT_FOUND:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void ListPorts(std::vector<std::string>& list) {
     list.clear();
     HKEY key = nullptr;

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 
-#include "device/PortFailure.h"
+#include "device/ExchangeMessages.h"
 #include "device/VersionRules.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
@@ -19,14 +19,7 @@
 namespace {
 
 const char kTagProperty[] = "Tag";
-
-QString PortFailureMessage(const PortError& error, const QString& port) {
-    QString text = QStringLiteral("Не удалось открыть порт");
-    const PortFailureText why = DescribePortFailure(error, port);
-    if (!why.detail.isEmpty()) text += QStringLiteral("\n\n") + why.detail;
-    if (!why.remedy.isEmpty()) text += QStringLiteral("\n") + why.remedy;
-    return text;
-}
+constexpr int kFirmwareSpeed = 19200;
 
 }  // namespace
 
@@ -72,11 +65,13 @@ void TMainForm::ConnectDevice() {
     if (FThread) return;
     TConnect rec;
     if (!ExecConnectDialog(rec)) return;
-    FThread = std::make_unique<TCOMThread>(Handle(), rec.port, rec.speed, true);
+    FThread = std::make_unique<TCOMThread>(Handle(), rec.port, rec.speed, true, m_timing);
 }
 
 void TMainForm::DisconnectDevice() {
     if (!FThread) return;
+    m_phase = Phase::None;
+    // Cuts a running exchange short: the user is not kept waiting for its retries.
     FThread->setCommand(cmdDisconnect);
     FThread->WaitFor();
     std::unique_ptr<TCOMThread> released = std::move(FThread);
@@ -108,6 +103,7 @@ void TMainForm::WMDeviceEvent(int code) {
     switch (code) {
         case ntPortOpened: {
             if (!FThread) return;
+            m_phase = Phase::ReadingVersion;
             ui->ConnectBtn->setEnabled(false);
             FPort = FThread->Port();
             StatusPanel(0)->setText(FPort);
@@ -121,23 +117,19 @@ void TMainForm::WMDeviceEvent(int code) {
             // The reason lives in the worker, which is about to be released.
             const PortError error = FThread ? FThread->OpenError() : PortError{};
             const QString port = FThread ? FThread->Port() : QString();
-            DisconnectDevice();
-            // A lost connection is no connection: the next click must connect again.
-            FConnected = false;
-            ui->ConnectBtn->setEnabled(true);
-            ui->ConnectBtn->setProperty(kTagProperty, 0);
-            ShowMessage(true, PortFailureMessage(error, port));
+            DropConnection(PortFailedMessage(error, port));
             break;
         }
         case ntExchangeError:
-            DisconnectDevice();
-            ui->ConnectBtn->setEnabled(true);
-            ui->ConnectBtn->setProperty(kTagProperty, 0);
-            FConnected = false;
-            ShowMessage(true, QStringLiteral("Ошибка обмена с прибором"));
+            ExchangeFailed();
+            break;
+        case ntBootOk:
+        case ntBootFailed:
+            if (FThread && m_phase == Phase::ProbingBootloader) BootloaderProbed(code == ntBootOk);
             break;
         case ntVersionRead: {
             if (!FThread) return;
+            m_phase = Phase::Connected;
             ui->ConnectBtn->setEnabled(true);
             FConnected = true;
             ui->ConnectBtn->setProperty(kTagProperty, 1);
@@ -161,6 +153,48 @@ void TMainForm::WMDeviceEvent(int code) {
         default:
             break;
     }
+}
+
+void TMainForm::DropConnection(const QString& message) {
+    DisconnectDevice();
+    // A lost connection is no connection: the next click must connect again.
+    FConnected = false;
+    ui->ConnectBtn->setEnabled(true);
+    ui->ConnectBtn->setProperty(kTagProperty, 0);
+    ShowMessage(true, message);
+}
+
+void TMainForm::ExchangeFailed() {
+    const ExchangeFailure failure = FThread ? FThread->LastFailure() : ExchangeFailure::None;
+    // A module that hears the line but not "+sp" may sit in its bootloader after an upload
+    // was cut short; only an upload at the firmware speed can bring it back.
+    if (FThread && m_phase == Phase::ReadingVersion && failure != ExchangeFailure::DeviceGone &&
+        FSpeed == kFirmwareSpeed) {
+        m_phase = Phase::ProbingBootloader;
+        m_versionFailure = failure;
+        FThread->setCommand(cmdProbeBootloader);
+        return;
+    }
+    DropConnection(ExchangeErrorMessage(failure));
+}
+
+void TMainForm::BootloaderProbed(bool found) {
+    if (!found) {
+        DropConnection(ExchangeErrorMessage(m_versionFailure));
+        return;
+    }
+    m_phase = Phase::Bootloader;
+    // Connected to the bootloader: a click disconnects, and the upload is the only command.
+    ui->ConnectBtn->setEnabled(true);
+    FConnected = true;
+    ui->ConnectBtn->setProperty(kTagProperty, 1);
+    SetConnectButton(true);
+    for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
+        action->setEnabled(false);
+    ui->BtnFwLoad->setEnabled(true);
+    ui->mnuFW->setEnabled(true);
+    ui->mnuFW->menuAction()->setEnabled(true);
+    ShowMessage(true, JoinMessage(QString::fromUtf16(kExchangeErrorText), {BootloaderFoundText()}));
 }
 
 void TMainForm::mnuExitClick() {

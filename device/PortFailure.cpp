@@ -1,35 +1,56 @@
 #include "device/PortFailure.h"
 
+namespace {
+
+QString AccessRemedy(const std::string& group) {
+    if (!group.empty()) {
+        return QStringLiteral(
+                   "Добавьте пользователя в группу «%1», которой принадлежит устройство "
+                   "(например: sudo usermod -aG %1 $USER), и войдите в систему заново.")
+            .arg(QString::fromStdString(group));
+    }
+    // No group of the device grants access: joining one would not help.
+    return QStringLiteral(
+        "Открыть его может только администратор. Он может отдать устройство группе dialout "
+        "правилом udev, например: SUBSYSTEM==\"tty\", KERNEL==\"ttyUSB[0-9]*\", "
+        "GROUP=\"dialout\", MODE=\"0660\", и добавить пользователя в эту группу "
+        "(sudo usermod -aG dialout $USER).");
+}
+
+}  // namespace
+
 PortFailureText DescribePortFailure(const PortError& error, const QString& port) {
     PortFailureText text;
     if (error.kind == PortErrorKind::None) return text;
-    const QString device = error.device.empty() ? port : QString::fromStdString(error.device);
-    const QString reason = QString::fromStdString(error.reason);
-    text.detail = device.isEmpty() ? reason : device + QStringLiteral(": ") + reason;
+    QString device = error.device.empty() ? port : QString::fromStdString(error.device);
+    if (device.isEmpty()) device = QStringLiteral("(порт не выбран)");
+    if (!error.reason.empty())
+        text.detail = QStringLiteral("Сообщение системы: ") + QString::fromStdString(error.reason);
     switch (error.kind) {
         case PortErrorKind::AccessDenied:
-            text.remedy = error.group.empty()
-                              ? QStringLiteral("Нет прав на доступ к порту.")
-                              : QStringLiteral(
-                                    "Нет прав на доступ к порту. Добавьте пользователя в группу "
-                                    "«%1», которой принадлежит устройство (например: sudo "
-                                    "usermod -aG %1 $USER), и войдите в систему заново.")
-                                    .arg(QString::fromStdString(error.group));
+            text.explanation = QStringLiteral("Нет прав на доступ к устройству %1.").arg(device);
+            text.remedy = AccessRemedy(error.group);
             break;
         case PortErrorKind::Busy:
-            text.remedy =
-                QStringLiteral("Порт занят другой программой. Закройте её и подключитесь снова.");
+            text.explanation = QStringLiteral("Порт %1 занят другой программой.").arg(device);
+            text.remedy = QStringLiteral("Закройте её и подключитесь снова.");
             break;
         case PortErrorKind::NotFound:
-            text.remedy = QStringLiteral(
-                "Устройство не найдено. Проверьте, подключён ли адаптер, и обновите список "
-                "портов.");
+            text.explanation = QStringLiteral("Устройство %1 не найдено.").arg(device);
+            text.remedy =
+                QStringLiteral("Проверьте, подключён ли адаптер, и обновите список портов.");
             break;
         case PortErrorKind::Configuration:
-            text.remedy = QStringLiteral("Порт не принял заданные параметры линии.");
+            text.explanation =
+                QStringLiteral("Устройство %1 не приняло параметры линии.").arg(device);
+            text.remedy = QStringLiteral(
+                "Проверьте, что выбран последовательный порт и скорость, которую он "
+                "поддерживает.");
+            break;
+        case PortErrorKind::Other:
+            text.explanation = QStringLiteral("Устройство %1 не открылось.").arg(device);
             break;
         case PortErrorKind::None:
-        case PortErrorKind::Other:
             break;
     }
     return text;

@@ -7,8 +7,9 @@
 #include "device/COMUtils.h"
 
 struct PortFailureText {
-    QString detail;  // the device and the system's reason
-    QString remedy;  // what usually helps; empty when nothing is known
+    QString explanation;  // in Russian, naming the device: understandable on its own
+    QString detail;       // the system's reason, in the words of the user's locale
+    QString remedy;       // what usually helps; empty when nothing is known
 };
 
 PortFailureText DescribePortFailure(const PortError& error, const QString& port);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <memory>
 
+#include "device/ExchangeMessages.h"
 #include "firmware/FrmFWupdateUnit.h"
 #include "firmware/FrmSelectVersUnit.h"
 #include "settings/SettingsRequests.h"
@@ -82,6 +83,10 @@ void TMainForm::BtnFwLoadClick() {
         FConnected = false;
         ui->ConnectBtn->setProperty("Tag", 0);
         ShowMessage(false, QStringLiteral("Прошивка прошла успешно"));
+    } else if (FThread && FThread->DeviceGone()) {
+        // Nothing more can go through a port whose adapter has gone.
+        DropConnection(
+            JoinMessage(ResultMessage(result), {FailureCauseText(ExchangeFailure::DeviceGone)}));
     } else if (!ResultMessage(result).isEmpty()) {
         ShowMessage(true, ResultMessage(result));
     }

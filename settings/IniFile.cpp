@@ -123,10 +123,14 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    return ReadIntegerValue(section, key).value_or(def);
+}
+
+std::optional<int> IniFile::ReadIntegerValue(const QString& section, const QString& key) const {
     const QString value = ReadString(section, key, QString());
     if (value.size() >= 3 && value.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
-        return ParseInteger(QString(u'$' + value.mid(2)), false).value_or(def);
-    return ParseInteger(value, false).value_or(def);
+        return ParseInteger(QString(u'$' + value.mid(2)), false);
+    return ParseInteger(value, false);
 }
 
 bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {

@@ -31,6 +31,9 @@ public:
     // "0x"/"0X" and hexadecimal digits (three or more characters in all), or an optional
     // sign with decimal digits or "$"/"x" and hexadecimal digits; anything else gives def.
     int ReadInteger(const QString& section, const QString& key, int def) const;
+    // The same reading without a default: nothing when the key is missing or its value is
+    // not an integer.
+    std::optional<int> ReadIntegerValue(const QString& section, const QString& key) const;
     // An integer as ReadInteger reads it, true when not 0.
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
@@ -49,6 +52,6 @@ private:
     };
     QList<Span> SectionSpans(const QString& section) const;
 
-    QList<QByteArray> m_lines;  // as read, without line ends
+    QList<QByteArray> m_lines;     // as read, without line ends
     bool m_byteOrderMark = false;  // the file began with one; it is written back
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/DeviceCodec.h"
+#include "settings/SettingsCaptions.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsRequests.h"
@@ -108,7 +109,13 @@ void TMainForm::BtnFromPCNClick() {
 
 void TMainForm::BtnToPCNClick() {
     if (!FThread) return;
-    m_settingsRequests->Write(EncodeSettings(CurrentSettings(), FThread->VerBef33()));
+    const DeviceSettings set = CurrentSettings();
+    // A field without a value would shift the others: the module would store nonsense.
+    if (const QStringList missing = MissingEntries(set, FThread->VerBef33()); !missing.isEmpty()) {
+        ShowMessage(true, MissingEntriesMessage(missing));
+        return;
+    }
+    m_settingsRequests->Write(EncodeSettings(set, FThread->VerBef33()));
 }
 
 void TMainForm::BtnDefSetClick() {

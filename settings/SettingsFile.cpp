@@ -121,6 +121,15 @@ void LoadSettings(const QString& path, QString& port, DeviceSettings& set) {
     ReadSettings(file, port, set);
 }
 
+QStringList UnreadableCommonKeys(const IniFile& file) {
+    const QString common = QString::fromLatin1(kCommonSection);
+    QStringList keys;
+    for (const CommonKey& key : CommonKeys()) {
+        if (!file.ReadIntegerValue(common, key.name)) keys << key.name;
+    }
+    return keys;
+}
+
 QString WithIniExtension(const QString& name) {
     if (name.right(4).toUpper() == QStringLiteral(".INI")) return name;
     return name + QStringLiteral(".ini");

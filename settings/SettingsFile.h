@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "settings/IniFile.h"
@@ -23,6 +24,11 @@ std::optional<FileError> SaveSettings(const QString& path, const QString& port,
                                       const DeviceSettings& set);
 // Never fails: a missing or unreadable file reads as all defaults of the reading.
 void LoadSettings(const QString& path, QString& port, DeviceSettings& set);
+
+// The keys of "formCommon" that are missing or whose value does not read as an integer. A
+// settings file sent to modules unseen must have none: each would silently read as its
+// default and reach the module.
+QStringList UnreadableCommonKeys(const IniFile& file);
 
 // Appends ".ini" unless the name already ends in ".ini" in any letter case.
 QString WithIniExtension(const QString& name);

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "ui/ElidingLabel.h"
 #include "ui/FrmAboutUnit.h"
 #include "ui/Pictures.h"
 #include "ui/Prompts.h"
@@ -162,7 +163,8 @@ void TMainForm::InitCommands() {
 
     ui->StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
-        auto* panel = new QLabel(ui->StatusBar1);
+        // The version comes from the module and may be of any length.
+        QLabel* panel = i == 0 ? new QLabel(ui->StatusBar1) : new ElidingLabel(ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         if (i == 0) {
             panel->setFixedWidth(kPortPanelWidth);
@@ -205,9 +207,10 @@ bool TMainForm::event(QEvent* e) {
     if (e->type() == DeviceEvent::eventType()) {
         const auto* notification = static_cast<DeviceEvent*>(e);
         // A late notification of a released worker must not act on the connection that
-        // replaced it (a failure of the old one would tear the new one down).
-        const bool fromReleasedWorker = FThread && notification->source() != 0 &&
-                                        notification->source() != FThread->Serial();
+        // replaced it (a failure of the old one would tear the new one down), nor bring up a
+        // message about an exchange the user has already left.
+        const bool fromReleasedWorker = notification->source() != 0 &&
+                                        (!FThread || notification->source() != FThread->Serial());
         if (!fromReleasedWorker) WMDeviceEvent(notification->code());
         return true;
     }

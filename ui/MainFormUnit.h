@@ -51,8 +51,8 @@ public:
     void BtnToPCNClick();
     void BtnDefSetClick();
     void ApplyDeviceSettings();
-    DeviceSettings CurrentSettings() const;        // the state of the settings controls
-    void ShowSettings(const DeviceSettings& set);  // sets the controls
+    DeviceSettings CurrentSettings() const;          // the state of the settings controls
+    void ShowSettings(const DeviceSettings& set);    // sets the controls
     bool SaveSettingsFile(const QString& FileName);  // false (and reported) when it failed
     void LoadSettingsFile(const QString& FileName);
     void BtnSaveSetClick();
@@ -76,12 +76,17 @@ public:
     // Shows a message box placed as every box of the program is.
     void ShowMessage(bool error, const QString& text);
 
+    // The waits the next worker is created with; the protocol's unless a test shortens them.
+    void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
+    // The module answered "+BL" but not "+sp": only the firmware upload can go on.
+    bool InBootloader() const { return m_phase == Phase::Bootloader; }
+
 signals:
     // DisconnectDevice has released the worker (for whatever reason).
     void WorkerReleased();
 
 protected:
-    bool event(QEvent* e) override;          // WM_DEVICE_EVENT
+    bool event(QEvent* e) override;            // WM_DEVICE_EVENT
     void closeEvent(QCloseEvent* e) override;  // FormClose
 
 private:
@@ -97,6 +102,11 @@ private:
 
     // Enabled state, image and hint of the connection's controls.
     void SetConnectButton(bool connected);
+    // ntExchangeError: the end of the connection, or a look for a bootloader first.
+    void ExchangeFailed();
+    void BootloaderProbed(bool found);
+    // Ends the connection after a failure and tells the user why.
+    void DropConnection(const QString& message);
 
     std::unique_ptr<Ui::TMainForm> ui;
     ReceiverRegistration m_registration{this};
@@ -107,6 +117,11 @@ private:
     int FSpeed = 0;
     bool FIsFwRus = true;
     bool m_exiting = false;
+    ExchangeTiming m_timing;
+    // Where the connection stands between the notifications that move it on.
+    enum class Phase { None, ReadingVersion, ProbingBootloader, Connected, Bootloader };
+    Phase m_phase = Phase::None;
+    ExchangeFailure m_versionFailure = ExchangeFailure::None;
 
     ExchangeLog* m_log = nullptr;                    // child object
     SettingsRequests* m_settingsRequests = nullptr;  // child object

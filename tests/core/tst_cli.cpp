@@ -12,6 +12,7 @@
 
 #include "device/COMUtils.h"
 #include "settings/DeviceCodec.h"
+#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
@@ -95,6 +96,8 @@ private slots:
     void write_moduleHoldsFileAndReadsBackEqual_data();
     void write_moduleHoldsFileAndReadsBackEqual();
     void write_readBackDiffers_namesEntries();
+    void write_incompleteFile_sendsNoSettings_data();
+    void write_incompleteFile_sendsNoSettings();
     void write_fileWithoutSettings_sendsNothing();
     void defaults_writesTheProgramsDefaultFile();
     void flash_moduleHoldsImageByteForByte_data();
@@ -370,27 +373,74 @@ void tst_cli::write_moduleHoldsFileAndReadsBackEqual() {
 }
 
 void tst_cli::write_readBackDiffers_namesEntries() {
-    // A list index the file cannot hold: the window sends "none" as eight "F", which the
-    // module reads as three tone lengths of 230.
-    QFile file(path("job.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        "[formCommon]\r\ncbDHS1=99\r\ncbDHS2=2\r\ncbDHS3=2\r\ncbHSCount=2\r\ncbSpeed=3\r\n"
-        "rbDKO2=1\r\nrbTrOff=1\r\nrbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\n");
-    file.close();
+    // The module confirms each line but keeps what it held (the program's defaults).
+    DeviceSettings set = DeviceSettings::Defaults();
+    set.RBlenKO.choose(4);
+    set.CBhs[0].setIndex(0);
+    QVERIFY(!SaveSettings(path("job.ini"), QStringLiteral("COM7"), set));
 
-    QVERIFY(startSim({"--no-pace", "--version", "VER 02.001.033"}));
+    QVERIFY(startSim({"--no-pace", "--version", "VER 02.001.033", "--ignore-writes"}));
     const CliRun run = RunCli({"write", "--port", m_sim->portName(), path("job.ini")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 7);
     const QStringList err = Lines(run.err);
     QCOMPARE(err.value(0), QStringLiteral("Считанные настройки отличаются от записанных:"));
     QCOMPARE(err.mid(1), (QStringList{
-                             "  Длительность тона 1400 Гц: записано не выбрано, считано 230",
-                             "  Длительность паузы между тонами: записано 100, считано 230",
-                             "  Длительность тона 2300 Гц: записано 100, считано 230",
+                             "  Длительность тона 1400 Гц: записано 80, считано 100",
+                             "  Длительность Kissoff, сек: записано 2,5, считано 1",
                          }));
-    QCOMPARE(m_sim->state().value("hs"), QStringLiteral("FFFFFFFF22"));
+}
+
+// A job file sent to modules unseen must say every value: a key that is missing, cut off or
+// unreadable would silently become its default and reach the module (a file cut after 300
+// bytes left a module at 1200 baud). Such a file is refused before the port is opened; an
+// entry the module's generation needs but the file leaves without a choice is refused once
+// the generation is known, before any settings go out.
+void tst_cli::write_incompleteFile_sendsNoSettings_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("connects");  // the fault shows only once the generation is known
+    QTest::addColumn<QString>("message");  // the start of the first line on stderr
+
+    IniFile file;
+    WriteSettings(file, QStringLiteral("COM1"), DeviceSettings::Defaults());
+    const QByteArray whole = file.ToBytes();
+    QTest::newRow("cut after 300 bytes") << whole.left(300) << false << "В файле ";
+    QByteArray nul = whole;
+    nul.replace("cbSpeed=3", QByteArray("cbSpeed=2\0", 10));
+    QTest::newRow("NUL after a value") << nul << false << "В файле ";
+    QByteArray word = whole;
+    word.replace("rbZOn=1", "rbZOn=yes");
+    QTest::newRow("word for a Boolean") << word << false << "В файле ";
+    QByteArray tone = whole;
+    tone.replace("cbDHS1=2", "cbDHS1=99");
+    QTest::newRow("tone length beyond the list")
+        << tone << true << "Не выбрано значение: Длительность тона 1400 Гц";
+    QByteArray kissoff = whole;
+    kissoff.replace("rbDKO2=1", "rbDKO2=0");
+    QTest::newRow("group without a choice")
+        << kissoff << true << "Не выбрано значение: Длительность Kissoff, сек";
+}
+
+void tst_cli::write_incompleteFile_sendsNoSettings() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, connects);
+    QFETCH(QString, message);
+    QVERIFY(WriteAll(path("job.ini"), content));
+
+    QVERIFY(startSim({"--no-pace", "--version", "VER 02.001.033"}));
+    const QMap<QString, QString> before = m_sim->state();
+    const CliRun run = RunCli({"write", "--port", m_sim->portName(), path("job.ini")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 6);
+    QVERIFY2(Lines(run.err).value(0).startsWith(message), qPrintable(run.err));
+    if (connects) {
+        QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+        QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+rb"}));
+    } else {
+        QVERIFY(Mark(*m_sim));
+        QCOMPARE(m_sim->received(), QStringList{"+v"});
+    }
+    QCOMPARE(m_sim->state(), before);
 }
 
 void tst_cli::defaults_writesTheProgramsDefaultFile() {
@@ -543,11 +593,14 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
     const CliRun run = RunCli({"info", "--port", m_sim->portName(), "--log", path("x.log")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 4);
-    QCOMPARE(Lines(run.err).value(0), QStringLiteral("Ошибка обмена с прибором"));
+    QCOMPARE(Lines(run.err),
+             (QStringList{"Ошибка обмена с прибором",
+                          "Прибор не отвечает: проверьте питание и кабель"}));
     // Four attempts about 5 s apart.
     QVERIFY2(timer.elapsed() >= 15000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
-    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+sp", "+sp", "+sp", "+rb"}));
+    // A look for a bootloader (a module left there answers "+BL" but not "+sp"), then "+rb".
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+sp", "+sp", "+sp", "+BL", "+rb"}));
 
     QStringList marks;
     for (const QByteArray& line : ReadAll(path("x.log")).split('\n')) {
@@ -555,7 +608,7 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
         if (at > 0) marks << QString::fromLatin1(line.mid(at + 1, line.indexOf(": ") - at - 1));
     }
     QStringList expected;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         expected << "$$$"
                  << "#com<<-"
                  << "@com->> >>";

@@ -371,7 +371,7 @@ void tst_worker::secondCode_replacesFirstBeforeTaken() {
     m_worker->setCommand(cmdReadVersion);
     QTRY_COMPARE(m_worker->Command(), 0);
     QVERIFY(m_worker->Busy());
-    m_worker->setCommand(cmdDisconnect);
+    m_worker->setCommand(cmdBootloader);
     m_worker->setCommand(cmdReadSettings);
     QVERIFY(m_owner->waitFor(ntSettingsRead, kCommandTimeoutMs));
     QVERIFY(idle());

@@ -11,6 +11,7 @@
 
 #include "FaultRig.h"
 #include "support/SimProcess.h"
+#include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
@@ -22,7 +23,6 @@ namespace fault {
 constexpr int kSpeed9600 = 2;  // indexes in the connection dialog's speed list
 constexpr int kSpeed19200 = 3;
 
-const QString kExchangeError = QStringLiteral("Ошибка обмена с прибором");
 const QString kReadError = QStringLiteral("Ошибка считывания информации из прибора");
 
 class WindowRig {

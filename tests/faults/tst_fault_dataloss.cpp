@@ -185,19 +185,20 @@ void tst_fault_dataloss::deviceGone_midSettingsExchange_everyLoggedLineReachesPa
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
-    QCOMPARE(rig.prompts.lastMessage(), kExchangeError);
+    QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, kCauseGone));
     QCOMPARE(rig.disconnectedState(), QString());
-    QVERIFY2(elapsed < kFailingTransactionMs + kDisconnectMs, qPrintable(QString::number(elapsed)));
+    // Seen at once: no attempt waits out its five seconds.
+    QVERIFY2(elapsed < kDisconnectMs, qPrintable(QString::number(elapsed)));
     QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
              qPrintable(QString::number(heartbeat.longestGapMs())));
     QCOMPARE(sim.received().mid(linesBefore), (QStringList{answered, lost}));
 
-    // The answered line, four unanswered attempts, and the disconnect's "+rb" into the void.
+    // The answered line and one unanswered attempt; nothing more goes into the void, not even
+    // the disconnect's "+rb".
     QStringList expected = shownBefore;
     expected << "$$$: "
              << "#com<<-: " + answered << "@com->>: " + reply;
-    for (int i = 0; i < kAttempts; ++i) expected << Unanswered(lost);
-    expected << Unanswered("+rb");
+    expected << Unanswered(lost);
     QTRY_COMPARE_WITH_TIMEOUT(log->Count(), int(expected.size()), 2000);
     QCOMPARE(PaneLines(log), expected);
 

@@ -1,6 +1,7 @@
 // Firmware uploads that fail at each stage, the device going away as a pulled-out adapter
-// does: the right message, the connection kept as far as the program knows, block 0 never
-// written, and nothing waiting longer than the worker's time-outs. Through the real main
+// does: the right message, block 0 never written, the connection kept while the module may
+// still be there and dropped at once when the adapter has gone, and nothing waiting longer
+// than the worker's time-outs. Through the real main
 // window, the upload window, the worker and the module simulator on a pseudo-terminal.
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -19,34 +20,39 @@ class tst_fault_upload : public QObject {
     Q_OBJECT
 
 private slots:
-    void failure_neverWritesBlock0_connectionKept_data();
-    void failure_neverWritesBlock0_connectionKept();
+    void failure_neverWritesBlock0_data();
+    void failure_neverWritesBlock0();
 };
 
-void tst_fault_upload::failure_neverWritesBlock0_connectionKept_data() {
+void tst_fault_upload::failure_neverWritesBlock0_data() {
     QTest::addColumn<QString>("fault");  // control line given before the upload
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("stepToEndMs");   // from the last step handed over to the result
     QTest::addColumn<QString>("lastLine");  // the last line the module took; a prefix
+    QTest::addColumn<bool>("kept");         // the connection stays
 
+    const QString eraseFailed = QStringLiteral("Ошибка стирания прошивки");
+    const QString blockFailed = QStringLiteral("Ошибка записи очередного блока прошивки");
     QTest::newRow("no answer to +BL") << "bl-silent 1"
-                                      << "Ошибка перехода к бутлоадеру" << 200 + kSlackMs << "+BL";
-    QTest::newRow("device gone at +BE")
-        << "vanish-after-lines 2"
-        << "Ошибка стирания прошивки" << 200 + kFailingTransactionMs << "+BE";
+                                      << "Ошибка перехода к бутлоадеру" << 200 + kSlackMs << "+BL"
+                                      << true;
+    // A vanished device is seen at once: no attempt waits out its time.
+    QTest::newRow("device gone at +BE") << "vanish-after-lines 2" << WithCause(eraseFailed, kCauseGone)
+                                        << 200 + kSlackMs << "+BE" << false;
     QTest::newRow("device gone at block 1")
-        << "vanish-after-blocks 1"
-        << "Ошибка записи очередного блока прошивки" << kFailingTransactionMs << "+W0004:";
+        << "vanish-after-blocks 1" << WithCause(blockFailed, kCauseGone) << kSlackMs << "+W0004:"
+        << false;
     QTest::newRow("device gone at block 285, the last before block 0")
-        << "vanish-after-blocks 285"
-        << "Ошибка записи очередного блока прошивки" << kFailingTransactionMs << "+W0474:";
+        << "vanish-after-blocks 285" << WithCause(blockFailed, kCauseGone) << kSlackMs << "+W0474:"
+        << false;
 }
 
-void tst_fault_upload::failure_neverWritesBlock0_connectionKept() {
+void tst_fault_upload::failure_neverWritesBlock0() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
     QFETCH(int, stepToEndMs);
     QFETCH(QString, lastLine);
+    QFETCH(bool, kept);
     WindowRig rig;
     rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
     QElapsedTimer sinceStep;
@@ -79,6 +85,12 @@ void tst_fault_upload::failure_neverWritesBlock0_connectionKept() {
     QVERIFY2(sent.last().startsWith(lastLine), qPrintable(sent.last().left(10)));
     for (const QString& line : sent) QVERIFY2(!line.startsWith("+W0000:"), "block 0 written");
 
+    if (!kept) {
+        // Nothing more can go through the port: the window shows it disconnected.
+        QCOMPARE(rig.disconnectedState(), QString());
+        QCOMPARE(rig.connectsAgain(), QString());
+        return;
+    }
     // As far as the program knows the module is still connected, and a new upload could
     // start; leaving it takes no longer than the disconnect's own wait.
     QVERIFY(rig.window->Thread() != nullptr);

@@ -23,15 +23,18 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("garbled");  // the module hears garbage and answers garbage
     QTest::addColumn<int>("rightSpeedIndex");
-    QTest::newRow("silent") << QStringList{"--no-pace", "--silent"} << false << kSpeed19200;
+    QTest::addColumn<QString>("cause");  // told beneath the message
+    QTest::newRow("silent") << QStringList{"--no-pace", "--silent"} << false << kSpeed19200
+                            << kCauseSilent;
     QTest::newRow("module at 9600, program at 19200")
-        << QStringList{"--no-pace", "--com", "2"} << true << kSpeed9600;
+        << QStringList{"--no-pace", "--com", "2"} << true << kSpeed9600 << kCauseNoReply;
 }
 
 void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisconnected() {
     QFETCH(QStringList, simArgs);
     QFETCH(bool, garbled);
     QFETCH(int, rightSpeedIndex);
+    QFETCH(QString, cause);
     WindowRig rig;
     SimProcess sim(simArgs);
     QVERIFY(sim.start());
@@ -47,7 +50,7 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
-    QCOMPARE(rig.prompts.lastMessage(), kExchangeError);
+    QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, cause));
     QCOMPARE(rig.disconnectedState(), QString());
     QVERIFY(!rig.window->Connected());
     QVERIFY2(elapsed < kFailingTransactionMs + kDisconnectMs, qPrintable(QString::number(elapsed)));
@@ -56,11 +59,13 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
              qPrintable(QString::number(heartbeat.longestGapMs())));
 
-    // Four attempts of "+sp", then the disconnect's "+rb"; nothing else reached the module.
-    QVERIFY(sim.waitForReceived(kAttempts + 1, 2000));
+    // Four attempts of "+sp", one look for a bootloader ("+BL", which a module in normal mode
+    // never gets while it cannot hear "+sp"), then the disconnect's "+rb".
+    QVERIFY(sim.waitForReceived(kAttempts + 2, 2000));
     const QStringList lines = sim.received();
-    QCOMPARE(lines.size(), kAttempts + 1);
+    QCOMPARE(lines.size(), kAttempts + 2);
     for (int i = 0; i < kAttempts; ++i) QCOMPARE(lines[i] == QStringLiteral("+sp"), !garbled);
+    QCOMPARE(lines[kAttempts] == QStringLiteral("+BL"), !garbled);
     QCOMPARE(lines.last() == QStringLiteral("+rb"), !garbled);
 
     // The same module, at the speed it runs at and answering again, connects.

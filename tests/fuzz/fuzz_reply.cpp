@@ -71,5 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReplyAssembly whole;
     FUZZ_CHECK(whole.append(all) == reply.complete());
     FUZZ_CHECK(whole.raw() == reply.raw() && whole.value() == reply.value());
+
+    // Beyond a limit bytes are counted, not kept, and an "OK" among them still completes.
+    constexpr std::size_t kLimit = 16;
+    ReplyAssembly bounded(kLimit);
+    for (const std::string& chunk : chunks) bounded.append(chunk);
+    FUZZ_CHECK(bounded.complete() == reply.complete());
+    FUZZ_CHECK(bounded.raw() == all.substr(0, kLimit));
+    FUZZ_CHECK(bounded.dropped() == all.size() - bounded.raw().size());
     return 0;
 }

@@ -25,6 +25,18 @@ inline QString Describe(const DeviceSettings& s) {
         .arg(s.RBup.choice());
 }
 
+// The program's messages for a failed exchange and the likely causes it names beneath them.
+inline const QString kExchangeError = QStringLiteral("Ошибка обмена с прибором");
+inline const QString kCauseSilent = QStringLiteral("Прибор не отвечает: проверьте питание и кабель");
+inline const QString kCauseNoReply =
+    QStringLiteral("Получены данные, но не ответ: вероятно, неверная скорость");
+inline const QString kCauseGone = QStringLiteral("Адаптер отключён");
+
+// A message box's text: the fixed message, a blank line, the detail beneath.
+inline QString WithCause(const QString& message, const QString& cause) {
+    return message + QStringLiteral("\n\n") + cause;
+}
+
 // A log line without its time stamp: "mark: text".
 inline QString Unstamped(const QString& line) {
     static const QRegularExpression stamp(

@@ -13,6 +13,7 @@
 
 #include "device/COMUtils.h"
 #include "support/SimProcess.h"
+#include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
@@ -226,13 +227,15 @@ void tst_connection::cancel_changesNothingAndCreatesNoWorker() {
 
 void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected_data() {
     QTest::addColumn<bool>("holdPort");  // else the port goes away before it is opened
+    QTest::addColumn<QString>("explanation");
     QTest::addColumn<QString>("remedy");
-    QTest::newRow("busy") << true << "Порт занят другой программой";
-    QTest::newRow("device gone") << false << "Устройство не найдено";
+    QTest::newRow("busy") << true << "Порт " << "Закройте её";
+    QTest::newRow("device gone") << false << "Устройство " << "Проверьте, подключён ли адаптер";
 }
 
 void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {
     QFETCH(bool, holdPort);
+    QFETCH(QString, explanation);
     QFETCH(QString, remedy);
     QVERIFY(startSim({"--no-pace"}));
     SimProcess& sim = *m_sim;
@@ -250,10 +253,13 @@ void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {
     const ScriptedPrompts::Shown shown = m_prompts->messages.constFirst();
     QCOMPARE(shown.kind, MessageKind::Error);
     const QStringList lines = shown.text.split(u'\n', Qt::SkipEmptyParts);
-    QVERIFY2(lines.size() >= 3, qPrintable(shown.text));
+    QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("Не удалось открыть порт"));
-    QVERIFY2(lines.at(1).contains(sim.portName()), qPrintable(shown.text));  // the device
-    QVERIFY2(lines.at(2).startsWith(remedy), qPrintable(shown.text));
+    // In Russian and naming the device; then the system's own words; then what helps.
+    QVERIFY2(lines.at(1).startsWith(explanation) && lines.at(1).contains(sim.portName()),
+             qPrintable(shown.text));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("Сообщение системы: ")), qPrintable(shown.text));
+    QVERIFY2(lines.at(3).startsWith(remedy), qPrintable(shown.text));
     QCOMPARE(released.size(), 1);
     VERIFY_DISCONNECTED();
     QCOMPARE(m_window->Port(), sim.portName());  // offered again next time
@@ -273,7 +279,7 @@ void tst_connection::silentModule_reportsExchangeErrorAndNextClickConnectsAgain(
     m_window->Thread()->setCommand(cmdReadSettings);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, 30000);
     QCOMPARE(m_prompts->messages.constFirst().kind, MessageKind::Error);
-    QCOMPARE(m_prompts->lastMessage(), QStringLiteral("Ошибка обмена с прибором"));
+    QCOMPARE(m_prompts->lastMessage(), WithCause(kExchangeError, kCauseSilent));
     QCOMPARE(released.size(), 1);
     VERIFY_DISCONNECTED();
 

@@ -16,6 +16,7 @@
 #include "firmware/FrmFWupdateUnit.h"
 #include "firmware/FrmSelectVersUnit.h"
 #include "support/SimProcess.h"
+#include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
@@ -74,7 +75,7 @@ private slots:
     void settingsWriteWaitingAtUpload_isDroppedNotSentAfterIt();
     void eraseFailed_showsEraseErrorAndKeepsConnection();
     void blockFailed_showsBlockErrorKeepsConnectionAndNextUploadStartsFromBootloader();
-    void moduleVanishes_showsBlockErrorAndProgramConnectsAgain();
+    void moduleVanishes_showsBlockErrorWithCauseAndDisconnects();
     void workerReleasedDuringUpload_endsWithLostLinkNotSuccess();
 
 private:
@@ -446,20 +447,20 @@ void tst_firmwareupload::
     QCOMPARE(sim.image(), EmbeddedFile(QStringLiteral("FirmwareRus")));
 }
 
-void tst_firmwareupload::moduleVanishes_showsBlockErrorAndProgramConnectsAgain() {
+void tst_firmwareupload::moduleVanishes_showsBlockErrorWithCauseAndDisconnects() {
     SimProcess sim({"--no-pace", "--vanish-after-blocks", "50"});
     QVERIFY(connectTo(sim));
 
     upload();
 
     QCOMPARE(m_prompts->messages.size(), 1);
-    QCOMPARE(m_prompts->lastMessage(), kBlockFailed);
-    QVERIFY(m_window->Thread() != nullptr);
+    QCOMPARE(m_prompts->lastMessage(), WithCause(kBlockFailed, kCauseGone));
     // Block 50 went out with position 51 and was never answered.
     QCOMPARE(m_positions.last(), 51);
-
-    form()->ConnectBtn->trigger();
+    // The adapter has gone: the window lets the connection go with it.
     QCOMPARE(m_window->Thread(), nullptr);
+    QCOMPARE(m_window->ConnectTag(), 0);
+    QVERIFY(!m_window->Connected());
     SimProcess next({"--no-pace"});
     QVERIFY(connectTo(next));
     QVERIFY(stillConnected());
@@ -482,7 +483,7 @@ void tst_firmwareupload::workerReleasedDuringUpload_endsWithLostLinkNotSuccess()
         QCOMPARE(shown.kind, MessageKind::Error);
         texts << shown.text;
     }
-    QCOMPARE(texts, (QStringList{QStringLiteral("Ошибка обмена с прибором"), kWorkerLost}));
+    QCOMPARE(texts, (QStringList{WithCause(kExchangeError, kCauseSilent), kWorkerLost}));
     QVERIFY(m_prompts->dialogsRun.contains("TFrmFWupdate"));
     QVERIFY(!sim.received().contains(QStringLiteral("+BE")));
 }

@@ -60,7 +60,7 @@ private slots:
     void save_existingFile_askedFirst();
     void save_failure_reportedWithNameAndLogStays();
 
-    void disconnect_whileCommandRuns_everyLineArrivesInOrder();
+    void disconnect_whileCommandRuns_cutsItShortEveryLineInOrder();
 
 private:
     Ui::TMainForm* form() const { return m_window->form(); }
@@ -362,7 +362,7 @@ void tst_logpane::save_failure_reportedWithNameAndLogStays() {
     QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("plain"))), QByteArray("x"));
 }
 
-void tst_logpane::disconnect_whileCommandRuns_everyLineArrivesInOrder() {
+void tst_logpane::disconnect_whileCommandRuns_cutsItShortEveryLineInOrder() {
     // Slow replies keep the settings read running when the disconnect is asked for.
     SimProcess sim({"--no-pace", "--delay", "300", "--version", "VER 02.001.033"});
     QVERIFY(sim.start());
@@ -383,7 +383,7 @@ void tst_logpane::disconnect_whileCommandRuns_everyLineArrivesInOrder() {
     form()->BtnFromPCN->trigger();
     QVERIFY(sim.waitForReceived(receivedBefore + 1, 5000));
 
-    // Blocks until the worker has finished the read and sent "+rb".
+    // Blocks until the worker has cut the read short and sent "+rb".
     form()->ConnectBtn->trigger();
     QVERIFY(m_window->Thread() == nullptr);
     const int shownRightAfter = log()->Count();
@@ -404,7 +404,7 @@ void tst_logpane::disconnect_whileCommandRuns_everyLineArrivesInOrder() {
     // Every line the module got is in the log, in order, each after its separator and
     // followed by its reply.
     QCOMPARE(sent, sim.received());
-    QCOMPARE(sent.mid(sent.size() - 4), (QStringList{"+p", "+r", "+h", "+rb"}));
+    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"+p", "+rb"}));
     QCOMPARE(log()->Count(), 3 * sent.size());
     for (int i = 0; i < log()->Count(); i += 3) {
         QCOMPARE(Unstamped(log()->Line(i)), QStringLiteral("$$$: "));

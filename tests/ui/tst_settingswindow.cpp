@@ -57,6 +57,8 @@ private slots:
     void connect_showsModuleSettings();
     void write_moduleHoldsEncodedStrings_data();
     void write_moduleHoldsEncodedStrings();
+    void write_incompleteSet_sendsNothingAndNamesEntries_data();
+    void write_incompleteSet_sendsNothingAndNamesEntries();
     void requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_data();
     void requestsWhileReadAfterConnect_runInOrderAndNoneIsLost();
     void defaults_setControlsAndSendNothing();
@@ -241,27 +243,21 @@ void tst_settingswindow::connect_showsModuleSettings() {
 
 void tst_settingswindow::write_moduleHoldsEncodedStrings_data() {
     QTest::addColumn<QString>("version");
-    QTest::addColumn<bool>("typedTone");  // CBhs1 gets a text that names no item
     QTest::addColumn<QString>("par");
     QTest::addColumn<QString>("com");
     QTest::addColumn<QString>("hs");
     QTest::addColumn<QStringList>("sent");
 
-    QTest::newRow("older") << kOlderVersion << false << "041203A0"
+    QTest::newRow("older") << kOlderVersion << "041203A0"
                            << "1"
                            << "222" << QStringList{"+r=1", "+p=041203A0"};
-    QTest::newRow("newer") << kNewerVersion << false << "41203A0"
+    QTest::newRow("newer") << kNewerVersion << "41203A0"
                            << "1"
                            << "F2A" << QStringList{"+r=1", "+h=F2A", "+p=41203A0"};
-    QTest::newRow("newer, typed tone length")
-        << kNewerVersion << true << "41203A0"
-        << "1"
-        << "FFFFFFFFFA" << QStringList{"+r=1", "+h=FFFFFFFFFA", "+p=41203A0"};
 }
 
 void tst_settingswindow::write_moduleHoldsEncodedStrings() {
     QFETCH(QString, version);
-    QFETCH(bool, typedTone);
     QFETCH(QString, par);
     QFETCH(QString, com);
     QFETCH(QString, hs);
@@ -275,7 +271,6 @@ void tst_settingswindow::write_moduleHoldsEncodedStrings() {
     edited.RBlenKO.choose(0);
     m_window->ShowSettings(edited);
     form()->RBlenKO4->click();  // as the user picks
-    if (typedTone) form()->CBhs1->setEditText("95");
     const int before = sim.received().size();
     form()->BtnToPCN->trigger();
 
@@ -285,6 +280,72 @@ void tst_settingswindow::write_moduleHoldsEncodedStrings() {
     QCOMPARE(state.value("com"), com);
     QCOMPARE(state.value("hs"), hs);
     QVERIFY(m_prompts->messages.isEmpty());
+}
+
+// A field without a value would shift the fields after it: "+h=FFFFFFFF22" leaves the module
+// with 230 in all three tone lengths. Such a set is never sent; only the generation's own
+// entries count.
+void tst_settingswindow::write_incompleteSet_sendsNothingAndNamesEntries_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QByteArray>("ini");  // loaded before the write; empty: none
+    QTest::addColumn<QString>("typed");   // typed into CBhs0; empty: nothing typed
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("typed tone length")
+        << kNewerVersion << QByteArray() << "155"
+        << "Не выбрано значение: Длительность тона 1400 Гц";
+    QTest::newRow("file without choices, newer")
+        << kNewerVersion << QByteArray("[formCommon]\r\ncbDHS1=2\r\ncbDHS2=2\r\ncbDHS3=2\r\n")
+        << QString()
+        << "Не выбрано значение: Количество Handshake; Длительность паузы перед Handshake, "
+           "сек; Длительность Kissoff, сек; Длительность паузы перед Kissoff, мс; Внутренний "
+           "зуммер; Передача номеров телефонов на PCN; Поднимать трубку при переполненной "
+           "внутренней памяти";
+    // Every entry of the older generation is set but the one only it has.
+    QTest::newRow("older, handshake length unset")
+        << kOlderVersion
+        << QByteArray("[formCommon]\r\ncbHSCount=2\r\ncbSpeed=3\r\nrbDKO2=1\r\nrbTrOff=1\r\n"
+                      "rbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\n")
+        << QString() << "Не выбрано значение: Длительность Handshake, мс";
+    // The newer generation does not carry that entry: the same file is written.
+    QTest::newRow("newer, older entry unset")
+        << kNewerVersion
+        << QByteArray("[formCommon]\r\ncbHSCount=2\r\ncbSpeed=3\r\nrbDKO2=1\r\nrbTrOff=1\r\n"
+                      "rbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\ncbDHS1=2\r\n"
+                      "cbDHS2=2\r\ncbDHS3=2\r\n")
+        << QString() << QString();
+}
+
+void tst_settingswindow::write_incompleteSet_sendsNothingAndNamesEntries() {
+    QFETCH(QString, version);
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    SimProcess sim({"--no-pace", "--ignore-speed", "--version", version});
+    QVERIFY(connectTo(sim));
+    QVERIFY(settle());
+    const QMap<QString, QString> held = sim.state();
+    if (!ini.isEmpty()) {
+        const QString file = m_dir->filePath(QStringLiteral("job.ini"));
+        QVERIFY(WriteAll(file, ini));
+        m_window->LoadSettingsFile(file);
+    }
+    if (!typed.isEmpty()) form()->CBhs0->setEditText(typed);
+    const int before = sim.received().size();
+    form()->BtnToPCN->trigger();
+
+    if (message.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), before + 3, 10000);
+        QVERIFY(m_prompts->messages.isEmpty());
+        return;
+    }
+    QCOMPARE(m_prompts->messages.size(), 1);
+    QCOMPARE(m_prompts->messages.constFirst().kind, MessageKind::Error);
+    QCOMPARE(m_prompts->lastMessage(), message);
+    QVERIFY(settle());
+    QCOMPARE(sim.received().size(), before);
+    QCOMPARE(sim.state(), held);
+    QVERIFY(m_window->Thread() != nullptr);  // the connection stays
 }
 
 void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_data() {

@@ -139,15 +139,15 @@ ModuleReply ModuleModel::HandleLine(const std::string& line) {
     if (line == "+r") return value(state_.com);
     if (line == "+h" && newer) return value(state_.hs);
     if (line.compare(0, 3, "+p=") == 0) {
-        state_.par = line.substr(3);
+        if (!state_.ignoreWrites) state_.par = line.substr(3);
         return reply;
     }
     if (line.compare(0, 3, "+r=") == 0) {
-        state_.com = line.substr(3);
+        if (!state_.ignoreWrites) state_.com = line.substr(3);
         return reply;
     }
     if (line.compare(0, 3, "+h=") == 0 && newer) {
-        state_.hs = line.substr(3);
+        if (!state_.ignoreWrites) state_.hs = line.substr(3);
         return reply;
     }
     return error();

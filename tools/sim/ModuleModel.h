@@ -12,8 +12,9 @@ struct ModuleState {
     std::string com = "3";
     std::string hs = "222";
     bool boot = false;
-    bool erased = false;  // "+BE" seen since the bootloader was entered
-    int blocks = 0;       // good block lines since the last erase
+    bool erased = false;        // "+BE" seen since the bootloader was entered
+    int blocks = 0;             // good block lines since the last erase
+    bool ignoreWrites = false;  // "+p=", "+r=" and "+h=" are confirmed but not stored
 };
 
 // The reply to one line. value is empty for commands that only confirm.

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -104,8 +104,12 @@ char Garble(char c) {
     return static_cast<char>(0x80 | ((b * 37u + 11u) & 0x7F));
 }
 
-constexpr const char* kFlagWords[] = {"silent",    "split-ok", "lower-ok",
-                                      "bl-silent", "no-pace",  "ignore-speed"};
+constexpr const char* kFlagWords[] = {"silent",  "split-ok",     "lower-ok",     "bl-silent",
+                                      "no-pace", "ignore-speed", "ignore-writes"};
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool IsFlagWord(const std::string& word) {
     return std::find(std::begin(kFlagWords), std::end(kFlagWords), word) != std::end(kFlagWords);
@@ -125,6 +129,7 @@ void PrintUsage() {
         "  --silent  --split-ok  --lower-ok  --bl-silent\n"
         "  --garbage-before TEXT  --garbage-after TEXT  --reply-to-bl-with BYTES\n"
         "  --flood N  --drop K  --vanish-after-lines K  --vanish-after-blocks K\n"
+        "  --late-line \"PREFIX MS\"  --reject-line PREFIX  --ignore-writes\n"
         "TEXT and BYTES take \\r \\n \\t \\\\ and \\xNN. The same words without \"--\" are\n"
         "control lines on stdin, plus \"dump FILE\", \"state\" and \"quit\"; each is\n"
         "answered \"ACK <line>\" (or \"NAK <line>\" when it is wrong).\n",
@@ -226,6 +231,17 @@ bool Simulator::Control(const std::string& line) {
         return ParseSwitch(arg, blSilent_);
     } else if (word == "ignore-speed") {
         return ParseSwitch(arg, ignoreSpeed_);
+    } else if (word == "ignore-writes") {
+        return ParseSwitch(arg, st.ignoreWrites);
+    } else if (word == "late-line") {
+        const std::size_t blank = arg.rfind(' ');
+        if (blank == std::string::npos || blank == 0) return false;
+        const std::string ms = arg.substr(blank + 1);
+        if (!ParseLong(ms, n) || n < 0 || n > INT_MAX) return false;
+        latePrefix_ = arg.substr(0, blank);
+        lateMs_ = n;
+    } else if (word == "reject-line") {
+        rejectPrefix_ = arg;
     } else if (word == "no-pace") {
         bool off = false;
         if (!ParseSwitch(arg, off)) return false;
@@ -399,7 +415,17 @@ void Simulator::HandleLine(const PendingLine& line) {
     // The reply goes out at the module's speed before the command changes it.
     bool garble = SpeedMismatch();
     bool bootRequest = line.bytes == "+BL";
-    ModuleReply reply = model_.HandleLine(line.bytes);
+    ModuleReply reply;
+    if (StartsWith(line.bytes, rejectPrefix_)) {
+        reply.ok = false;
+    } else {
+        reply = model_.HandleLine(line.bytes);
+    }
+    long lateMs = 0;
+    if (StartsWith(line.bytes, latePrefix_)) {
+        lateMs = lateMs_;
+        latePrefix_.clear();
+    }
     if (drop_ > 0) {
         --drop_;
         return;
@@ -440,7 +466,7 @@ void Simulator::HandleLine(const PendingLine& line) {
         std::transform(first.begin(), first.end(), first.begin(), Garble);
         std::transform(second.begin(), second.end(), second.begin(), Garble);
     }
-    std::int64_t start = line.due + (static_cast<std::int64_t>(turnaroundMs_) + delayMs_ +
+    std::int64_t start = line.due + (static_cast<std::int64_t>(turnaroundMs_) + delayMs_ + lateMs +
                                      (reply.erase ? eraseMs_ : 0)) *
                                         1'000'000;
     Schedule(std::move(first), start);
@@ -583,7 +609,8 @@ int Simulator::Run() {
         }
     }
     const bool imageWritten = imageOut_.empty() || WriteImage(imageOut_);
-    if (!imageWritten) std::fprintf(stderr, "ulvarn-sim: cannot write the image to %s\n", imageOut_.c_str());
+    if (!imageWritten)
+        std::fprintf(stderr, "ulvarn-sim: cannot write the image to %s\n", imageOut_.c_str());
     link_.Remove();
     return imageWritten ? 0 : 1;
 }

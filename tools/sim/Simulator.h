@@ -82,6 +82,9 @@ private:
     long drop_ = 0;
     long vanishAfterLines_ = -1;
     long vanishAfterBlocks_ = -1;
+    std::string latePrefix_;  // the next line starting so gets its reply lateMs_ later
+    long lateMs_ = 0;
+    std::string rejectPrefix_;  // lines starting so are answered ERR and not acted on
 
     // The line.
     int master_ = -1;

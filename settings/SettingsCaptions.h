@@ -1,9 +1,11 @@
 // The parameter set as the main window shows it: each entry's Russian caption and the
-// caption of its choice, in the window's order, for one firmware generation.
+// caption of its choice, in the window's order, for one firmware generation. The command-line
+// tool prints these, and the window names entries by them in its messages.
 #pragma once
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "settings/SettingsModel.h"
 
@@ -22,3 +24,9 @@ QList<EntryText> DescribeSettings(const DeviceSettings& set, bool verBef33);
 
 // "caption: value".
 QString EntryLine(const EntryText& entry);
+
+// The captions of the entries the generation carries that have no choice or no valid item:
+// such a set must not be written, the module would store what the missing fields shift.
+QStringList MissingEntries(const DeviceSettings& set, bool verBef33);
+// "Не выбрано значение: …", naming them; empty when nothing is missing.
+QString MissingEntriesMessage(const QStringList& captions);

@@ -1,4 +1,4 @@
-#include "cli/Captions.h"
+#include "settings/SettingsCaptions.h"
 
 #include <QStringList>
 
@@ -58,4 +58,18 @@ QList<EntryText> DescribeSettings(const DeviceSettings& set, bool verBef33) {
 
 QString EntryLine(const EntryText& entry) {
     return entry.caption + QStringLiteral(": ") + entry.value;
+}
+
+QStringList MissingEntries(const DeviceSettings& set, bool verBef33) {
+    QStringList missing;
+    for (const EntryText& entry : DescribeSettings(set, verBef33)) {
+        if (entry.value == QString::fromUtf16(kNoChoice)) missing << entry.caption;
+    }
+    return missing;
+}
+
+QString MissingEntriesMessage(const QStringList& captions) {
+    if (captions.isEmpty()) return {};
+    // Captions hold commas themselves ("Длительность Kissoff, сек").
+    return QStringLiteral("Не выбрано значение: ") + captions.join(QStringLiteral("; "));
 }
