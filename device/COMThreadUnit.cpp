@@ -13,6 +13,19 @@ using Clock = std::chrono::steady_clock;
 // Reads of bytes left over from earlier exchanges before a line goes out: enough for anything
 // a module sends, bounded for a device that never stops sending.
 constexpr int kStaleReads = 8;
+// The longest wait, in polls, for answers still owed to earlier lines.
+constexpr int kOwedWaitPolls = 10;
+
+// How many "OK" a chunk completes, given the byte received before it.
+std::size_t CountOk(char before, const std::string& chunk) {
+    std::size_t count = 0;
+    char previous = before;
+    for (const char c : chunk) {
+        if (previous == 'O' && c == 'K') ++count;
+        previous = c;
+    }
+    return count;
+}
 
 bool IsKnownCommand(int code) {
     switch (code) {
@@ -362,12 +375,31 @@ void TCOMThread::WatchIdlePort() {
 void TCOMThread::DrainStale() {
     if (FHPort == INVALID_PORT_HANDLE) return;
     ReplyAssembly stale;
-    for (int i = 0; i < kStaleReads; ++i) {
+    std::size_t oksSeen = 0;
+    const auto read = [&] {
         std::string chunk;
         ReadPortText(FHPort, chunk);
-        if (chunk.empty()) break;
+        oksSeen += CountOk(stale.raw().empty() ? '\0' : stale.raw().back(), chunk);
         stale.append(chunk);
+        return !chunk.empty();
+    };
+    for (int i = 0; i < kStaleReads && read(); ++i) {
     }
+    // Lines sent without their answer yet (a repeat that followed a late reply, a wait cut
+    // short) may be answered any moment: those answers are waited for a little, so the line
+    // about to go out does not take one of them for its own.
+    if (FOwedReplies > 0) {
+        const Clock::time_point start = Clock::now();
+        Clock::time_point lastByte = start;
+        const int quietMs = FTiming.pollMs;
+        const int capMs = kOwedWaitPolls * FTiming.pollMs;
+        while (oksSeen < FOwedReplies && MsSince(start) < capMs && MsSince(lastByte) < quietMs &&
+               !Aborting() && !PortGone(FHPort)) {
+            WaitPortReadable(FHPort, std::max(1, quietMs - MsSince(lastByte)));
+            if (read()) lastByte = Clock::now();
+        }
+    }
+    FOwedReplies = 0;
     if (!stale.empty()) Log(FromWire(stale.raw()) + DroppedNote(stale.dropped()), kMarkStale);
 }
 
@@ -382,7 +414,8 @@ bool TCOMThread::SendLine(const QString& line) {
     return WritePortText(FHPort, bytes) == static_cast<int>(bytes.size());
 }
 
-TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte) {
+TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte,
+                                          std::string* raw) {
     ReplyAssembly assembly;
     reply.clear();
     if (anyByte) *anyByte = false;
@@ -401,6 +434,7 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* a
                 if (anyByte) *anyByte = true;
                 Log(FromWire(assembly.logged()) + DroppedNote(assembly.dropped()), kMarkReply);
                 reply = FromWire(assembly.value());
+                if (raw) *raw = assembly.raw();
                 return WaitEnd::Reply;
             }
             // Nothing more will come from a device that has gone; what came is kept above.
@@ -432,14 +466,23 @@ bool TCOMThread::SendAndConfirm(const QString& line) {
 
 bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
     bool heard = false;
+    std::size_t unanswered = 0;
     ExchangeFailure failure = ExchangeFailure::DeviceGone;
     for (int attempt = 0; attempt < FTiming.attempts && !DeviceGone(); ++attempt) {
         SendLine(line);
         bool anyByte = false;
-        const WaitEnd end = WaitReply(FTiming.replyMs, reply, &anyByte);
+        std::string raw;
+        const WaitEnd end = WaitReply(FTiming.replyMs, reply, &anyByte, &raw);
         heard = heard || anyByte;
-        if (end == WaitEnd::Reply) return true;
+        if (end == WaitEnd::Reply) {
+            // Attempts that ran out before this one may still be answered; answers that came
+            // in the same read as this one are in already.
+            const std::size_t extra = CountOk('\0', raw) - 1;
+            FOwedReplies = unanswered - std::min(unanswered, extra);
+            return true;
+        }
         if (end == WaitEnd::Aborted) return false;
+        ++unanswered;
         failure = end == WaitEnd::Gone ? ExchangeFailure::DeviceGone
                   : heard              ? ExchangeFailure::NoConfirmation
                                        : ExchangeFailure::Silent;

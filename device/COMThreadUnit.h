@@ -145,10 +145,13 @@ private:
 
     // Line primitives.
     bool SendLine(const QString& line);
-    WaitEnd WaitReply(int timeoutMs, QString& reply, bool* anyByte = nullptr);
+    // raw, when given, gets the bytes of a complete reply as they came.
+    WaitEnd WaitReply(int timeoutMs, QString& reply, bool* anyByte = nullptr,
+                      std::string* raw = nullptr);
     bool SendAndConfirm(const QString& line);
     bool SendAndRead(const QString& line, QString& reply);
-    // Reads out and logs what is still queued from earlier exchanges.
+    // Reads out and logs what is still queued from earlier exchanges, waiting briefly for
+    // answers still owed to earlier lines.
     void DrainStale();
     bool Aborting() const;
     // Looks for a vanished device while idle; posts ntExchangeError once when it has gone.
@@ -177,6 +180,9 @@ private:
     const ExchangeTiming FTiming;
     // Used on the worker's thread only (and by the destructor after the thread has ended).
     PortHandle FHPort = INVALID_PORT_HANDLE;
+    // Attempts of the last transaction that ran out before a later one was answered: their
+    // answers may still come, and are waited for a little before the next line goes.
+    std::size_t FOwedReplies = 0;
     QStringEncoder FEncoder;
     QStringDecoder FDecoder;
 

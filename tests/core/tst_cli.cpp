@@ -14,40 +14,11 @@
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "support/CliRun.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-// Far beyond a normal run; the silent module takes 4 × 5 s.
-constexpr int kRunTimeoutMs = 90000;
-
-struct CliRun {
-    bool finished = false;
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(ULVARN_CLI_PATH), args);
-    CliRun run;
-    if (!process.waitForStarted()) return run;
-    run.finished = process.waitForFinished(kRunTimeoutMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QStringList Lines(const QString& text) {
-    return text.split(u'\n', Qt::SkipEmptyParts);
-}
 
 // What the settings window's "Сохранить" writes for the module's strings, decoded onto the
 // defaults.

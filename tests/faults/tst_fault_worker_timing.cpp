@@ -11,7 +11,7 @@ class tst_fault_worker_timing : public QObject {
 
 private slots:
     void replyAfter4900ms_succeedsOnFirstAttempt();
-    void replyAfter5100ms_completesSecondAttempt_duplicateAnswersALaterLine();
+    void replyAfter5100ms_completesSecondAttempt_lateAnswerNeverShifts();
 };
 
 void tst_fault_worker_timing::replyAfter4900ms_succeedsOnFirstAttempt() {
@@ -30,39 +30,39 @@ void tst_fault_worker_timing::replyAfter4900ms_succeedsOnFirstAttempt() {
     QCOMPARE(ConnectsAgain(), QString());
 }
 
-// The module answers "+v" 5.1 s late, and answers its repetition too. The late "OK" completes
-// the second attempt. The module answers in order, so the answer to the repetition comes
-// next and, the port not being purged, is taken as the reply of the next line sent: from
-// then on every line gets the answer to the line before it.
-void tst_fault_worker_timing::replyAfter5100ms_completesSecondAttempt_duplicateAnswersALaterLine() {
+// The module answers the first "+v" 5.1 s late, after the worker has sent it again, and then
+// answers the repetition too. The late "OK" completes the second attempt; the answer to the
+// repetition belongs to no line sent afterwards: it is read out and logged as late before the
+// next line goes, so every later line gets its own answer. The window gives the next command
+// at once, as here.
+void tst_fault_worker_timing::replyAfter5100ms_completesSecondAttempt_lateAnswerNeverShifts() {
     WorkerRig rig;
-    QVERIFY(rig.open({"--no-pace", "--delay", "1000", "--par", "1020031", "--hs", "222"}));
+    QVERIFY(rig.open({"--late-line", "+v 5100", "--par", "1020031", "--hs", "222"}));
 
-    // "+sp" is answered after 1 s, the first "+v" after 5.1 s, its repetition after 2 s.
-    rig.worker->setCommand(cmdReadVersion);
-    QVERIFY(rig.sim->waitForReceived(1, 2000));
-    QVERIFY(rig.sim->control("delay 5100"));
-    QVERIFY(rig.sim->waitForReceived(2, 2000));
-    QVERIFY(rig.sim->control("delay 2000"));
-    QVERIFY(rig.owner.waitFor(ntVersionRead, 2 * kAttemptMs + 1000 + kSlackMs));
-    QCOMPARE(rig.sim->received(), (QStringList{"+sp", "+v", "+v"}));
-    QCOMPARE(rig.worker->DevVer(), kHealthyVersion);
-    const QList<LogEntry> timedOut = rig.log.withMark(kMarkTimeout);
-    QCOMPARE(timedOut.size(), 1);
-    QCOMPARE(timedOut.first().text, QString());
-
-    // Every reply now comes 3 s after its line, behind the answer to the repetition, which
-    // arrives 2 s into the wait for "+p".
-    QVERIFY(rig.sim->control("delay 3000"));
-    QVERIFY(rig.idle(1000));
     rig.worker->setVerBef33(false);
-    QVERIFY(rig.run(cmdReadSettings, 3 * kAttemptMs + kSlackMs));
+    rig.worker->setCommand(cmdReadVersion);
+    QVERIFY(rig.owner.waitFor(ntVersionRead, 2 * kAttemptMs + kSlackMs));
+    rig.worker->setCommand(cmdReadSettings);
+    QVERIFY(rig.idle(kAttemptMs));
+
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntVersionRead, ntSettingsRead}));
+    QCOMPARE(rig.worker->DevVer(), kHealthyVersion);
     QCOMPARE(rig.sim->received(), (QStringList{"+sp", "+v", "+v", "+p", "+r", "+h"}));
-    QCOMPARE(rig.worker->StrPar(), kHealthyVersion);
-    QCOMPARE(rig.worker->StrCom(), QString("1020031"));
-    QCOMPARE(rig.worker->StrHS(), QString("3"));
+    QCOMPARE(rig.worker->StrPar(), QString("1020031"));
+    QCOMPARE(rig.worker->StrCom(), QString("3"));
+    QCOMPARE(rig.worker->StrHS(), QString("222"));
     QCOMPARE(rig.log.withMark(kMarkTimeout).size(), 1);
+    const QList<LogEntry> late = rig.log.withMark(kMarkStale);
+    QCOMPARE(late.size(), 1);
+    // The answer to the repetition; line ends of it may arrive a little apart.
+    QVERIFY2(late.first().text.contains(kHealthyVersion + "\r\nOK"),
+             qPrintable(late.first().text.toLatin1().toPercentEncoding()));
+    // The late answer stands before the line it was kept from.
+    const QList<LogEntry> all = rig.log.entries();
+    const qsizetype lateAt = std::find_if(all.begin(), all.end(), [](const LogEntry& e) {
+                                 return e.mark == kMarkStale;
+                             }) - all.begin();
+    QCOMPARE(all.value(lateAt + 2).text, QString("+p"));
 
     QVERIFY(rig.disconnect());
     QCOMPARE(ConnectsAgain(), QString());

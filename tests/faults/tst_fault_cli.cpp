@@ -1,0 +1,231 @@
+// ulvarn-cli where a run goes wrong: a late answer, an interrupted upload and its recovery, a
+// port another program holds, a device the user may not open. The real binary against the
+// module simulator on a pseudo-terminal.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "device/COMUtils.h"
+#include "support/CliRun.h"
+#include "support/SimProcess.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+QByteArray EmbeddedImage(const QString& name) {
+    QFile file(QStringLiteral(ULVARN_FIRMWARE_DIR "/") + name + QStringLiteral(".hex"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int CountPrefix(const QStringList& lines, const QString& prefix) {
+    int count = 0;
+    for (const QString& line : lines) count += line.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+// Puts the simulated module into its bootloader, as an upload cut short leaves it.
+bool EnterBootloader(SimProcess& sim) {
+    PortHandle handle = INVALID_PORT_HANDLE;
+    if (!OpenPort(sim.portName().toStdString(), 19200, handle)) return false;
+    const bool written = WritePortText(handle, "+BL\r") == 4;
+    ClosePort(handle);
+    return written && sim.waitForReceivedLine(QStringLiteral("+BL"), 5000) &&
+           sim.state().value(QStringLiteral("mode")) == u"boot";
+}
+
+}  // namespace
+
+class tst_fault_cli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void flash_lateBlockAnswer_laterRejectionStillFails();
+    void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery();
+    void bootloaderModule_infoTellsRecovery_recoverCompletesUpload();
+    void portHeldExclusively_reportedBusyAndLockKept();
+    void accessDenied_remedyFitsTheDevice_data();
+    void accessDenied_remedyFitsTheDevice();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_fault_cli::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_fault_cli::cleanup() {
+    m_dir.reset();
+}
+
+// Block 1's answer comes after its repetition has gone out; the module answers the
+// repetition too, a moment later, and then rejects block 2. The answer owed to the
+// repetition must not pass for block 2's: the upload fails, and block 0 is never written.
+void tst_fault_cli::flash_lateBlockAnswer_laterRejectionStillFails() {
+    SimProcess sim({"--late-line", "+W0004: 1300", "--reject-line", "+W0008:"});
+    QVERIFY(sim.start());
+    const CliRun run = RunCli({"flash", "--port", sim.portName(), "--lang", "ru", "--log",
+                               path("x.log"), "--timing", kShortCliTiming});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 12);
+    QCOMPARE(Lines(run.err).value(0), QStringLiteral("Ошибка записи очередного блока прошивки"));
+    QVERIFY(!run.out.contains(QStringLiteral("Прошивка прошла успешно")));
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList sent = sim.received();
+    QCOMPARE(CountPrefix(sent, "+W0004:"), 2);
+    QCOMPARE(CountPrefix(sent, "+W0008:"), 4);
+    QCOMPARE(CountPrefix(sent, "+W"), 6);
+    QCOMPARE(sent.last(), QStringLiteral("+rb"));
+    // The owed answer is in the log, as a late one.
+    QVERIFY(ReadAll(path("x.log")).contains("@com->> late: OK"));
+}
+
+// Ctrl+C during an upload: the block on the line is finished, nothing more is written, the
+// module gets its "+rb", the log is kept, and the user learns how far it got and how to end it.
+void tst_fault_cli::flash_interrupted_stopsAfterLineInFlightAndTellsRecovery() {
+    SimProcess sim;  // at the line's own pace: the upload takes long enough to interrupt
+    QVERIFY(sim.start());
+    const CliRun run =
+        RunCli({"flash", "--port", sim.portName(), "--lang", "en", "--log", path("x.log")},
+               [&sim](QProcess& process) {
+                   QTRY_VERIFY_WITH_TIMEOUT(CountPrefix(sim.received(), "+W") >= 10, 20000);
+                   ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+               });
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 13);
+    const QStringList err = Lines(run.err);
+    QVERIFY2(err.filter(QStringLiteral("Прошивка остановлена: записано блоков")).size() == 1,
+             qPrintable(run.err));
+    QVERIFY2(
+        run.err.contains(QStringLiteral("ulvarn-cli flash --recover --port ") + sim.portName()),
+        qPrintable(run.err));
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList sent = sim.received();
+    QCOMPARE(sent.last(), QStringLiteral("+rb"));
+    QCOMPARE(CountPrefix(sent, "+W0000:"), 0);
+    // Every block sent was answered before the stop: the count told is the count on the line.
+    const int blocks = CountPrefix(sent, "+W");
+    QVERIFY2(err.filter(QStringLiteral("записано блоков %1 из 286").arg(blocks)).size() == 1,
+             qPrintable(run.err));
+    const QByteArray log = ReadAll(path("x.log"));
+    QVERIFY(log.contains("#com<<-: +rb"));
+    QCOMPARE(log.count("#com<<-: +W"), blocks);
+}
+
+// A module left in its bootloader answers "+BL" but not "+sp": the tool says so and how to
+// finish the upload, and --recover does it from "+BL" on.
+void tst_fault_cli::bootloaderModule_infoTellsRecovery_recoverCompletesUpload() {
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    QVERIFY(EnterBootloader(sim));
+
+    const CliRun info = RunCli({"info", "--port", sim.portName(), "--timing", kShortCliTiming});
+    QVERIFY(info.finished);
+    QCOMPARE(info.status, 4);
+    const QStringList err = Lines(info.err);
+    QCOMPARE(err.value(0), QStringLiteral("Ошибка обмена с прибором"));
+    QVERIFY2(info.err.contains(QStringLiteral("отвечает только загрузчику")), qPrintable(info.err));
+    QVERIFY2(
+        info.err.contains(QStringLiteral("ulvarn-cli flash --recover --port ") + sim.portName()),
+        qPrintable(info.err));
+
+    const qsizetype before = sim.received().size();
+    const CliRun flash = RunCli({"flash", "--recover", "--port", sim.portName(), "--lang", "ru"});
+    QVERIFY(flash.finished);
+    QVERIFY2(flash.status == 0, qPrintable(flash.err));
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList sent = sim.received().mid(before);
+    QCOMPARE(sent.mid(0, 2), (QStringList{"+BL", "+BE"}));
+    QCOMPARE(sent.size(), 2 + 286 + 1);
+    QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
+}
+
+// Root passes a terminal's exclusive mode when it opens it: the tool must still see that
+// another program holds the port, say it is busy and leave that program's lock as it was.
+void tst_fault_cli::portHeldExclusively_reportedBusyAndLockKept() {
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    const int holder = ::open(sim.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::ioctl(holder, TIOCEXCL), 0);
+
+    const CliRun run = RunCli({"info", "--port", sim.portName()});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 3);
+    QVERIFY2(Lines(run.err).value(1).contains(QStringLiteral("занят другой программой")),
+             qPrintable(run.err));
+    int exclusive = 0;
+    QCOMPARE(::ioctl(holder, TIOCGEXCL, &exclusive), 0);
+    QCOMPARE(exclusive, 1);
+    QVERIFY(sim.received().isEmpty());
+    ::close(holder);
+}
+
+// A device the user may not open: joining a group is proposed only when the device's group
+// grants reading and writing and is not root's; otherwise only the administrator can help.
+void tst_fault_cli::accessDenied_remedyFitsTheDevice_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("remedy");
+    QTest::newRow("root's, for root alone")
+        << "root" << 0600 << "Открыть его может только администратор";
+    QTest::newRow("root's group, read-write")
+        << "root" << 0660 << "Открыть его может только администратор";
+    QTest::newRow("dialout, read only")
+        << "dialout" << 0640 << "Открыть его может только администратор";
+    QTest::newRow("dialout, read-write")
+        << "dialout" << 0660 << "Добавьте пользователя в группу «dialout»";
+}
+
+void tst_fault_cli::accessDenied_remedyFitsTheDevice() {
+    QFETCH(QString, group);
+    QFETCH(int, mode);
+    QFETCH(QString, remedy);
+    if (::geteuid() != 0) QSKIP("needs root to make device nodes and run as another user");
+    const ::group* entry = ::getgrnam(group.toLocal8Bit().constData());
+    if (entry == nullptr) QSKIP("no such group on this system");
+
+    // A terminal device node of our own, the simulator's pty under another name.
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    struct stat pty {};
+    QCOMPARE(::stat(sim.devicePath().toLocal8Bit().constData(), &pty), 0);
+    QVERIFY(QFile::setPermissions(
+        m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QByteArray node = path("ttyTest0").toLocal8Bit();
+    QCOMPARE(::mknod(node.constData(), S_IFCHR | static_cast<mode_t>(mode), pty.st_rdev), 0);
+    QCOMPARE(::chmod(node.constData(), static_cast<mode_t>(mode)), 0);
+    QCOMPARE(::chown(node.constData(), 0, entry->gr_gid), 0);
+
+    QProcess process;
+    process.start(QStringLiteral("runuser"), {"-u", "nobody", "--", QStringLiteral(ULVARN_CLI_PATH),
+                                              "info", "--port", QString::fromLocal8Bit(node)});
+    QVERIFY(process.waitForFinished(30000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 3);
+    QVERIFY2(err.contains(QStringLiteral("Нет прав на доступ к устройству ") +
+                          QString::fromLocal8Bit(node)),
+             qPrintable(err));
+    QVERIFY2(err.contains(remedy), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("группу «root»")), qPrintable(err));
+    QVERIFY(sim.received().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_fault_cli)
+#include "tst_fault_cli.moc"
