@@ -368,6 +368,7 @@ void TCOMThread::WatchIdlePort() {
     {
         std::lock_guard lock(FLock);
         FGone = true;
+        FLastFailure = ExchangeFailure::DeviceGone;
     }
     Post(FHOwner, ntExchangeError);
 }

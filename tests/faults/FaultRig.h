@@ -26,6 +26,9 @@ constexpr int kDisconnectMs = 100 + kSlackMs;
 
 const QString kHealthyVersion = QStringLiteral("VER 02.001.033");
 
+// Waits short enough for tests that do not measure the protocol's own schedule.
+constexpr ExchangeTiming kShortTiming{4, 1000, 200, 100, 50};
+
 struct LogEntry {
     QString mark;
     QString text;
@@ -86,7 +89,7 @@ public:
     bool open(const QStringList& simArgs, int speed = 19200) {
         sim = std::make_unique<SimProcess>(simArgs);
         if (!sim->start()) return false;
-        worker = std::make_unique<TCOMThread>(owner.handle(), sim->portName(), speed, true);
+        worker = std::make_unique<TCOMThread>(owner.handle(), sim->portName(), speed, true, timing);
         if (!owner.waitFor(ntPortOpened)) return false;
         log.install(*worker);
         worker->setHfwUpgrade(upload.handle());
@@ -119,6 +122,7 @@ public:
         return ended;
     }
 
+    ExchangeTiming timing;  // the protocol's unless a test shortens it before open()
     NotificationRecorder owner;
     NotificationRecorder upload;
     LogRecorder log;

@@ -14,11 +14,11 @@
 
 #include "FaultRig.h"
 #include "WindowRig.h"
+#include "support/TestFiles.h"
+#include "support/TestText.h"
 #include "ui/ExchangeLog.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
-#include "support/TestFiles.h"
-#include "support/TestText.h"
 
 using namespace fault;
 
@@ -49,6 +49,7 @@ private slots:
     void logSaveFails_previousFileKeptByteForByte();
     void deviceGone_midSettingsExchange_everyLoggedLineReachesPane_data();
     void deviceGone_midSettingsExchange_everyLoggedLineReachesPane();
+    void deviceGone_whileIdle_connectionEndsAtOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -202,6 +203,23 @@ void tst_fault_dataloss::deviceGone_midSettingsExchange_everyLoggedLineReachesPa
     QTRY_COMPARE_WITH_TIMEOUT(log->Count(), int(expected.size()), 2000);
     QCOMPARE(PaneLines(log), expected);
 
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+// Pulled out while nothing is exchanged: the window does not wait for the next command to
+// find out.
+void tst_fault_dataloss::deviceGone_whileIdle_connectionEndsAtOnce() {
+    WindowRig rig;
+    SimProcess sim({"--no-pace"});
+    QVERIFY(rig.connectTo(sim));
+    const qsizetype linesBefore = sim.received().size();
+
+    QVERIFY(sim.control("vanish-after-lines 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, kDisconnectMs);
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, kCauseGone));
+    QCOMPARE(rig.disconnectedState(), QString());
+    QCOMPARE(sim.received().size(), linesBefore);
     QCOMPARE(rig.connectsAgain(), QString());
 }
 

@@ -5,6 +5,7 @@
 // window, the upload window, the worker and the module simulator on a pseudo-terminal.
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "FaultRig.h"
@@ -22,6 +23,8 @@ class tst_fault_upload : public QObject {
 private slots:
     void failure_neverWritesBlock0_data();
     void failure_neverWritesBlock0();
+    void lateBlockAnswer_laterRejectionStillFails();
+    void moduleInBootloader_connectOffersUpload_uploadCompletes();
 };
 
 void tst_fault_upload::failure_neverWritesBlock0_data() {
@@ -33,18 +36,19 @@ void tst_fault_upload::failure_neverWritesBlock0_data() {
 
     const QString eraseFailed = QStringLiteral("Ошибка стирания прошивки");
     const QString blockFailed = QStringLiteral("Ошибка записи очередного блока прошивки");
-    QTest::newRow("no answer to +BL") << "bl-silent 1"
-                                      << "Ошибка перехода к бутлоадеру" << 200 + kSlackMs << "+BL"
-                                      << true;
+    QTest::newRow("no answer to +BL")
+        << "bl-silent 1"
+        << "Ошибка перехода к бутлоадеру" << 200 + kSlackMs << "+BL" << true;
     // A vanished device is seen at once: no attempt waits out its time.
-    QTest::newRow("device gone at +BE") << "vanish-after-lines 2" << WithCause(eraseFailed, kCauseGone)
-                                        << 200 + kSlackMs << "+BE" << false;
+    QTest::newRow("device gone at +BE")
+        << "vanish-after-lines 2" << WithCause(eraseFailed, kCauseGone) << 200 + kSlackMs << "+BE"
+        << false;
     QTest::newRow("device gone at block 1")
-        << "vanish-after-blocks 1" << WithCause(blockFailed, kCauseGone) << kSlackMs << "+W0004:"
-        << false;
+        << "vanish-after-blocks 1" << WithCause(blockFailed, kCauseGone) << kSlackMs
+        << "+W0004:" << false;
     QTest::newRow("device gone at block 285, the last before block 0")
-        << "vanish-after-blocks 285" << WithCause(blockFailed, kCauseGone) << kSlackMs << "+W0474:"
-        << false;
+        << "vanish-after-blocks 285" << WithCause(blockFailed, kCauseGone) << kSlackMs
+        << "+W0474:" << false;
 }
 
 void tst_fault_upload::failure_neverWritesBlock0() {
@@ -104,6 +108,71 @@ void tst_fault_upload::failure_neverWritesBlock0() {
     QCOMPARE(rig.disconnectedState(), QString());
     QCOMPARE(rig.prompts.messages.size(), 1);
 
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+// Block 1's answer comes after its repetition went out, and the answer to the repetition
+// follows it; then the module rejects block 2. Taking the owed answer for block 2's would
+// carry the upload on, one answer behind, to a success over a module without its image.
+void tst_fault_upload::lateBlockAnswer_laterRejectionStillFails() {
+    WindowRig rig;
+    rig.window->SetExchangeTiming(kShortTiming);
+    rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
+    SimProcess sim({"--late-line", "+W0004: 1300", "--reject-line", "+W0008:"});
+    QVERIFY(rig.connectTo(sim));
+    const qsizetype before = sim.received().size();
+
+    rig.form()->BtnFwLoad->trigger();
+
+    QCOMPARE(rig.prompts.messages.size(), 1);
+    QCOMPARE(rig.prompts.lastMessage(), QStringLiteral("Ошибка записи очередного блока прошивки"));
+    const QStringList sent = sim.received().mid(before);
+    QCOMPARE(sent.filter(QRegularExpression("^\\+W0004:")).size(), 2);
+    QCOMPARE(sent.filter(QRegularExpression("^\\+W0008:")).size(), kShortTiming.attempts);
+    QCOMPARE(sent.filter(QRegularExpression("^\\+W")).size(), 2 + kShortTiming.attempts);
+    QVERIFY(rig.window->Thread() != nullptr);
+}
+
+// A module left in its bootloader by an upload cut short answers "+BL" but not "+sp". The
+// window says so, offers the upload alone, and the upload brings the module back.
+void tst_fault_upload::moduleInBootloader_connectOffersUpload_uploadCompletes() {
+    WindowRig rig;
+    rig.window->SetExchangeTiming(kShortTiming);
+    rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    {
+        PortHandle handle = INVALID_PORT_HANDLE;
+        QVERIFY(OpenPort(sim.portName().toStdString(), 19200, handle));
+        QCOMPARE(WritePortText(handle, "+BL\r"), 4);
+        ClosePort(handle);
+        QTRY_COMPARE(sim.state().value("mode"), QStringLiteral("boot"));
+    }
+    const qsizetype before = sim.received().size();
+
+    rig.startConnecting(sim);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1,
+                              kShortTiming.TransactionMs() + kSlackMs);
+    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
+    const QStringList lines = rig.prompts.lastMessage().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), kExchangeError);
+    QVERIFY2(lines.value(1).contains(QStringLiteral("отвечает только загрузчику")),
+             qPrintable(rig.prompts.lastMessage()));
+    QCOMPARE(sim.received().mid(before),
+             QStringList(kShortTiming.attempts, QStringLiteral("+sp")) + QStringList{"+BL"});
+    QVERIFY(rig.window->InBootloader());
+    QCOMPARE(rig.window->ConnectTag(), 1);
+    QVERIFY(rig.form()->BtnFwLoad->isEnabled());
+    QVERIFY(rig.form()->mnuFW->isEnabled());
+    for (QAction* action : {rig.form()->BtnFromPCN, rig.form()->BtnToPCN, rig.form()->BtnDefSet})
+        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+
+    rig.prompts.clear();
+    rig.form()->BtnFwLoad->trigger();
+    QCOMPARE(rig.prompts.lastMessage(), QStringLiteral("Прошивка прошла успешно"));
+    QCOMPARE(rig.disconnectedState(), QString());
+    QCOMPARE(sim.state().value("mode"), QStringLiteral("normal"));
+    QVERIFY(!sim.image().isEmpty());
     QCOMPARE(rig.connectsAgain(), QString());
 }
 

@@ -6,7 +6,10 @@
 #include "FaultRig.h"
 #include "WindowRig.h"
 #include "device/COMUtils.h"
+#include "settings/DeviceCodec.h"
 #include "settings/SettingsModel.h"
+#include "ui/ElidingLabel.h"
+#include "ui/ExchangeLog.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -38,6 +41,8 @@ private slots:
     void extraBytesInReplies_data();
     void extraBytesInReplies();
     void portHeldByAnotherProgram_reasonBeneath_connectsOnceReleased();
+    void lateVersionAnswer_settingsReadGetsItsOwnAnswers();
+    void longVersion_elidedInStatusBar_windowKeepsItsWidth();
 };
 
 void tst_fault_window_replies::extraBytesInReplies_data() {
@@ -118,6 +123,51 @@ void tst_fault_window_replies::portHeldByAnotherProgram_reasonBeneath_connectsOn
     QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
     QCOMPARE(rig.prompts.messages.size(), 1);
     QCOMPARE(rig.connectsAgain(), QString());
+}
+
+// The first "+v" is answered after its repetition went out, and the repetition is answered
+// too: the connection's settings read right after must get the module's own strings, not the
+// answers one line behind.
+void tst_fault_window_replies::lateVersionAnswer_settingsReadGetsItsOwnAnswers() {
+    WindowRig rig;
+    rig.window->SetExchangeTiming(kShortTiming);
+    const DeviceStrings held = EncodeSettings(Edited(), false);
+    SimProcess sim({"--late-line", "+v 1300", "--par", held.StrPar, "--com", held.StrCom, "--hs",
+                    held.StrHS, "--ignore-speed"});
+    QVERIFY(rig.connectTo(sim));
+
+    QVERIFY2(rig.prompts.messages.isEmpty(), qPrintable(rig.prompts.lastMessage()));
+    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(sim.received(), (QStringList{"+sp", "+v", "+v", "+p", "+r", "+h"}));
+    QVERIFY(rig.window->CurrentSettings() == Edited());
+    bool lateLogged = false;
+    const ExchangeLog* log = rig.window->LogStore();
+    for (int i = 0; i < log->Count(); ++i)
+        lateLogged =
+            lateLogged || Unstamped(log->Line(i)).startsWith(QStringLiteral("@com->> late: "));
+    QVERIFY(lateLogged);
+    QCOMPARE(rig.connectsAgain(), QString());
+}
+
+// A version is the module's text and may be of any length: the status bar cuts it short and
+// keeps the whole of it in the tooltip; the window does not grow past its designed width.
+void tst_fault_window_replies::longVersion_elidedInStatusBar_windowKeepsItsWidth() {
+    WindowRig rig;
+    const int width = rig.window->width();
+    const QString version = QString(411, u'V') + QStringLiteral("033");
+    SimProcess sim({"--no-pace", "--version", version});
+    QVERIFY(rig.connectTo(sim));
+
+    auto* panel = qobject_cast<ElidingLabel*>(rig.window->StatusPanel(1));
+    QVERIFY(panel != nullptr);
+    QCOMPARE(panel->text(), version);
+    QVERIFY(panel->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(panel->shownText().size() < version.size());
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.window->width(), width);
+    QVERIFY(rig.window->minimumSizeHint().width() <= width);
+    panel->repaint();
+    QCOMPARE(panel->toolTip(), version);
 }
 
 QTEST_MAIN(tst_fault_window_replies)

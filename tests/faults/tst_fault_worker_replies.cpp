@@ -12,6 +12,8 @@ class tst_fault_worker_replies : public QObject {
 private slots:
     void floodBeyondOneRead_everyByteReachesTheReply();
     void lowerCaseOkOnly_failsAfterRetries_bootloaderTakesAnyByte();
+    void streamBeyondBound_keepsAtMost64KiB_data();
+    void streamBeyondBound_keepsAtMost64KiB();
 };
 
 void tst_fault_worker_replies::floodBeyondOneRead_everyByteReachesTheReply() {
@@ -59,6 +61,48 @@ void tst_fault_worker_replies::lowerCaseOkOnly_failsAfterRetries_bootloaderTakes
     QVERIFY(rig.run(cmdBootloader, 2000));
     QCOMPARE(rig.upload.codes(), QList<int>{ntBootOk});
     QCOMPARE(rig.sim->received().constLast(), QStringLiteral("+BL"));
+
+    QVERIFY(rig.disconnect());
+    QCOMPARE(ConnectsAgain(), QString());
+}
+
+// A device that sends faster than any serial line (a pseudo-terminal, a USB device without a
+// line speed) must not fill the memory: one reply keeps at most 64 KiB, the rest is counted
+// and the log says how much was dropped. An "OK" beyond the bound still completes the reply.
+void tst_fault_worker_replies::streamBeyondBound_keepsAtMost64KiB_data() {
+    QTest::addColumn<bool>("ok");  // the stream ends in the module's answer, else in "ok"
+    QTest::newRow("answer after the stream") << true;
+    QTest::newRow("no answer at all") << false;
+}
+
+void tst_fault_worker_replies::streamBeyondBound_keepsAtMost64KiB() {
+    QFETCH(bool, ok);
+    constexpr int kBound = 64 * 1024;
+    constexpr int kNoise = 3'000'000;
+    WorkerRig rig;
+    rig.timing = kShortTiming;
+    QStringList args{"--no-pace", "--delay", "300"};
+    if (!ok) args << "--lower-ok";
+    QVERIFY(rig.open(args));
+    rig.worker->setCommand(cmdReadVersion);
+    QVERIFY(rig.sim->waitForReceived(1, 2000));
+    QVERIFY(rig.sim->control(QStringLiteral("flood %1").arg(kNoise)));
+    QVERIFY(rig.idle(kShortTiming.TransactionMs() + kSlackMs));
+
+    // The flood goes with the answer to the line after the one already taken.
+    int noted = 0;
+    for (const LogEntry& entry : rig.log.withMark(ok ? kMarkReply : kMarkTimeout)) {
+        QVERIFY2(entry.text.size() <= kBound + 64, qPrintable(QString::number(entry.text.size())));
+        if (entry.text.endsWith(QStringLiteral(" байт отброшено]"))) ++noted;
+    }
+    QCOMPARE(noted, 1);
+    if (ok) {
+        QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntVersionRead}));
+        QVERIFY(rig.worker->DevVer().size() <= kBound);
+    } else {
+        QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntExchangeError}));
+        QCOMPARE(rig.worker->LastFailure(), ExchangeFailure::NoConfirmation);
+    }
 
     QVERIFY(rig.disconnect());
     QCOMPARE(ConnectsAgain(), QString());

@@ -59,9 +59,9 @@ void tst_fault_worker_timing::replyAfter5100ms_completesSecondAttempt_lateAnswer
              qPrintable(late.first().text.toLatin1().toPercentEncoding()));
     // The late answer stands before the line it was kept from.
     const QList<LogEntry> all = rig.log.entries();
-    const qsizetype lateAt = std::find_if(all.begin(), all.end(), [](const LogEntry& e) {
-                                 return e.mark == kMarkStale;
-                             }) - all.begin();
+    const qsizetype lateAt = std::find_if(all.begin(), all.end(),
+                                          [](const LogEntry& e) { return e.mark == kMarkStale; }) -
+                             all.begin();
     QCOMPARE(all.value(lateAt + 2).text, QString("+p"));
 
     QVERIFY(rig.disconnect());

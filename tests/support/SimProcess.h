@@ -21,7 +21,8 @@
 //   --turnaround-ms MS, --erase-ms MS, --delay MS
 //   --silent, --split-ok, --lower-ok, --bl-silent, --garbage-before TEXT,
 //   --garbage-after TEXT, --flood N, --drop K, --vanish-after-lines K,
-//   --vanish-after-blocks K, --reply-to-bl-with BYTES   faults
+//   --vanish-after-blocks K, --reply-to-bl-with BYTES, --late-line "PREFIX MS",
+//   --reject-line PREFIX, --ignore-writes   faults
 // TEXT and BYTES take the escapes \r \n \t \0 \\ and \xNN. The same words without "--"
 // work as control lines while the simulator runs: control("silent 1"), control("delay 4900"),
 // control("version VER 02.001.046"), control("vanish-after-lines 0") pulls the port at once.

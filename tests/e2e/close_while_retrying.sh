@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The real program under a real X server and window manager: connected to a module that never
+# answers, the window is closed while the version read repeats. The process must end at once
+# (no message about the abandoned exchange, no invisible process left behind), with
+# current.ini written and "+rb" sent.
+# Usage: close_while_retrying.sh PROGRAM SIMULATOR
+set -u
+program=$1
+simulator=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/bin"
+chmod 700 "$XDG_RUNTIME_DIR"
+# current.ini is kept beside the executable: a copy of its own keeps other runs out.
+cp "$program" "$work/bin/ulvarn"
+
+"$simulator" --no-stdin --silent --name ttyE2E0 --transcript "$work/lines.txt" >"$work/sim.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^PORT ' "$work/sim.out" && break; sleep 0.05; done
+grep -q '^PORT ' "$work/sim.out" || fail "simulator did not start"
+printf '[Connect]\r\nComPort=ttyE2E0\r\n[formCommon]\r\ncbSpeed=3\r\n' >"$work/bin/current.ini"
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || fail "no X server"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+QT_QPA_PLATFORM=xcb "$work/bin/ulvarn" >"$work/program.out" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+main=$(xdotool search --sync --onlyvisible --pid "$program_pid" --name 'Программа настройки' | head -n 1)
+[ -n "$main" ] || fail "main window did not show"
+
+# Connect as the user would: Ctrl+C opens the dialog on the port current.ini names.
+xdotool windowactivate --sync "$main" key ctrl+c
+dialog=$(xdotool search --sync --onlyvisible --pid "$program_pid" --name '^Подключение$' | head -n 1)
+[ -n "$dialog" ] || fail "connection dialog did not show"
+xdotool windowactivate --sync "$dialog" key Return
+for _ in $(seq 100); do grep -q $'\t+sp$' "$work/lines.txt" 2>/dev/null && break; sleep 0.05; done
+grep -q $'\t+sp$' "$work/lines.txt" || fail "the program did not start the version read"
+sleep 1  # well into the first of the four 5-second attempts
+
+start=$(date +%s%N)
+wmctrl -i -c "$main" || fail "close request not sent"
+ended=""
+for _ in $(seq 100); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then ended=yes; break; fi
+    sleep 0.05
+done
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "process ended ${elapsed} ms after the close request"
+[ -n "$ended" ] || fail "the program still runs 5 s after the close request"
+[ "$elapsed" -le 3000 ] || fail "the program took ${elapsed} ms to end"
+wait "$program_pid"; status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+grep -q $'\t+rb$' "$work/lines.txt" || fail "no +rb sent"
+grep -q 'rbDKO2=' "$work/bin/current.ini" || fail "current.ini not written at close"
+echo "PASS"
