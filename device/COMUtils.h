@@ -41,6 +41,10 @@ int WritePortText(PortHandle handle, const std::string& text);
 // wait wake as soon as the module answers instead of at a fixed pace.
 bool WaitPortReadable(PortHandle handle, int timeoutMs);
 
+// True when the device behind an open handle has gone: an adapter pulled out, the other end
+// of a pseudo-terminal closed. Looks without waiting and without taking bytes.
+bool PortGone(PortHandle handle);
+
 // The number formed by the first run of the digits 0-9 in the name; 0 when there is none.
 // ok (when given) is false when the name has no digits or the run does not fit 32 bits.
 int PortNumber(const std::string& name, bool* ok = nullptr);
@@ -52,13 +56,14 @@ int ComparePortNames(const std::vector<std::string>& list, int i, int j);
 // The system's serial port names, ascending by PortNumber.
 void ListPorts(std::vector<std::string>& list);
 
-// Why the last OpenPort on this thread failed, so the user can be told what to do.
+// Why the last OpenPort on this thread failed, so the user can be told what to do; also why
+// a write or a close since then could not hand every byte to the line (kind Other).
 enum class PortErrorKind { None, NotFound, AccessDenied, Busy, Configuration, Other };
 struct PortError {
     PortErrorKind kind = PortErrorKind::None;
-    int code = 0;          // errno, or GetLastError() on Windows
-    std::string reason;    // the system's own words for code
-    std::string device;    // the device path that was opened
-    std::string group;     // AccessDenied on POSIX: the group that owns the device
+    int code = 0;        // errno, or GetLastError() on Windows
+    std::string reason;  // the system's own words for code
+    std::string device;  // the device path that was opened
+    std::string group;   // AccessDenied on POSIX: the group that owns the device
 };
 PortError LastPortError();
