@@ -1,9 +1,11 @@
 // How long a full firmware upload takes next to the time the line itself needs: the real
 // main window, worker and upload window (offscreen) against a simulator that paces every
-// byte at 19200 baud. Run once with a module that answers at once and once with a 20 ms
-// turnaround per line. The span measured runs from the bootloader command to the end of
-// block 0; the erase time of the simulated module is set to 0 so only the line and the
-// program are in it.
+// byte at 19200 baud. Run with a module that answers at once, with a 20 ms turnaround per
+// line, and with the 16 ms a USB adapter's latency timer (FTDI's default) can hold every reply
+// back: the difference to the first row is what asking the driver for low latency saves on
+// such an adapter. The span measured runs from the bootloader command to the end of block 0;
+// the erase time of the simulated module is set to 0 so only the line and the program are
+// in it.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -106,17 +108,31 @@ int main(int argc, char** argv) {
     std::printf("Full upload of FirmwareRus at %d baud, paced simulator, erase 0 ms\n", kSpeed);
     std::printf("%-16s %7s %12s %12s %14s %8s\n", "turnaround", "lines", "elapsed ms", "line ms",
                 "line+turn ms", "ratio");
+    struct Row {
+        int turnaroundMs;
+        const char* label;
+    };
+    constexpr int kAdapterLatencyMs = 16;
+    const Row rows[] = {{0, "0 ms"}, {20, "20 ms"}, {kAdapterLatencyMs, "16 ms latency"}};
     bool ok = true;
-    for (const int turnaround : {0, 20}) {
-        const Result r = Upload(turnaround);
+    double atOnceMs = -1;
+    for (const Row& row : rows) {
+        const Result r = Upload(row.turnaroundMs);
         if (!r.ok) {
             ok = false;
             continue;
         }
-        const double expected = r.lineMs + double(r.lines) * turnaround;
-        std::printf("%-16s %7d %12.1f %12.1f %14.1f %8.4f\n",
-                    qPrintable(QStringLiteral("%1 ms").arg(turnaround)), r.lines, r.elapsedMs,
+        const double expected = r.lineMs + double(r.lines) * row.turnaroundMs;
+        std::printf("%-16s %7d %12.1f %12.1f %14.1f %8.4f\n", row.label, r.lines, r.elapsedMs,
                     r.lineMs, expected, r.elapsedMs / expected);
+        if (row.turnaroundMs == 0) atOnceMs = r.elapsedMs;
+        if (row.turnaroundMs == kAdapterLatencyMs && atOnceMs >= 0) {
+            std::printf(
+                "low latency on an adapter that holds replies %d ms saves %.1f s of "
+                "%.1f s (%.1f%%) over %d replies\n",
+                kAdapterLatencyMs, (r.elapsedMs - atOnceMs) / 1000, r.elapsedMs / 1000,
+                100 * (r.elapsedMs - atOnceMs) / r.elapsedMs, r.lines);
+        }
     }
     std::printf("ratio = elapsed / (line time + turnaround per line); target <= 1.05 at 0 ms\n");
     return ok ? 0 : 1;

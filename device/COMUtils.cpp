@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,23 @@ int WritePortText(PortHandle handle, const std::string& text) {
 namespace comutils_internal {
 
 void SetLastPortError(PortError error) {
+    lastError = std::move(error);
+}
+
+void NoteUnsentOutput(int code, const std::string& systemWords, long long sent, long long count,
+                      long long elapsedMs) {
+    PortError error;
+    error.kind = PortErrorKind::Other;
+    error.code = code;
+    const std::string ms = std::to_string(elapsedMs) + " мс";
+    if (count > 0) {
+        error.reason = systemWords + ": за " + ms + " передано " + std::to_string(sent) + " из " +
+                       std::to_string(count) +
+                       " байт, другая сторона не принимает данные (управление потоком?)";
+    } else {
+        error.reason = systemWords + ": при закрытии отброшено " + std::to_string(sent) +
+                       " байт, которые линия не приняла за " + ms;
+    }
     lastError = std::move(error);
 }
 

@@ -56,13 +56,14 @@ int ComparePortNames(const std::vector<std::string>& list, int i, int j);
 // The system's serial port names, ascending by PortNumber.
 void ListPorts(std::vector<std::string>& list);
 
-// Why the last OpenPort on this thread failed, so the user can be told what to do.
+// Why the last OpenPort on this thread failed, so the user can be told what to do; also why
+// a write or a close since then could not hand every byte to the line (kind Other).
 enum class PortErrorKind { None, NotFound, AccessDenied, Busy, Configuration, Other };
 struct PortError {
     PortErrorKind kind = PortErrorKind::None;
-    int code = 0;          // errno, or GetLastError() on Windows
-    std::string reason;    // the system's own words for code
-    std::string device;    // the device path that was opened
-    std::string group;     // AccessDenied on POSIX: the device's group, when joining it would help
+    int code = 0;        // errno, or GetLastError() on Windows
+    std::string reason;  // the system's own words for code
+    std::string device;  // the device path that was opened
+    std::string group;   // AccessDenied on POSIX: the device's group, when joining it would help
 };
 PortError LastPortError();

@@ -11,6 +11,12 @@ namespace comutils_internal {
 // Records why OpenPort failed, for LastPortError() on the same thread.
 void SetLastPortError(PortError error);
 
+// Records that bytes did not reach the line: a write that gave up after elapsedMs with only
+// sent of count bytes handed over, or (count 0) a close that dropped sent bytes the line had
+// not taken in elapsedMs. systemWords is the system's text for code.
+void NoteUnsentOutput(int code, const std::string& systemWords, long long sent, long long count,
+                      long long elapsedMs);
+
 // Ascending by PortNumber; names without a usable number last, alphabetically.
 // Duplicates are removed.
 void SortPortNames(std::vector<std::string>& names);

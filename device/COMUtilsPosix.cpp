@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -192,6 +195,25 @@ bool ApplyRawLine(int fd, int speed, int& failure) {
     return true;
 }
 
+// USB serial adapters hold received bytes until their latency timer runs out (16 ms on FTDI's)
+// before passing them on; over the hundreds of replies of an upload that adds seconds. Asks
+// the driver to pass them at once. Pseudo-terminals and many drivers refuse: the port works
+// as it is then.
+void RequestLowLatency(int fd) {
+#if defined(TIOCGSERIAL) && defined(TIOCSSERIAL) && defined(ASYNC_LOW_LATENCY)
+    serial_struct info{};
+    if (ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY)) return;
+    info.flags |= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &info);
+#else
+    (void)fd;
+#endif
+}
+
+bool GoneErrno(int code) {
+    return code == EIO || code == ENXIO || code == ENODEV || code == EBADF;
+}
+
 }  // namespace
 
 bool SetupLine(PortHandle handle, int speed) {
@@ -252,6 +274,7 @@ bool OpenPort(const std::string& name, int speed, PortHandle& handle) {
         Fail(PortErrorKind::Configuration, failure, path);
         return false;
     }
+    RequestLowLatency(fd);
     if (tcflush(fd, TCIOFLUSH) != 0) {
         const int code = errno;
         Abandon(handle);
@@ -275,15 +298,22 @@ bool ClosePort(PortHandle& handle) {
     // Let queued output reach the line, but a peer that never takes it (a stalled
     // pseudo-terminal, a flow-controlled adapter) must not keep close waiting forever.
     const int queued = OutputQueued(fd);
+    const auto drainStart = Clock::now();
     if (queued > 0) {
-        const auto deadline = Clock::now() + LineTime(queued, LineBaud(fd)) + kDrainMargin;
+        const auto deadline = drainStart + LineTime(queued, LineBaud(fd)) + kDrainMargin;
         while (OutputQueued(fd) > 0 && Clock::now() < deadline) {
             std::this_thread::sleep_for(kDrainPollStep);
         }
     }
     // Only what the line refused to take is thrown away. A pseudo-terminal reports nothing
     // queued while its master has bytes still unread, and flushing would discard those.
-    tcflush(fd, OutputQueued(fd) > 0 ? TCIOFLUSH : TCIFLUSH);
+    const int refused = OutputQueued(fd);
+    tcflush(fd, refused > 0 ? TCIOFLUSH : TCIFLUSH);
+    if (refused > 0) {
+        const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - drainStart);
+        comutils_internal::NoteUnsentOutput(ETIMEDOUT, ErrnoText(ETIMEDOUT), refused, 0,
+                                            spent.count());
+    }
     // A pseudo-terminal keeps its exclusive flag after the last close of the slave.
     if (TakeExclusiveMark(fd)) ioctl(fd, TIOCNXCL);
 
@@ -308,9 +338,11 @@ int WritePortBytes(PortHandle handle, const char* bytes, int count) {
     if (handle == INVALID_PORT_HANDLE || bytes == nullptr || count <= 0) return 0;
     const int fd = static_cast<int>(handle);
     // Enough for what is queued already and these bytes to cross the line, plus slack.
+    const auto start = Clock::now();
     const auto deadline =
-        Clock::now() + LineTime(OutputQueued(fd) + count, LineBaud(fd)) + kTransferMargin;
+        start + LineTime(OutputQueued(fd) + count, LineBaud(fd)) + kTransferMargin;
     int written = 0;
+    int failure = ETIMEDOUT;
     while (written < count) {
         const ssize_t n = write(fd, bytes + written, static_cast<size_t>(count - written));
         if (n > 0) {
@@ -318,12 +350,26 @@ int WritePortBytes(PortHandle handle, const char* bytes, int count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            failure = errno;
+            break;
+        }
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+        if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+            failure = errno;
+            break;
+        }
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            failure = EIO;
+            break;
+        }
+    }
+    if (written < count) {
+        const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        comutils_internal::NoteUnsentOutput(failure, ErrnoText(failure), written, count,
+                                            spent.count());
     }
     return written;
 }
@@ -355,21 +401,23 @@ bool WaitPortReadable(PortHandle handle, int timeoutMs) {
     return false;
 }
 
+// A hung-up terminal answers every ioctl with EIO and polls as hung up; a terminal whose
+// other end went away without a hang-up may still hold bytes to read, and is not gone
+// until they are taken.
 bool PortGone(PortHandle handle) {
-    if (handle == INVALID_PORT_HANDLE) return false;
+    if (handle == INVALID_PORT_HANDLE) return true;
     const int fd = static_cast<int>(handle);
+    int queued = 0;
+    if (ioctl(fd, FIONREAD, &queued) != 0) {
+        if (GoneErrno(errno)) return true;
+        queued = 0;
+    }
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0 && GoneErrno(errno)) return true;
     pollfd p{fd, POLLIN, 0};
     int ready = 0;
     do {
         ready = poll(&p, 1, 0);
     } while (ready < 0 && errno == EINTR);
-    if (ready < 0) return errno == EBADF;
-    if (p.revents & POLLNVAL) return true;
-    if (p.revents & (POLLHUP | POLLERR)) {
-        // Bytes that came before the hang-up can still be read.
-        int queued = 0;
-        return ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0;
-    }
-    termios tio{};
-    return tcgetattr(fd, &tio) != 0 && (errno == EIO || errno == ENXIO || errno == ENODEV);
+    return ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && queued <= 0;
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,101 @@ void Fail(PortErrorKind kind, DWORD code, const std::string& device) {
     comutils_internal::SetLastPortError(std::move(error));
 }
 
+#ifdef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+constexpr DWORD kHighResolutionTimer = CREATE_WAITABLE_TIMER_HIGH_RESOLUTION;
+#else
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+#endif
+
+// Slack on top of the time the line needs for the bytes, for the driver and the scheduler.
+constexpr DWORD kTransferMarginMs = 2000;
+constexpr DWORD kDrainMarginMs = 500;
+constexpr DWORD kDrainPollMs = 5;
+// 8N1: a start bit, eight data bits and a stop bit per byte.
+constexpr unsigned long long kBitsPerByte = 10;
+
+DWORD LineBaud(HANDLE h) {
+    DCB dcb;
+    ZeroMemory(&dcb, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(h, &dcb) || dcb.BaudRate == 0) return 1200;
+    return dcb.BaudRate;
+}
+
+DWORD LineTimeMs(unsigned long long bytes, DWORD baud) {
+    const unsigned long long ms = bytes * kBitsPerByte * 1000 / std::max<DWORD>(baud, 1);
+    return static_cast<DWORD>(std::min<unsigned long long>(ms, MAXDWORD / 2));
+}
+
+DWORD OutputQueued(HANDLE h) {
+    DWORD errors = 0;
+    COMSTAT status;
+    ZeroMemory(&status, sizeof status);
+    if (!ClearCommError(h, &errors, &status)) return 0;
+    return status.cbOutQue;
+}
+
+// Reads return at once with what has arrived, even nothing; a write gives up after writeMs.
+bool SetTimeouts(HANDLE h, DWORD writeMs) {
+    COMMTIMEOUTS timeouts;
+    ZeroMemory(&timeouts, sizeof timeouts);
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.WriteTotalTimeoutConstant = writeMs;
+    return SetCommTimeouts(h, &timeouts) != 0;
+}
+
+// Windows itself refuses a second open of a COM port, but Wine opens a device as often as it
+// is asked. A named event per port keeps copies of this program apart there as well, as the
+// lock on the device does on POSIX. The event lives as long as the port is open.
+struct PortGuard {
+    PortHandle port;
+    HANDLE event;
+};
+SRWLOCK guardsLock = SRWLOCK_INIT;
+std::vector<PortGuard> guards;
+
+std::wstring GuardName(const std::wstring& name) {
+    std::wstring upper = name;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    return L"Local\\ulvarn-port-" + upper;
+}
+
+// Null when another holder has the port's event (GetLastError says why otherwise).
+HANDLE TakeGuard(const std::wstring& name) {
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, GuardName(name).c_str());
+    if (event && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(event);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return nullptr;
+    }
+    return event;
+}
+
+void KeepGuard(PortHandle port, HANDLE event) {
+    AcquireSRWLockExclusive(&guardsLock);
+    guards.push_back({port, event});
+    ReleaseSRWLockExclusive(&guardsLock);
+}
+
+void ReleaseGuard(PortHandle port) {
+    HANDLE event = nullptr;
+    AcquireSRWLockExclusive(&guardsLock);
+    const auto it = std::find_if(guards.begin(), guards.end(),
+                                 [port](const PortGuard& g) { return g.port == port; });
+    if (it != guards.end()) {
+        event = it->event;
+        guards.erase(it);
+    }
+    ReleaseSRWLockExclusive(&guardsLock);
+    if (event) CloseHandle(event);
+}
+
 // Closes a port OpenPort could not finish, keeping the error that made it give up.
 void Abandon(PortHandle& handle, const std::string& device) {
     const DWORD code = GetLastError();
+    const PortHandle port = handle;
     ClosePort(handle);
+    ReleaseGuard(port);
     handle = INVALID_PORT_HANDLE;
     Fail(PortErrorKind::Configuration, code, device);
 }
@@ -121,21 +213,30 @@ bool OpenPort(const std::string& name, int speed, PortHandle& handle) {
     }
     const std::wstring path = L"\\\\.\\" + wideName;
 
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    // Taken before the device is opened, so a refused attempt never touches the holder's line.
+    const HANDLE guard = TakeGuard(wideName);
+    if (!guard) {
         const DWORD code = GetLastError();
         Fail(KindOfOpenError(code), code, device);
         return false;
     }
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        CloseHandle(guard);
+        Fail(KindOfOpenError(code), code, device);
+        return false;
+    }
     handle = reinterpret_cast<PortHandle>(h);
+    KeepGuard(handle, guard);
 
     if (!SetupLine(handle, speed)) {
         if (speed <= 0) SetLastError(ERROR_INVALID_PARAMETER);
         Abandon(handle, device);
         return false;
     }
-    if (!SetupComm(h, 2048, 2048)) {
+    if (!SetupComm(h, 2048, 2048) || !SetTimeouts(h, kTransferMarginMs)) {
         Abandon(handle, device);
         return false;
     }
@@ -152,9 +253,26 @@ bool OpenPort(const std::string& name, int speed, PortHandle& handle) {
 
 bool ClosePort(PortHandle& handle) {
     if (handle == INVALID_PORT_HANDLE) return true;
-    // Waits until the driver has sent what is buffered; a failure does not stop the close.
-    FlushFileBuffers(AsHandle(handle));
-    if (!CloseHandle(AsHandle(handle))) return false;
+    const HANDLE h = AsHandle(handle);
+    // FlushFileBuffers waits until the driver has sent what is buffered, with no limit of its
+    // own: behind a peer that holds the line with flow control it would never return. Give the
+    // line the time it needs for the bytes, then drop what it has not taken.
+    const DWORD queued = OutputQueued(h);
+    if (queued > 0) {
+        const ULONGLONG start = GetTickCount64();
+        const ULONGLONG limit = LineTimeMs(queued, LineBaud(h)) + kDrainMarginMs;
+        while (OutputQueued(h) > 0 && GetTickCount64() - start < limit) Sleep(kDrainPollMs);
+        const DWORD left = OutputQueued(h);
+        if (left > 0) {
+            PurgeComm(h, PURGE_TXABORT | PURGE_TXCLEAR);
+            comutils_internal::NoteUnsentOutput(ERROR_TIMEOUT, SystemText(ERROR_TIMEOUT), left, 0,
+                                                static_cast<long long>(GetTickCount64() - start));
+        }
+    }
+    // A failure does not stop the close.
+    FlushFileBuffers(h);
+    if (!CloseHandle(h)) return false;
+    ReleaseGuard(handle);
     handle = INVALID_PORT_HANDLE;
     return true;
 }
@@ -174,54 +292,97 @@ int ReadQueued(PortHandle handle, char* buffer) {
 
 int WritePortBytes(PortHandle handle, const char* bytes, int count) {
     if (handle == INVALID_PORT_HANDLE || bytes == nullptr || count <= 0) return 0;
+    const HANDLE h = AsHandle(handle);
+    // Without a limit a synchronous write waits for ever behind a peer that holds the line with
+    // flow control. Enough for what is queued already and these bytes to cross the line.
+    const DWORD limit =
+        LineTimeMs(static_cast<unsigned long long>(OutputQueued(h)) + static_cast<DWORD>(count),
+                   LineBaud(h)) +
+        kTransferMarginMs;
+    SetTimeouts(h, limit);
+    const ULONGLONG start = GetTickCount64();
     DWORD written = 0;
-    WriteFile(AsHandle(handle), bytes, static_cast<DWORD>(count), &written, nullptr);
+    // On a time-out the call succeeds with fewer bytes written.
+    const BOOL ok = WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr);
+    const DWORD code = ok ? ERROR_TIMEOUT : GetLastError();
+    written = std::min<DWORD>(written, static_cast<DWORD>(count));
+    if (written < static_cast<DWORD>(count)) {
+        comutils_internal::NoteUnsentOutput(static_cast<int>(code), SystemText(code), written,
+                                            count,
+                                            static_cast<long long>(GetTickCount64() - start));
+    }
     return static_cast<int>(written);
 }
 
-// A synchronous handle has no cheap way to wait for input, so the wait is a short pace;
-// callers read after it and wait again until their own time-out.
+// The input queue is looked at every millisecond. A synchronous handle has nothing to block
+// on: WaitCommEvent needs overlapped I/O, and under Wine it does not wait on a pseudo-terminal
+// at all. A plain Sleep(1) lasts a whole timer tick (15.6 ms) on a stock Windows, so the pace
+// comes from a high-resolution waitable timer where the system has one.
 bool WaitPortReadable(PortHandle handle, int timeoutMs) {
-    const DWORD timeout = static_cast<DWORD>(std::max(timeoutMs, 0));
+    const ULONGLONG timeout = static_cast<ULONGLONG>(std::max(timeoutMs, 0));
     if (handle == INVALID_PORT_HANDLE) {
-        Sleep(timeout);
+        Sleep(static_cast<DWORD>(timeout));
         return false;
     }
-    // Without overlapped I/O there is nothing to block on: look at the input queue every few
-    // milliseconds, so a reply wait still wakes soon after the first byte.
+    const HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer,
+                                                TIMER_MODIFY_STATE | SYNCHRONIZE);
     const ULONGLONG start = GetTickCount64();
+    bool readable = false;
     for (;;) {
         DWORD errors = 0;
-        COMSTAT status{};
-        if (!ClearCommError(AsHandle(handle), &errors, &status)) {
-            const ULONGLONG spent = GetTickCount64() - start;
-            if (spent < timeout) Sleep(static_cast<DWORD>(timeout - spent));
-            return false;
-        }
-        if (status.cbInQue > 0) return true;
+        COMSTAT status;
+        ZeroMemory(&status, sizeof status);
+        const bool answered = ClearCommError(AsHandle(handle), &errors, &status) != 0;
         const ULONGLONG spent = GetTickCount64() - start;
-        if (spent >= timeout) return false;
-        Sleep(std::min<DWORD>(static_cast<DWORD>(timeout - spent), 5));
+        if (answered && status.cbInQue > 0) {
+            readable = true;
+            break;
+        }
+        if (spent >= timeout) break;
+        // A port that no longer answers is paced by the whole timeout, as a silent line is.
+        if (!answered) {
+            Sleep(static_cast<DWORD>(timeout - spent));
+            break;
+        }
+        LARGE_INTEGER due;
+        due.QuadPart = -10000;  // 1 ms, in 100 ns units; negative: relative
+        if (!timer || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) ||
+            WaitForSingleObject(timer, 1000) != WAIT_OBJECT_0) {
+            Sleep(1);
+        }
     }
+    if (timer) CloseHandle(timer);
+    return readable;
 }
 
-bool PortGone(PortHandle handle) {
-    if (handle == INVALID_PORT_HANDLE) return false;
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (ClearCommError(AsHandle(handle), &errors, &status)) return false;
-    switch (GetLastError()) {
+namespace {
+
+// What ClearCommError answers for a handle whose device has been removed or has failed.
+bool GoneError(DWORD code) {
+    switch (code) {
         case ERROR_ACCESS_DENIED:
-        case ERROR_BAD_COMMAND:
-        case ERROR_DEVICE_REMOVED:
-        case ERROR_OPERATION_ABORTED:
         case ERROR_INVALID_HANDLE:
+        case ERROR_BAD_COMMAND:
+        case ERROR_NOT_READY:  // Wine, for a terminal that has hung up
         case ERROR_GEN_FAILURE:
-        case ERROR_FILE_NOT_FOUND:
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
             return true;
         default:
             return false;
     }
+}
+
+}  // namespace
+
+bool PortGone(PortHandle handle) {
+    if (handle == INVALID_PORT_HANDLE) return true;
+    DWORD errors = 0;
+    COMSTAT status;
+    ZeroMemory(&status, sizeof status);
+    if (ClearCommError(AsHandle(handle), &errors, &status)) return false;
+    return GoneError(GetLastError());
 }
 
 void ListPorts(std::vector<std::string>& list) {

@@ -378,6 +378,35 @@ private slots:
         QVERIFY(text.empty());
     }
 
+    void portGone_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("connected, nothing queued") << "quiet" << false;
+        QTest::newRow("connected, bytes queued") << "talking" << false;
+        QTest::newRow("peer closed") << "closed" << true;
+        QTest::newRow("no port open") << "none" << true;
+    }
+    void portGone() {
+        QFETCH(QString, peer);
+        QFETCH(bool, gone);
+        if (peer != "none") QVERIFY(OpenPort(slavePath, 19200, port));
+        if (peer == "talking") {
+            QVERIFY(WriteAll(master, "OK"));
+            QVERIFY(WaitPortReadable(port, 5000));
+        }
+        if (peer == "closed") {
+            close(master);
+            master = -1;
+        }
+        QCOMPARE(PortGone(port), gone);
+        QCOMPARE(PortGone(port), gone);
+        // Looking takes nothing.
+        if (peer == "talking") {
+            std::string received;
+            QTRY_COMPARE(PullFromPort(received), std::size_t(2));
+        }
+    }
+
     // A peer that never reads fills the terminal; the write gives up with what went out and
     // the bytes it counts are exactly the ones the peer gets.
     void writePortBytes_peerNotReading_returnsWhatWentOutAndClosePortStillCloses() {
@@ -389,6 +418,12 @@ private slots:
         const int written = WritePortBytes(port, big.data(), int(big.size()));
         QVERIFY(written > 0);
         QVERIFY(written < int(big.size()));
+        // The reason says how far the write got.
+        const PortError error = LastPortError();
+        QCOMPARE(error.kind, PortErrorKind::Other);
+        QVERIFY2(QString::fromStdString(error.reason)
+                     .contains(QStringLiteral(" %1 из %2 ").arg(written).arg(big.size())),
+                 error.reason.c_str());
 
         QVERIFY(ClosePort(port));
         QCOMPARE(port, INVALID_PORT_HANDLE);

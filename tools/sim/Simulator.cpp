@@ -104,8 +104,8 @@ char Garble(char c) {
     return static_cast<char>(0x80 | ((b * 37u + 11u) & 0x7F));
 }
 
-constexpr const char* kFlagWords[] = {"silent",  "split-ok",     "lower-ok",     "bl-silent",
-                                      "no-pace", "ignore-speed", "ignore-writes"};
+constexpr const char* kFlagWords[] = {"silent",  "split-ok",     "lower-ok", "bl-silent",
+                                      "no-pace", "ignore-speed", "stall",    "ignore-writes"};
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
@@ -126,12 +126,12 @@ void PrintUsage() {
         "  --image-out FILE          written image as Intel HEX, on exit\n"
         "  --erase-ms MS (50)  --turnaround-ms MS (0)  --delay MS (0)\n"
         "  --no-pace  --ignore-speed  --no-stdin\n"
-        "  --silent  --split-ok  --lower-ok  --bl-silent\n"
+        "  --silent  --split-ok  --lower-ok  --bl-silent  --stall\n"
         "  --garbage-before TEXT  --garbage-after TEXT  --reply-to-bl-with BYTES\n"
         "  --flood N  --drop K  --vanish-after-lines K  --vanish-after-blocks K\n"
         "  --late-line \"PREFIX MS\"  --reject-line PREFIX  --ignore-writes\n"
         "TEXT and BYTES take \\r \\n \\t \\\\ and \\xNN. The same words without \"--\" are\n"
-        "control lines on stdin, plus \"dump FILE\", \"state\" and \"quit\"; each is\n"
+        "control lines on stdin, plus \"dump FILE\", \"state\", \"line\" and \"quit\"; each is\n"
         "answered \"ACK <line>\" (or \"NAK <line>\" when it is wrong).\n",
         stdout);
 }
@@ -229,6 +229,8 @@ bool Simulator::Control(const std::string& line) {
         return ParseSwitch(arg, lowerOk_);
     } else if (word == "bl-silent") {
         return ParseSwitch(arg, blSilent_);
+    } else if (word == "stall") {
+        return ParseSwitch(arg, stall_);
     } else if (word == "ignore-speed") {
         return ParseSwitch(arg, ignoreSpeed_);
     } else if (word == "ignore-writes") {
@@ -273,6 +275,8 @@ bool Simulator::Control(const std::string& line) {
         return !arg.empty() && WriteImage(arg);
     } else if (word == "state") {
         std::printf("%s\n", StateLine().c_str());
+    } else if (word == "line") {
+        std::printf("%s\n", LineReport().c_str());
     } else if (word == "quit") {
         quit_ = true;
     } else {
@@ -292,6 +296,56 @@ std::string Simulator::StateLine() const {
     const ModuleState& st = model_.state();
     return "STATE par=" + st.par + " com=" + st.com + " hs=" + st.hs + " version=" + st.version +
            " mode=" + (st.boot ? "boot" : "normal") + " blocks=" + std::to_string(st.blocks);
+}
+
+// What the client made of the line, read from the terminal both ends share: its speed and
+// framing, its flow control, and every setting that would change bytes on their way.
+std::string Simulator::LineReport() const {
+    termios tio{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) return "LINE gone";
+    const char* parity = !(tio.c_cflag & PARENB) ? "none" : (tio.c_cflag & PARODD) ? "odd" : "even";
+    int data = 8;
+    switch (tio.c_cflag & CSIZE) {
+        case CS5:
+            data = 5;
+            break;
+        case CS6:
+            data = 6;
+            break;
+        case CS7:
+            data = 7;
+            break;
+        default:
+            break;
+    }
+    std::string flow;
+    if (tio.c_cflag & CRTSCTS) flow += "rtscts,";
+    if (tio.c_iflag & IXON) flow += "xon,";
+    if (tio.c_iflag & IXOFF) flow += "xoff,";
+    struct Flag {
+        tcflag_t termios::*field;
+        tcflag_t bit;
+        const char* name;
+    };
+    static const Flag kChanging[] = {
+        {&termios::c_lflag, ICANON, "icanon"}, {&termios::c_lflag, ECHO, "echo"},
+        {&termios::c_lflag, ISIG, "isig"},     {&termios::c_oflag, OPOST, "opost"},
+        {&termios::c_iflag, ICRNL, "icrnl"},   {&termios::c_iflag, INLCR, "inlcr"},
+        {&termios::c_iflag, IGNCR, "igncr"},   {&termios::c_iflag, ISTRIP, "istrip"},
+        {&termios::c_iflag, PARMRK, "parmrk"},
+    };
+    std::string changes;
+    for (const Flag& f : kChanging) {
+        if (tio.*(f.field) & f.bit) changes += std::string(f.name) + ",";
+    }
+    auto list = [](std::string text) {
+        if (text.empty()) return std::string("none");
+        text.pop_back();
+        return text;
+    };
+    return "LINE speed=" + std::to_string(PortSpeed()) + " data=" + std::to_string(data) +
+           " parity=" + parity + " stop=" + ((tio.c_cflag & CSTOPB) ? "2" : "1") +
+           " flow=" + list(flow) + " changes=" + list(changes);
 }
 
 bool Simulator::WriteImage(const std::string& path) {
@@ -587,7 +641,8 @@ int Simulator::Run() {
         }
         if (master_ >= 0) {
             masterAt = count;
-            short events = POLLIN;
+            // A stalled module takes nothing: what the client writes backs up in the terminal.
+            short events = stall_ ? 0 : POLLIN;
             if (outBlocked_) events |= POLLOUT;
             fds[count++] = {master_, events, 0};
         }

@@ -56,6 +56,7 @@ private:
     void Vanish();
     bool WriteImage(const std::string& path);
     std::string StateLine() const;
+    std::string LineReport() const;
 
     ModuleModel model_;
     bool parGiven_ = false;
@@ -74,6 +75,7 @@ private:
     bool splitOk_ = false;
     bool lowerOk_ = false;
     bool blSilent_ = false;
+    bool stall_ = false;
     bool replyToBl_ = false;
     std::string replyToBlBytes_;
     std::string garbageBefore_;
