@@ -19,9 +19,7 @@ QString FailureCauseText(ExchangeFailure failure) {
 }
 
 QString BootloaderFoundText() {
-    return QStringLiteral(
-        "Прибор отвечает только загрузчику: вероятно, прошивка была прервана. Загрузите "
-        "прошивку заново («Прошить прибор»).");
+    return QStringLiteral("Прибор отвечает только загрузчику: вероятно, прошивка была прервана.");
 }
 
 QString JoinMessage(const QString& text, const QStringList& details) {

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "device/ConnectionSequence.h"
 #include "device/ExchangeMessages.h"
-#include "device/VersionRules.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
 #include "ui/Pictures.h"
@@ -43,11 +43,7 @@ void TMainForm::SetConnectButton(bool connected) {
     for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
         action->setEnabled(connected);
     // The firmware commands depend on the version too; only the way off is common.
-    if (!connected) {
-        ui->BtnFwLoad->setEnabled(false);
-        ui->mnuFW->setEnabled(false);
-        ui->mnuFW->menuAction()->setEnabled(false);
-    }
+    if (!connected) SetFirmwareCommands(false);
 }
 
 void TMainForm::ConnectBtnClick() {
@@ -56,8 +52,7 @@ void TMainForm::ConnectBtnClick() {
         if (FConnected) ui->ConnectBtn->setProperty(kTagProperty, 1);
     } else {
         DisconnectDevice();
-        FConnected = false;
-        ui->ConnectBtn->setProperty(kTagProperty, 0);
+        SetConnectedState(false);
     }
 }
 
@@ -65,12 +60,13 @@ void TMainForm::ConnectDevice() {
     if (FThread) return;
     TConnect rec;
     if (!ExecConnectDialog(rec)) return;
+    m_connection.emplace(rec.speed == kFirmwareSpeed, true);
     FThread = std::make_unique<TCOMThread>(Handle(), rec.port, rec.speed, true, m_timing);
 }
 
 void TMainForm::DisconnectDevice() {
     if (!FThread) return;
-    m_phase = Phase::None;
+    m_connection.reset();
     // Cuts a running exchange short: the user is not kept waiting for its retries.
     FThread->setCommand(cmdDisconnect);
     FThread->WaitFor();
@@ -100,101 +96,76 @@ bool TMainForm::ExecConnectDialog(TConnect& rec) {
 }
 
 void TMainForm::WMDeviceEvent(int code) {
-    switch (code) {
-        case ntPortOpened: {
-            if (!FThread) return;
-            m_phase = Phase::ReadingVersion;
-            ui->ConnectBtn->setEnabled(false);
-            FPort = FThread->Port();
-            StatusPanel(0)->setText(FPort);
-            FThread->SetLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
-                LogOn(sender, text, dir);
-            });
-            FThread->setCommand(cmdReadVersion);
-            break;
-        }
-        case ntPortFailed: {
-            // The reason lives in the worker, which is about to be released.
-            const PortError error = FThread ? FThread->OpenError() : PortError{};
-            const QString port = FThread ? FThread->Port() : QString();
-            DropConnection(PortFailedMessage(error, port));
-            break;
-        }
-        case ntExchangeError:
-            ExchangeFailed();
-            break;
-        case ntBootOk:
-        case ntBootFailed:
-            if (FThread && m_phase == Phase::ProbingBootloader) BootloaderProbed(code == ntBootOk);
-            break;
-        case ntVersionRead: {
-            if (!FThread) return;
-            m_phase = Phase::Connected;
-            ui->ConnectBtn->setEnabled(true);
-            FConnected = true;
-            ui->ConnectBtn->setProperty(kTagProperty, 1);
-            const QString version = FThread->DevVer();
-            StatusPanel(1)->setText(version);
-            const FirmwareGeneration generation = GenerationOf(version);
-            ui->GroupBox9->setVisible(!generation.verBef33);
-            ui->GroupBox2->setVisible(generation.verBef33);
-            FThread->setVerBef33(generation.verBef33);
-            SetConnectButton(true);
-            ui->BtnFwLoad->setEnabled(generation.canFlash);
-            ui->mnuFW->setEnabled(generation.canFlash);
-            ui->mnuFW->menuAction()->setEnabled(generation.canFlash);
-            FThread->setCommand(cmdReadSettings);
-            break;
-        }
-        case ntSettingsRead:
-            if (!FThread) return;
-            ApplyDeviceSettings();
+    if (!FThread || !m_connection) {
+        // Without a worker only a failure has something to say.
+        if (code == ntPortFailed) ShowMessage(true, PortFailedMessage({}, QString()));
+        if (code == ntExchangeError) ShowMessage(true, ExchangeErrorMessage(ExchangeFailure::None));
+        return;
+    }
+    const ConnectionSequence::Step step =
+        m_connection->onNotification(code, ConnectionSequence::FactsOf(*FThread));
+    if (step.portOpened) {
+        ui->ConnectBtn->setEnabled(false);
+        FPort = FThread->Port();
+        StatusPanel(0)->setText(FPort);
+        FThread->SetLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
+            LogOn(sender, text, dir);
+        });
+    }
+    if (step.versionRead) {
+        StatusPanel(1)->setText(step.version);
+        ui->GroupBox9->setVisible(!step.generation.verBef33);
+        ui->GroupBox2->setVisible(step.generation.verBef33);
+        FThread->setVerBef33(step.generation.verBef33);
+        SetConnectedState(true);
+        SetFirmwareCommands(step.generation.canFlash);
+    }
+    switch (step.state) {
+        case ConnectionSequence::State::Lost:
+            DropConnection(step.message);
+            return;
+        case ConnectionSequence::State::Bootloader:
+            if (!step.message.isEmpty()) EnterBootloaderState(step.message);
             break;
         default:
             break;
     }
+    if (step.settingsRead) ApplyDeviceSettings();
+    if (step.command != 0) FThread->setCommand(step.command);
 }
 
 void TMainForm::DropConnection(const QString& message) {
     DisconnectDevice();
     // A lost connection is no connection: the next click must connect again.
-    FConnected = false;
-    ui->ConnectBtn->setEnabled(true);
-    ui->ConnectBtn->setProperty(kTagProperty, 0);
+    SetConnectedState(false);
     ShowMessage(true, message);
 }
 
-void TMainForm::ExchangeFailed() {
-    const ExchangeFailure failure = FThread ? FThread->LastFailure() : ExchangeFailure::None;
-    // A module that hears the line but not "+sp" may sit in its bootloader after an upload
-    // was cut short; only an upload at the firmware speed can bring it back.
-    if (FThread && m_phase == Phase::ReadingVersion && failure != ExchangeFailure::DeviceGone &&
-        FSpeed == kFirmwareSpeed) {
-        m_phase = Phase::ProbingBootloader;
-        m_versionFailure = failure;
-        FThread->setCommand(cmdProbeBootloader);
-        return;
-    }
-    DropConnection(ExchangeErrorMessage(failure));
-}
-
-void TMainForm::BootloaderProbed(bool found) {
-    if (!found) {
-        DropConnection(ExchangeErrorMessage(m_versionFailure));
-        return;
-    }
-    m_phase = Phase::Bootloader;
+void TMainForm::EnterBootloaderState(const QString& message) {
     // Connected to the bootloader: a click disconnects, and the upload is the only command.
-    ui->ConnectBtn->setEnabled(true);
-    FConnected = true;
-    ui->ConnectBtn->setProperty(kTagProperty, 1);
-    SetConnectButton(true);
+    SetConnectedState(true);
     for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
         action->setEnabled(false);
-    ui->BtnFwLoad->setEnabled(true);
-    ui->mnuFW->setEnabled(true);
-    ui->mnuFW->menuAction()->setEnabled(true);
-    ShowMessage(true, JoinMessage(QString::fromUtf16(kExchangeErrorText), {BootloaderFoundText()}));
+    SetFirmwareCommands(true);
+    ShowMessage(true, message + QStringLiteral("\nЗагрузите прошивку заново («Прошить прибор»)."));
+}
+
+void TMainForm::SetFirmwareCommands(bool enabled) {
+    ui->BtnFwLoad->setEnabled(enabled);
+    ui->mnuFW->setEnabled(enabled);
+    ui->mnuFW->menuAction()->setEnabled(enabled);
+}
+
+void TMainForm::SetConnectedState(bool connected) {
+    FConnected = connected;
+    ui->ConnectBtn->setProperty(kTagProperty, connected ? 1 : 0);
+    ui->ConnectBtn->setEnabled(true);
+    SetConnectButton(connected);
+}
+
+bool TMainForm::InBootloader() const {
+    return FThread && m_connection &&
+           m_connection->state() == ConnectionSequence::State::Bootloader;
 }
 
 void TMainForm::mnuExitClick() {

@@ -80,8 +80,7 @@ void TMainForm::BtnFwLoadClick() {
     const int result = upload->fwError();
     if (result == kFwOk) {
         DisconnectDevice();
-        FConnected = false;
-        ui->ConnectBtn->setProperty("Tag", 0);
+        SetConnectedState(false);
         ShowMessage(false, QStringLiteral("Прошивка прошла успешно"));
     } else if (FThread && FThread->DeviceGone()) {
         // Nothing more can go through a port whose adapter has gone.

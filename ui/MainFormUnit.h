@@ -7,8 +7,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "device/COMThreadUnit.h"
+#include "device/ConnectionSequence.h"
 #include "device/DeviceEvents.h"
 
 namespace Ui {
@@ -79,7 +81,7 @@ public:
     // The waits the next worker is created with; the protocol's unless a test shortens them.
     void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
     // The module answered "+BL" but not "+sp": only the firmware upload can go on.
-    bool InBootloader() const { return m_phase == Phase::Bootloader; }
+    bool InBootloader() const;
 
 signals:
     // DisconnectDevice has released the worker (for whatever reason).
@@ -102,11 +104,12 @@ private:
 
     // Enabled state, image and hint of the connection's controls.
     void SetConnectButton(bool connected);
-    // ntExchangeError: the end of the connection, or a look for a bootloader first.
-    void ExchangeFailed();
-    void BootloaderProbed(bool found);
+    // The connection flag, ConnectBtn's tag and the commands that go with them.
+    void SetConnectedState(bool connected);
+    void SetFirmwareCommands(bool enabled);
     // Ends the connection after a failure and tells the user why.
     void DropConnection(const QString& message);
+    void EnterBootloaderState(const QString& message);
 
     std::unique_ptr<Ui::TMainForm> ui;
     ReceiverRegistration m_registration{this};
@@ -118,10 +121,8 @@ private:
     bool FIsFwRus = true;
     bool m_exiting = false;
     ExchangeTiming m_timing;
-    // Where the connection stands between the notifications that move it on.
-    enum class Phase { None, ReadingVersion, ProbingBootloader, Connected, Bootloader };
-    Phase m_phase = Phase::None;
-    ExchangeFailure m_versionFailure = ExchangeFailure::None;
+    // Where the connection of the current worker stands.
+    std::optional<ConnectionSequence> m_connection;
 
     ExchangeLog* m_log = nullptr;                    // child object
     SettingsRequests* m_settingsRequests = nullptr;  // child object

@@ -1,0 +1,71 @@
+// A connection's course from the opening of the port to the first settings read, as plain
+// code: which worker command follows each notification of the owner, when the version and
+// the firmware generation are known, and when the connection is lost and with which message.
+// The main window and the command-line tool drive the worker with it; it never touches the
+// worker itself.
+//
+// Order: cmdOpen (the worker's own) → cmdReadVersion ("+sp", "+v") → cmdReadSettings ("+p",
+// "+r", "+h" on the newer generation). A version read that fails at the firmware speed is
+// followed by one "+BL": a module that answers it sits in its bootloader, where only an upload
+// can go on.
+#pragma once
+
+#include <QString>
+
+#include "device/COMThreadUnit.h"
+#include "device/COMUtils.h"
+#include "device/VersionRules.h"
+
+class ConnectionSequence {
+public:
+    enum class State {
+        Opening,            // the worker opens the port
+        ReadingVersion,     // "+sp" and "+v"
+        ProbingBootloader,  // "+BL" after a failed version read
+        ReadingSettings,    // the first read of the connection
+        Ready,              // connected; the user's reads and writes follow
+        Bootloader,         // connected to the module's bootloader: only an upload can go on
+        Lost,               // the worker is to be released; message says why
+    };
+
+    // What the worker holds that the sequence decides on.
+    struct Facts {
+        QString port;
+        PortError openError;                              // after ntPortFailed
+        QString version;                                  // after ntVersionRead
+        ExchangeFailure failure = ExchangeFailure::None;  // after ntExchangeError
+    };
+    static Facts FactsOf(const TCOMThread& worker);
+
+    struct Step {
+        State state = State::Opening;
+        int command = 0;           // the worker command to give now; 0 for none
+        bool portOpened = false;   // install the log receiver before the command
+        bool versionRead = false;  // version and generation are new: write verBef33 first
+        QString version;
+        FirmwareGeneration generation;
+        bool settingsRead = false;  // the worker's strings hold the module's settings
+        QString message;            // to show now; empty for none
+        bool error = true;          // the message is an error
+    };
+
+    // firmwareSpeed: the link runs at the speed uploads need (only then a bootloader is
+    // looked for). readSettings: the first settings read follows the version read.
+    ConnectionSequence(bool firmwareSpeed, bool readSettings);
+
+    // A notification of the owner. One that does not fit the state (a late one) changes
+    // nothing and gives no command.
+    Step onNotification(int code, const Facts& facts);
+
+    State state() const { return m_state; }
+    bool connected() const { return m_state == State::Ready || m_state == State::Bootloader; }
+
+private:
+    Step step() const;
+    Step lose(const QString& message);
+
+    bool m_firmwareSpeed;
+    bool m_readSettings;
+    State m_state = State::Opening;
+    ExchangeFailure m_versionFailure = ExchangeFailure::None;
+};
