@@ -183,8 +183,7 @@ void TMainForm::FormCreate() {
     FIsFwRus = true;
     FSpeed = 0;
     FPort.clear();
-    const QString ini = CurrentIniPath();
-    if (!ini.isEmpty() && QFileInfo::exists(ini)) LoadSettingsFile(ini);
+    LoadCurrentIni();
 }
 
 bool TMainForm::FormClose() {
@@ -206,8 +205,8 @@ bool TMainForm::event(QEvent* e) {
         const auto* notification = static_cast<DeviceEvent*>(e);
         // A late notification of a released worker must not act on the connection that
         // replaced it (a failure of the old one would tear the new one down).
-        const bool fromReleasedWorker = FThread && notification->source() != 0 &&
-                                        notification->source() != FThread->Serial();
+        const bool fromReleasedWorker =
+            FThread && notification->source() != 0 && notification->source() != FThread->Serial();
         if (!fromReleasedWorker) WMDeviceEvent(notification->code());
         return true;
     }
