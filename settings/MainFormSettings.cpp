@@ -219,6 +219,9 @@ void TMainForm::LoadCurrentIni() {
     }
     for (const QString& place : std::as_const(order)) {
         if (!QFileInfo::exists(place)) continue;
+        // A link someone else planted leads to no state of this user's.
+        const std::optional<FileError> refused = CheckSaveTarget(place);
+        if (refused && refused->kind == FileError::Kind::ForeignLink) continue;
         // One that cannot be read is reported here, once; the window keeps the defaults.
         LoadSettingsFile(place);
         break;

@@ -16,27 +16,41 @@
 
 namespace {
 
-QString FolderInPlace() {
-    return QStringLiteral("на месте файла стоит папка");
+using Kind = FileError::Kind;
+
+// A refusal before it is given the caller's name of the file.
+using Problem = std::optional<FileError>;
+
+FileError Refusal(Kind kind, const QString& reason) {
+    return FileError{QString(), reason, kind};
 }
-QString ReadFolder() {
-    return QStringLiteral("это папка");
+FileError FolderInPlace() {
+    return Refusal(Kind::Folder, QStringLiteral("на месте файла стоит папка"));
 }
-QString WriteProtected() {
-    return QStringLiteral("файл защищён от записи");
+FileError ReadFolder() {
+    return Refusal(Kind::Folder, QStringLiteral("это папка"));
 }
-QString FolderProtected() {
-    return QStringLiteral("папка защищена от записи");
+FileError WriteProtected() {
+    return Refusal(Kind::WriteProtected, QStringLiteral("файл защищён от записи"));
 }
-QString TooBig() {
-    return QStringLiteral("файл больше 16 МиБ");
+FileError FolderProtected() {
+    return Refusal(Kind::FolderProtected, QStringLiteral("папка защищена от записи"));
 }
-QString NotRegular(const QString& kind = QString()) {
+FileError TooBig() {
+    return Refusal(Kind::TooBig, QStringLiteral("файл больше 16 МиБ"));
+}
+FileError NotRegular(const QString& what = QString()) {
     const QString text = QStringLiteral("не является обычным файлом");
-    return kind.isEmpty() ? text : text + QStringLiteral(" (") + kind + u')';
+    return Refusal(Kind::NotRegular,
+                   what.isEmpty() ? text : text + QStringLiteral(" (") + what + u')');
 }
-QString ShortWrite() {
-    return QStringLiteral("файл записан не полностью");
+FileError ShortWrite() {
+    return Refusal(Kind::System, QStringLiteral("файл записан не полностью"));
+}
+
+std::optional<FileError> Named(const QString& path, Problem problem) {
+    if (problem) problem->path = path;
+    return problem;
 }
 
 }  // namespace
@@ -48,8 +62,8 @@ namespace {
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 constexpr qsizetype kReadBlock = 64 * 1024;
 
-QString Reason(int error) {
-    return qt_error_string(error);
+FileError Reason(int error) {
+    return Refusal(Kind::System, qt_error_string(error));
 }
 
 QString KindOf(mode_t mode) {
@@ -120,7 +134,7 @@ struct Resolved {
 
 // A link is followed only when it is the user's own or its folder owner's: a link someone
 // else planted in a shared folder must not send the user's save into a file of their choice.
-std::optional<QString> Resolve(const QString& path, Resolved& out) {
+Problem Resolve(const QString& path, Resolved& out) {
     QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         struct stat ls {};
@@ -135,7 +149,8 @@ std::optional<QString> Resolve(const QString& path, Resolved& out) {
             struct stat fs {};
             if (::stat(folder.constData(), &fs) != 0) return Reason(errno);
             if (ls.st_uid != ::geteuid() && ls.st_uid != fs.st_uid)
-                return QStringLiteral("это ссылка, которую создал другой пользователь");
+                return Refusal(Kind::ForeignLink,
+                               QStringLiteral("это ссылка, которую создал другой пользователь"));
             const std::optional<QByteArray> target = ReadLink(file);
             if (!target) return Reason(errno);
             file = target->startsWith('/') ? *target : folder + '/' + *target;
@@ -151,8 +166,8 @@ std::optional<QString> Resolve(const QString& path, Resolved& out) {
     return Reason(ELOOP);
 }
 
-std::optional<QString> Check(const QString& path, Resolved& resolved, bool& inPlace) {
-    if (std::optional<QString> refused = Resolve(path, resolved)) return refused;
+Problem Check(const QString& path, Resolved& resolved, bool& inPlace) {
+    if (Problem refused = Resolve(path, resolved)) return refused;
     const QByteArray folder = FolderOf(resolved.file);
     struct stat fs {};
     if (::stat(folder.constData(), &fs) != 0) return Reason(errno);
@@ -168,7 +183,7 @@ std::optional<QString> Check(const QString& path, Resolved& resolved, bool& inPl
 }
 
 // Writes everything, retrying after a short write: the retry fails with the system's reason.
-std::optional<QString> WriteAll(int fd, const QByteArray& bytes, off_t offset) {
+Problem WriteAll(int fd, const QByteArray& bytes, off_t offset) {
     const char* data = bytes.constData();
     qsizetype rest = bytes.size();
     while (rest > 0) {
@@ -186,7 +201,7 @@ std::optional<QString> WriteAll(int fd, const QByteArray& bytes, off_t offset) {
 }
 
 // Flushes to the disk and checks the size the file system holds.
-std::optional<QString> Settle(int fd, qsizetype size) {
+Problem Settle(int fd, qsizetype size) {
     if (::fsync(fd) != 0) return Reason(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return Reason(errno);
@@ -197,7 +212,7 @@ std::optional<QString> Settle(int fd, qsizetype size) {
 enum class Outcome { Done, Failed, InPlace };
 
 // A complete new file beside the old one, renamed over it.
-Outcome SaveBeside(const Resolved& target, const QByteArray& bytes, QString& reason) {
+Outcome SaveBeside(const Resolved& target, const QByteArray& bytes, Problem& reason) {
     QByteArray temp;
     // A replacement is private until it is complete and takes the old mode then; a new file
     // takes the user's default mode from the start.
@@ -218,13 +233,13 @@ Outcome SaveBeside(const Resolved& target, const QByteArray& bytes, QString& rea
         return Outcome::Failed;
     }
     Fd file(fd);
-    const auto fail = [&](const QString& why) {
+    const auto fail = [&](const FileError& why) {
         file.close();
         ::unlink(temp.constData());
         reason = why;
         return Outcome::Failed;
     };
-    if (std::optional<QString> why = WriteAll(fd, bytes, 0)) return fail(*why);
+    if (Problem why = WriteAll(fd, bytes, 0)) return fail(*why);
     if (target.exists) {
         struct stat ts {};
         if (::fstat(fd, &ts) != 0) return fail(Reason(errno));
@@ -237,7 +252,7 @@ Outcome SaveBeside(const Resolved& target, const QByteArray& bytes, QString& rea
         }
         if (::fchmod(fd, target.st.st_mode & 0777) != 0) return fail(Reason(errno));
     }
-    if (std::optional<QString> why = Settle(fd, bytes.size())) return fail(*why);
+    if (Problem why = Settle(fd, bytes.size())) return fail(*why);
     if (!file.close()) {
         const int error = errno;
         ::unlink(temp.constData());
@@ -257,14 +272,14 @@ Outcome SaveBeside(const Resolved& target, const QByteArray& bytes, QString& rea
 
 // Overwrites the old file: the room for the new contents is taken first, so a full disk
 // fails before anything of the old file is touched.
-std::optional<QString> SaveInPlace(const Resolved& target, const QByteArray& bytes) {
+Problem SaveInPlace(const Resolved& target, const QByteArray& bytes) {
     Fd file(
         ::open(target.file.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) return Reason(errno);
     struct stat st {};
     if (::fstat(file.get(), &st) != 0) return Reason(errno);
     if (!S_ISREG(st.st_mode) || !SameFile(st, target.st))
-        return QStringLiteral("файл подменён во время сохранения");
+        return Refusal(Kind::System, QStringLiteral("файл подменён во время сохранения"));
 #ifdef Q_OS_LINUX
     if (bytes.size() > st.st_size && ::fallocate(file.get(), 0, 0, off_t(bytes.size())) != 0) {
         const int error = errno;
@@ -276,9 +291,9 @@ std::optional<QString> SaveInPlace(const Resolved& target, const QByteArray& byt
         }
     }
 #endif
-    if (std::optional<QString> why = WriteAll(file.get(), bytes, 0)) return why;
+    if (Problem why = WriteAll(file.get(), bytes, 0)) return why;
     if (::ftruncate(file.get(), off_t(bytes.size())) != 0) return Reason(errno);
-    if (std::optional<QString> why = Settle(file.get(), bytes.size())) return why;
+    if (Problem why = Settle(file.get(), bytes.size())) return why;
     if (!file.close()) return Reason(errno);
     return std::nullopt;
 }
@@ -288,7 +303,7 @@ std::optional<QString> SaveInPlace(const Resolved& target, const QByteArray& byt
 std::optional<FileError> ReadWholeFile(const QString& path, QByteArray& bytes) {
     bytes.clear();
     const QByteArray name = QFile::encodeName(path);
-    const auto refuse = [&](const struct stat& st) -> std::optional<QString> {
+    const auto refuse = [&](const struct stat& st) -> Problem {
         if (S_ISDIR(st.st_mode)) return ReadFolder();
         if (!S_ISREG(st.st_mode)) return NotRegular(KindOf(st.st_mode));
         if (st.st_size > kMaxReadBytes) return TooBig();
@@ -298,17 +313,17 @@ std::optional<FileError> ReadWholeFile(const QString& path, QByteArray& bytes) {
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        return FileError{path, Reason(errno)};
+        return Named(path, Reason(errno));
     }
-    if (std::optional<QString> why = refuse(st)) return FileError{path, *why};
+    if (Problem why = refuse(st)) return Named(path, why);
     // Without blocking, in case it was swapped for a pipe since.
     Fd file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
-        return FileError{path, Reason(errno)};
+        return Named(path, Reason(errno));
     }
-    if (::fstat(file.get(), &st) != 0) return FileError{path, Reason(errno)};
-    if (std::optional<QString> why = refuse(st)) return FileError{path, *why};
+    if (::fstat(file.get(), &st) != 0) return Named(path, Reason(errno));
+    if (Problem why = refuse(st)) return Named(path, why);
     QByteArray data;
     data.reserve(qsizetype(st.st_size));
     for (;;) {
@@ -318,11 +333,11 @@ std::optional<FileError> ReadWholeFile(const QString& path, QByteArray& bytes) {
         if (n < 0) {
             data.resize(at);
             if (errno == EINTR) continue;
-            return FileError{path, Reason(errno)};
+            return Named(path, Reason(errno));
         }
         data.resize(at + n);
         if (n == 0) break;
-        if (data.size() > kMaxReadBytes) return FileError{path, TooBig()};
+        if (data.size() > kMaxReadBytes) return Named(path, TooBig());
     }
     bytes = std::move(data);
     return std::nullopt;
@@ -331,8 +346,7 @@ std::optional<FileError> ReadWholeFile(const QString& path, QByteArray& bytes) {
 std::optional<FileError> CheckSaveTarget(const QString& path, SaveTarget* target) {
     Resolved resolved;
     bool inPlace = false;
-    if (std::optional<QString> refused = Check(path, resolved, inPlace))
-        return FileError{path, *refused};
+    if (Problem refused = Check(path, resolved, inPlace)) return Named(path, refused);
     if (target != nullptr) *target = {QFile::decodeName(resolved.file), resolved.exists, inPlace};
     return std::nullopt;
 }
@@ -340,20 +354,19 @@ std::optional<FileError> CheckSaveTarget(const QString& path, SaveTarget* target
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes) {
     Resolved resolved;
     bool inPlace = false;
-    if (std::optional<QString> refused = Check(path, resolved, inPlace))
-        return FileError{path, *refused};
+    if (Problem refused = Check(path, resolved, inPlace)) return Named(path, refused);
     if (!inPlace) {
-        QString reason;
+        Problem reason;
         switch (SaveBeside(resolved, bytes, reason)) {
             case Outcome::Done:
                 return std::nullopt;
             case Outcome::Failed:
-                return FileError{path, reason};
+                return Named(path, reason);
             case Outcome::InPlace:
                 break;
         }
     }
-    if (std::optional<QString> why = SaveInPlace(resolved, bytes)) return FileError{path, *why};
+    if (Problem why = SaveInPlace(resolved, bytes)) return Named(path, why);
     return std::nullopt;
 }
 
@@ -361,7 +374,7 @@ std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& by
 
 namespace {
 
-std::optional<QString> Check(const QFileInfo& info) {
+Problem Check(const QFileInfo& info) {
     if (info.isDir()) return FolderInPlace();
     if (info.exists() && !info.isFile()) return NotRegular();
     if (info.exists() && !info.isWritable()) return WriteProtected();
@@ -374,27 +387,27 @@ std::optional<FileError> ReadWholeFile(const QString& path, QByteArray& bytes) {
     bytes.clear();
     const QFileInfo info(path);
     if (!info.exists()) return std::nullopt;
-    if (info.isDir()) return FileError{path, ReadFolder()};
-    if (!info.isFile()) return FileError{path, NotRegular()};
-    if (info.size() > kMaxReadBytes) return FileError{path, TooBig()};
+    if (info.isDir()) return Named(path, ReadFolder());
+    if (!info.isFile()) return Named(path, NotRegular());
+    if (info.size() > kMaxReadBytes) return Named(path, TooBig());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return FileError{path, file.errorString()};
     QByteArray data = file.read(kMaxReadBytes + 1);
     if (file.error() != QFileDevice::NoError) return FileError{path, file.errorString()};
-    if (data.size() > kMaxReadBytes) return FileError{path, TooBig()};
+    if (data.size() > kMaxReadBytes) return Named(path, TooBig());
     bytes = std::move(data);
     return std::nullopt;
 }
 
 std::optional<FileError> CheckSaveTarget(const QString& path, SaveTarget* target) {
     const QFileInfo info(path);
-    if (std::optional<QString> refused = Check(info)) return FileError{path, *refused};
+    if (Problem refused = Check(info)) return Named(path, refused);
     if (target != nullptr) *target = {path, info.exists(), false};
     return std::nullopt;
 }
 
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes) {
-    if (std::optional<QString> refused = Check(QFileInfo(path))) return FileError{path, *refused};
+    if (Problem refused = Check(QFileInfo(path))) return Named(path, refused);
     QSaveFile file(path);
     // A folder that takes no new file: the file is written where it is.
     file.setDirectWriteFallback(true);

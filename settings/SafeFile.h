@@ -13,8 +13,20 @@
 #include <optional>
 
 struct FileError {
+    // Which check refused the file, or System for the system's refusal.
+    enum class Kind {
+        System,
+        Folder,
+        NotRegular,
+        TooBig,
+        WriteProtected,
+        FolderProtected,
+        ForeignLink
+    };
+
     QString path;    // the file as the caller named it
     QString reason;  // why: the system's reason as it words it, or the check that refused
+    Kind kind = Kind::System;
 };
 
 // Far beyond any settings file; a bigger file is refused rather than read.

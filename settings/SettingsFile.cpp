@@ -113,8 +113,10 @@ std::optional<FileError> SaveSettings(const QString& path, const QString& port,
     if (std::optional<FileError> error = CheckSaveTarget(path, &target)) return error;
     IniFile file;
     // An existing file that cannot be read is not overwritten: its other sections would go.
-    if (std::optional<FileError> error = file.Load(target.file))
-        return FileError{path, error->reason};
+    if (std::optional<FileError> error = file.Load(target.file)) {
+        error->path = path;
+        return error;
+    }
     WriteSettings(file, port, set);
     return file.Save(path);
 }
@@ -123,8 +125,10 @@ std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* targ
     SaveTarget checked;
     if (std::optional<FileError> error = CheckSaveTarget(path, &checked)) return error;
     IniFile file;
-    if (std::optional<FileError> error = file.Load(checked.file))
-        return FileError{path, error->reason};
+    if (std::optional<FileError> error = file.Load(checked.file)) {
+        error->path = path;
+        return error;
+    }
     if (target != nullptr) *target = checked;
     return std::nullopt;
 }

@@ -25,6 +25,19 @@ ino_t InodeOf(const QString& path) {
     return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+FileError::Kind KindOfRefusal(Target target) {
+    switch (target) {
+        case Target::ReadOnly:
+            return FileError::Kind::WriteProtected;
+        case Target::Folder:
+            return FileError::Kind::Folder;
+        case Target::ForeignLink:
+            return FileError::Kind::ForeignLink;
+        default:
+            return FileError::Kind::NotRegular;
+    }
+}
+
 uid_t OwnerOf(const QString& path) {
     struct stat st {};
     return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
@@ -105,6 +118,7 @@ void tst_safefile::save_everyKindOfTarget() {
         QVERIFY(error.has_value());
         QCOMPARE(error->path, planted->path);
         QCOMPARE(error->reason, check->reason);
+        QCOMPARE(error->kind, KindOfRefusal(target));
         QVERIFY2(error->reason.contains(files::RefusalWords(target)), qPrintable(error->reason));
         QCOMPARE(files::StateOfTarget(*planted), before);
     }
