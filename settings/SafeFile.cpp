@@ -33,9 +33,6 @@ FileError ReadFolder() {
 FileError WriteProtected() {
     return Refusal(Kind::WriteProtected, QStringLiteral("файл защищён от записи"));
 }
-FileError FolderProtected() {
-    return Refusal(Kind::FolderProtected, QStringLiteral("папка защищена от записи"));
-}
 FileError TooBig() {
     return Refusal(Kind::TooBig, QStringLiteral("файл больше 16 МиБ"));
 }
@@ -43,9 +40,6 @@ FileError NotRegular(const QString& what = QString()) {
     const QString text = QStringLiteral("не является обычным файлом");
     return Refusal(Kind::NotRegular,
                    what.isEmpty() ? text : text + QStringLiteral(" (") + what + u')');
-}
-FileError ShortWrite() {
-    return Refusal(Kind::System, QStringLiteral("файл записан не полностью"));
 }
 
 std::optional<FileError> Named(const QString& path, Problem problem) {
@@ -58,6 +52,13 @@ std::optional<FileError> Named(const QString& path, Problem problem) {
 #ifdef Q_OS_UNIX
 
 namespace {
+
+FileError FolderProtected() {
+    return Refusal(Kind::FolderProtected, QStringLiteral("папка защищена от записи"));
+}
+FileError ShortWrite() {
+    return Refusal(Kind::System, QStringLiteral("файл записан не полностью"));
+}
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 constexpr qsizetype kReadBlock = 64 * 1024;
