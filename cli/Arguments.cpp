@@ -146,8 +146,8 @@ ParsedArguments ParseArguments(const QStringList& args) {
     if (spec->takesFile) {
         if (positional.isEmpty()) return Fail(QStringLiteral("Не указан файл настроек"));
         a.file = positional.takeFirst();
-        const QFileInfo info(a.file);
-        if (!info.exists() || !info.isFile())
+        // One that is there but cannot be read is refused, with its reason, by the load.
+        if (!QFileInfo::exists(a.file))
             return Fail(QStringLiteral("Файл настроек не найден: %1").arg(a.file));
     }
     if (!positional.isEmpty())

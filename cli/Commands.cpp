@@ -43,14 +43,24 @@ QString RecoverCommand(const QString& port) {
     return QStringLiteral("ulvarn-cli flash --recover --port %1 --lang ru|en").arg(port);
 }
 
-// A folder that does not exist or a path that is a folder fails before the module is
-// touched, not after the work is done.
-bool CheckWritable(const QString& path) {
+enum class Target { Log, Settings };
+
+// Every save target is checked before the module is touched, not after the work is done: a
+// folder that does not exist or a path that is a folder, then what the save itself checks
+// (an ordinary file the user may write, links, and for settings that the old file reads).
+bool CheckWritable(const QString& path, Target kind) {
     const QFileInfo info(path);
     if (info.isDir() || !info.absoluteDir().exists()) {
         Err(QStringLiteral("Не удалось записать файл %1: папка не существует или имя занято "
                            "папкой")
                 .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    const std::optional<FileError> error =
+        kind == Target::Settings ? CheckSettingsSave(path) : CheckSaveTarget(path);
+    if (error) {
+        Err(QStringLiteral("Не удалось записать файл %1: %2")
+                .arg(QDir::toNativeSeparators(path), error->reason));
         return false;
     }
     return true;
@@ -133,10 +143,9 @@ public:
         m_session.reset();
         if (!m_args.log.isEmpty()) {
             m_log.Drain();
-            const LogSaveResult saved = m_log.SaveToFile(m_args.log);
-            if (!saved) {
+            if (const std::optional<FileError> error = m_log.SaveToFile(m_args.log)) {
                 Err(QStringLiteral("Не удалось сохранить протокол обмена %1: %2")
-                        .arg(QDir::toNativeSeparators(m_args.log), saved.reason));
+                        .arg(QDir::toNativeSeparators(m_args.log), error->reason));
                 if (status == kExitOk) status = kExitFile;
             }
         }
@@ -172,8 +181,7 @@ void PrintSettings(const DeviceSettings& set, bool verBef33) {
 int SaveSettingsFile(const QString& name, const QString& port, const DeviceSettings& set) {
     const QString path = WithIniExtension(name);
     if (const std::optional<FileError> error = SaveSettings(path, port, set)) {
-        Err(QStringLiteral("Не удалось сохранить файл настроек %1: %2")
-                .arg(QDir::toNativeSeparators(error->path), error->reason));
+        Err(SettingsSaveFailure(*error));
         return kExitFile;
     }
     Out(QStringLiteral("Файл настроек сохранён: ") + QDir::toNativeSeparators(path));
@@ -188,7 +196,7 @@ int CmdPorts() {
 }
 
 int CmdDefaults(const Arguments& args) {
-    if (!CheckWritable(WithIniExtension(args.out))) return kExitFile;
+    if (!CheckWritable(WithIniExtension(args.out), Target::Settings)) return kExitFile;
     // An empty port is written as "COM1", as the program does.
     return SaveSettingsFile(args.out, QString(), DeviceSettings::Defaults());
 }
@@ -203,7 +211,8 @@ int CmdInfo(const Arguments& args) {
 }
 
 int CmdRead(const Arguments& args) {
-    if (!args.out.isEmpty() && !CheckWritable(WithIniExtension(args.out))) return kExitFile;
+    if (!args.out.isEmpty() && !CheckWritable(WithIniExtension(args.out), Target::Settings))
+        return kExitFile;
     Connection c(args);
     if (!c.Connect()) return c.Fail();
     c.PrintVersion();
@@ -223,8 +232,7 @@ int CmdWrite(const Arguments& args) {
     // holds no settings would reset the module (its port speed included), so it sends nothing.
     IniFile file;
     if (const auto error = file.Load(args.file)) {
-        Err(QStringLiteral("Не удалось прочитать файл настроек %1: %2")
-                .arg(error->path, error->reason));
+        Err(SettingsLoadFailure(*error));
         return kExitFile;
     }
     if (!file.SectionHasKeys(QStringLiteral("formCommon"))) {
@@ -406,7 +414,7 @@ int RunCli(const QStringList& args) {
         Out(HelpText());
         return kExitOk;
     }
-    if (!a.log.isEmpty() && !CheckWritable(a.log)) return kExitFile;
+    if (!a.log.isEmpty() && !CheckWritable(a.log, Target::Log)) return kExitFile;
     if (a.command == u"ports") return CmdPorts();
     if (a.command == u"defaults") return CmdDefaults(a);
     if (a.command == u"info") return CmdInfo(a);

@@ -1,9 +1,7 @@
 #include "settings/IniFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "settings/IntegerText.h"
 
@@ -29,6 +27,11 @@ Line Classify(const QByteArray& raw) {
             line.kind = Line::Kind::Key;
             line.name = text.left(equals).trimmed();
             line.value = text.mid(equals + 1).trimmed();
+            // As the profile functions read them: one pair of quotes around the value goes.
+            const qsizetype last = line.value.size() - 1;
+            if (last > 0 && (line.value[0] == u'"' || line.value[0] == u'\'') &&
+                line.value[last] == line.value[0])
+                line.value = line.value.mid(1, last - 1);
         }
     }
     return line;
@@ -47,9 +50,19 @@ QByteArray KeyLine(const QString& key, const QString& value) {
 IniFile IniFile::FromBytes(const QByteArray& data) {
     IniFile file;
     QByteArray text = data;
-    // Read past a UTF-8 byte order mark so the first section is found, and keep it.
-    file.m_byteOrderMark = text.startsWith("\xEF\xBB\xBF");
-    if (file.m_byteOrderMark) text.remove(0, 3);
+    // Read past a byte order mark so the first section is found, and keep it.
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        file.m_encoding = Encoding::Utf8Mark;
+        text.remove(0, 3);
+    } else if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF")) {
+        file.m_encoding = text.startsWith("\xFF") ? Encoding::Utf16LE : Encoding::Utf16BE;
+        // A second mark is a character of the text: it stays.
+        QStringDecoder decoder(file.m_encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                    : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::ConvertInitialBom);
+        const QString decoded = decoder.decode(QByteArrayView(text).sliced(2));
+        text = decoded.toUtf8();
+    }
     if (text.isEmpty()) return file;
     file.m_lines = text.split('\n');
     if (text.endsWith('\n')) file.m_lines.removeLast();
@@ -60,43 +73,34 @@ IniFile IniFile::FromBytes(const QByteArray& data) {
 }
 
 QByteArray IniFile::ToBytes() const {
-    QByteArray out = m_byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    QByteArray out;
     for (const QByteArray& line : m_lines) out += line + "\r\n";
-    return out;
+    switch (m_encoding) {
+        case Encoding::Plain:
+            return out;
+        case Encoding::Utf8Mark:
+            return "\xEF\xBB\xBF" + out;
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE:
+            break;
+    }
+    const bool little = m_encoding == Encoding::Utf16LE;
+    // QString::fromUtf8 would drop a mark that is the text's first character.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") + encoder.encode(decoder.decode(out));
 }
 
 std::optional<FileError> IniFile::Load(const QString& path) {
     *this = IniFile();
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    if (QFileInfo(path).isDir()) return FileError{path, QStringLiteral("это папка")};
-    if (!file.open(QIODevice::ReadOnly)) return FileError{path, file.errorString()};
-    *this = FromBytes(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        *this = IniFile();
-        return FileError{path, file.errorString()};
-    }
+    QByteArray bytes;
+    if (std::optional<FileError> error = ReadWholeFile(path, bytes)) return error;
+    *this = FromBytes(bytes);
     return std::nullopt;
 }
 
 std::optional<FileError> IniFile::Save(const QString& path) const {
-    const QFileInfo info(path);
-    if (info.isDir()) return FileError{path, QStringLiteral("на месте файла стоит папка")};
-    // The file is replaced by a rename, which its own protection would not stop.
-    if (info.exists() && !info.isWritable())
-        return FileError{path, QStringLiteral("файл защищён от записи")};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return FileError{path, file.errorString()};
-    const QByteArray bytes = ToBytes();
-    errno = 0;
-    // Qt can take a short write for success at commit; the flush and the size tell.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
-        file.cancelWriting();
-        return FileError{path, reason};
-    }
-    if (!file.commit()) return FileError{path, file.errorString()};
-    return std::nullopt;
+    return SaveWholeFile(path, ToBytes());
 }
 
 QList<IniFile::Span> IniFile::SectionSpans(const QString& section) const {

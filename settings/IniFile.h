@@ -4,7 +4,8 @@
 // Section and key names match regardless of letter case. Writing a key replaces its value
 // in place, or adds it after the last line of its section; a new section goes at the end.
 // Every other line stays as it was. Files are read with CR LF or LF line ends and written
-// with CR LF.
+// with CR LF, in the encoding they were read in: 8-bit as they are, or UTF-16 (little or big
+// endian) when they begin with its byte order mark, as Notepad's "Unicode" saves them.
 #pragma once
 
 #include <QByteArray>
@@ -12,21 +13,21 @@
 #include <QString>
 #include <optional>
 
-struct FileError {
-    QString path;
-    QString reason;  // the system's reason, as it words it
-};
+#include "settings/SafeFile.h"
 
 class IniFile {
 public:
     static IniFile FromBytes(const QByteArray& data);
     QByteArray ToBytes() const;
 
-    // Replaces the contents with the file's; a missing file reads as empty.
+    // Replaces the contents with the file's; a missing file reads as empty. Only a regular
+    // file up to kMaxReadBytes is read (ReadWholeFile); on failure the contents are empty.
     std::optional<FileError> Load(const QString& path);
-    // Writes the whole file at once: an existing file is replaced only by a complete one.
+    // Writes the whole file at once (SaveWholeFile): an existing file is replaced only by a
+    // complete one.
     std::optional<FileError> Save(const QString& path) const;
 
+    // A value in double or single quotes, around the whole of it, reads without them.
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     // "0x"/"0X" and hexadecimal digits (three or more characters in all), or an optional
     // sign with decimal digits or "$"/"x" and hexadecimal digits; anything else gives def.
@@ -52,6 +53,9 @@ private:
     };
     QList<Span> SectionSpans(const QString& section) const;
 
-    QList<QByteArray> m_lines;     // as read, without line ends
-    bool m_byteOrderMark = false;  // the file began with one; it is written back
+    // The byte order mark the file began with, written back with the file.
+    enum class Encoding { Plain, Utf8Mark, Utf16LE, Utf16BE };
+
+    QList<QByteArray> m_lines;  // without line ends: as read, or UTF-8 for UTF-16 files
+    Encoding m_encoding = Encoding::Plain;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <vector>
 
 #include "settings/DeviceCodec.h"
@@ -20,6 +21,30 @@
 namespace {
 
 const char kIniFilter[] = "Ini File|*.ini";
+const char kCurrentIni[] = "current.ini";
+constexpr int kCurrentIniNoteMs = 20000;
+
+// Where "current.ini" may be kept, in the order it is tried: beside the executable, in the
+// user's settings folder, in the user's private runtime folder. Never in a shared temporary
+// folder, where anyone can plant a link: Qt's stand-in for a missing runtime folder is one.
+QStringList CurrentIniPlaces() {
+    const QString name = QString::fromLatin1(kCurrentIni);
+    QStringList places{QCoreApplication::applicationDirPath() + u'/' + name};
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty()) places << config + u'/' + name;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            places << runtime + u'/' + QCoreApplication::applicationName() + u'/' + name;
+    }
+    return places;
+}
+
+// The file and its folder are the user's to write: a save there goes through whole.
+bool UsableCurrentIni(const QString& path) {
+    SaveTarget target;
+    return !CheckSettingsSave(path, &target) && !target.inPlace;
+}
 
 struct RadioGroup {
     RadioChoice DeviceSettings::*entry;
@@ -135,15 +160,20 @@ void TMainForm::ApplyDeviceSettings() {
 bool TMainForm::SaveSettingsFile(const QString& FileName) {
     const std::optional<FileError> error = SaveSettings(FileName, FPort, CurrentSettings());
     if (!error) return true;
-    ShowMessage(true, QStringLiteral("Не удалось сохранить файл настроек %1: %2")
-                          .arg(QDir::toNativeSeparators(error->path), error->reason));
+    ShowMessage(true, SettingsSaveFailure(*error));
     return false;
 }
 
-void TMainForm::LoadSettingsFile(const QString& FileName) {
+bool TMainForm::LoadSettingsFile(const QString& FileName) {
     DeviceSettings set = CurrentSettings();
-    LoadSettings(FileName, FPort, set);
+    QString port = FPort;
+    if (const std::optional<FileError> error = LoadSettings(FileName, port, set)) {
+        ShowMessage(true, SettingsLoadFailure(*error));
+        return false;
+    }
+    FPort = port;
     ShowSettings(set);
+    return true;
 }
 
 void TMainForm::BtnSaveSetClick() {
@@ -152,11 +182,17 @@ void TMainForm::BtnSaveSetClick() {
     spec.filter = QString::fromLatin1(kIniFilter);
     const QString name = Prompts::current().saveFileName(this, spec);
     if (name.isEmpty()) return;
-    const QFileInfo existing(name);
-    if (existing.exists() && !existing.isDir() &&
+    // Asked about the file that is written, with its extension.
+    const QString path = WithIniExtension(name);
+    SaveTarget target;
+    if (const std::optional<FileError> error = CheckSettingsSave(path, &target)) {
+        ShowMessage(true, SettingsSaveFailure(*error));
+        return;
+    }
+    if (target.exists &&
         !Prompts::current().askYesNo(this, QStringLiteral("Файл существует. Заменить?")))
         return;
-    SaveSettingsFile(WithIniExtension(name));
+    SaveSettingsFile(path);
 }
 
 void TMainForm::BtnLoadSetClick() {
@@ -168,11 +204,42 @@ void TMainForm::BtnLoadSetClick() {
 }
 
 QString TMainForm::CurrentIniPath() const {
-    const QString name = QStringLiteral("current.ini");
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    if (QFileInfo(programFolder).isWritable()) return programFolder + u'/' + name;
-    // Installed where the user cannot write: the user's own settings folder keeps it.
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(userFolder);
-    return userFolder + u'/' + name;
+    const QStringList places = CurrentIniPlaces();
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        if (i > 0) QDir().mkpath(QFileInfo(places[i]).path());
+        if (UsableCurrentIni(places[i])) return places[i];
+    }
+    // Nowhere: the save beside the executable fails and says why.
+    return places.first();
+}
+
+void TMainForm::LoadCurrentIni() {
+    const QStringList places = CurrentIniPlaces();
+    const QString saved = CurrentIniPath();
+    // Where the last close wrote it; when that is not beside the executable, a copy there
+    // (or in a later place) still tells where the program was left.
+    QStringList order{saved};
+    if (saved != places.first()) {
+        for (const QString& place : places) {
+            if (place != saved) order << place;
+        }
+    }
+    for (const QString& place : std::as_const(order)) {
+        if (!QFileInfo::exists(place)) continue;
+        // A link someone else planted leads to no state of this user's.
+        const std::optional<FileError> refused = CheckSaveTarget(place);
+        if (refused && refused->kind == FileError::Kind::ForeignLink) continue;
+        // One that cannot be read is reported here, once; the window keeps the defaults.
+        LoadSettingsFile(place);
+        break;
+    }
+    if (saved != places.first()) {
+        ui->StatusBar1->showMessage(QStringLiteral("Файл current.ini хранится в папке %1")
+                                        .arg(QDir::toNativeSeparators(QFileInfo(saved).path())),
+                                    kCurrentIniNoteMs);
+        // The note gives way to the connection's panels.
+        for (QAction* action : {ui->ConnectBtn, ui->mnuConn})
+            connect(action, &QAction::triggered, ui->StatusBar1, &QStatusBar::clearMessage,
+                    Qt::UniqueConnection);
+    }
 }

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include <QDir>
 #include <QList>
 
 namespace {
@@ -108,17 +109,45 @@ void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set) {
 
 std::optional<FileError> SaveSettings(const QString& path, const QString& port,
                                       const DeviceSettings& set) {
+    SaveTarget target;
+    if (std::optional<FileError> error = CheckSaveTarget(path, &target)) return error;
     IniFile file;
     // An existing file that cannot be read is not overwritten: its other sections would go.
-    if (std::optional<FileError> error = file.Load(path)) return error;
+    if (std::optional<FileError> error = file.Load(target.file)) {
+        error->path = path;
+        return error;
+    }
     WriteSettings(file, port, set);
     return file.Save(path);
 }
 
-void LoadSettings(const QString& path, QString& port, DeviceSettings& set) {
+std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target) {
+    SaveTarget checked;
+    if (std::optional<FileError> error = CheckSaveTarget(path, &checked)) return error;
     IniFile file;
-    file.Load(path);
+    if (std::optional<FileError> error = file.Load(checked.file)) {
+        error->path = path;
+        return error;
+    }
+    if (target != nullptr) *target = checked;
+    return std::nullopt;
+}
+
+std::optional<FileError> LoadSettings(const QString& path, QString& port, DeviceSettings& set) {
+    IniFile file;
+    if (std::optional<FileError> error = file.Load(path)) return error;
     ReadSettings(file, port, set);
+    return std::nullopt;
+}
+
+QString SettingsSaveFailure(const FileError& error) {
+    return QStringLiteral("Не удалось сохранить файл настроек %1: %2")
+        .arg(QDir::toNativeSeparators(error.path), error.reason);
+}
+
+QString SettingsLoadFailure(const FileError& error) {
+    return QStringLiteral("Не удалось прочитать файл настроек %1: %2")
+        .arg(QDir::toNativeSeparators(error.path), error.reason);
 }
 
 QStringList UnreadableCommonKeys(const IniFile& file) {

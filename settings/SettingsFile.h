@@ -19,11 +19,21 @@ void WriteSettings(IniFile& file, const QString& port, const DeviceSettings& set
 // whose keys are all false ends with no choice, several true ones end at the last of them.
 void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set);
 
-// The file is written whole or not at all: on failure the previous file stays as it was.
+// The file is written whole or not at all: on failure the previous file stays as it was. An
+// existing file is read first, for its other sections: one that cannot be read is not
+// replaced.
 std::optional<FileError> SaveSettings(const QString& path, const QString& port,
                                       const DeviceSettings& set);
-// Never fails: a missing or unreadable file reads as all defaults of the reading.
-void LoadSettings(const QString& path, QString& port, DeviceSettings& set);
+// What SaveSettings checks before it writes (the target, and that an existing file can be
+// read), without writing anything.
+std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target = nullptr);
+// A missing file reads as all defaults of the reading. A file that cannot be read (not a
+// regular file, too big, no permission) is refused and port and set are left as they were.
+std::optional<FileError> LoadSettings(const QString& path, QString& port, DeviceSettings& set);
+
+// The messages of a failed save and a refused load, naming the file and why.
+QString SettingsSaveFailure(const FileError& error);
+QString SettingsLoadFailure(const FileError& error);
 
 // The keys of "formCommon" that are missing or whose value does not read as an integer. A
 // settings file sent to modules unseen must have none: each would silently read as its

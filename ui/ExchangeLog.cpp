@@ -1,6 +1,5 @@
 #include "ui/ExchangeLog.h"
 
-#include <QSaveFile>
 #include <QSize>
 #include <QStringEncoder>
 #include <algorithm>
@@ -14,7 +13,6 @@ namespace {
 // Large enough that a chunk holds thousands of lines, small enough that the unused end of
 // the last one does not matter.
 constexpr quint32 kChunkBytes = 256 * 1024;
-constexpr qsizetype kWriteBlock = 64 * 1024;
 
 // Built in place: a moved QStringEncoder stops reporting unmappable characters with ICU.
 QByteArray EncodeAnsi(const QString& text, bool& failed) {
@@ -146,43 +144,21 @@ void ExchangeLog::RaiseExtent(int width) {
     emit extentChanged(m_extent);
 }
 
-LogSaveResult ExchangeLog::SaveToFile(const QString& fileName) const {
-    QSaveFile file(fileName);
-    // Unbuffered: QSaveFile's commit() misses a short write in its final flush and would put
-    // a truncated file in place of the old one. Written directly, a short write shows here.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString()};
-    QByteArray block;
-    block.reserve(kWriteBlock + 1024);
-    // Writes the rest after a short write: the second try fails with the system's reason.
-    auto writeBlock = [&] {
-        QByteArrayView rest(block);
-        while (!rest.isEmpty()) {
-            const qint64 written = file.write(rest.data(), rest.size());
-            if (written <= 0) return false;
-            rest = rest.sliced(written);
-        }
-        block.clear();
-        return true;
-    };
-    auto failed = [&] {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return LogSaveResult{false, reason};
-    };
+std::optional<FileError> ExchangeLog::SaveToFile(const QString& fileName) const {
+    qsizetype size = 0;
+    for (const LineRef& ref : m_lines) size += qsizetype(ref.size) + 2;
+    QByteArray bytes;
+    bytes.reserve(size);
     for (int row = 0; row < Count(); ++row) {
-        const QByteArrayView bytes = Bytes(row);
+        const QByteArrayView line = Bytes(row);
         // ASCII is the same in UTF-8 and in the code page.
-        if (IsAscii(bytes))
-            block += bytes;
+        if (IsAscii(line))
+            bytes += line;
         else
-            AppendAnsi(block, QString::fromUtf8(bytes));
-        block += "\r\n";
-        if (block.size() >= kWriteBlock && !writeBlock()) return failed();
+            AppendAnsi(bytes, QString::fromUtf8(line));
+        bytes += "\r\n";
     }
-    if (!block.isEmpty() && !writeBlock()) return failed();
-    if (!file.commit()) return {false, file.errorString()};
-    return {};
+    return SaveWholeFile(fileName, bytes);
 }
 
 int ExchangeLog::rowCount(const QModelIndex& parent) const {

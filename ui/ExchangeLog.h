@@ -10,13 +10,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-struct LogSaveResult {
-    bool ok = true;
-    QString reason;  // the system's reason when the save failed
-    explicit operator bool() const { return ok; }
-};
+#include "settings/SafeFile.h"
 
 class ExchangeLog : public QAbstractListModel {
     Q_OBJECT
@@ -50,8 +47,9 @@ public:
     void RaiseExtent(int width);
 
     // Writes every line followed by CR LF in the system's ANSI code page (Windows-1251),
-    // without byte order mark. The file is replaced only when everything was written.
-    LogSaveResult SaveToFile(const QString& fileName) const;
+    // without byte order mark, as SaveWholeFile saves: the file is replaced only when
+    // everything was written.
+    std::optional<FileError> SaveToFile(const QString& fileName) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

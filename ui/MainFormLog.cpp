@@ -231,12 +231,16 @@ void TMainForm::mnuSaveClick() {
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".log");
     m_lastLogName = name;
-    if (QFileInfo::exists(name) &&
+    const auto failed = [this](const FileError& error) {
+        ShowMessage(true, QStringLiteral("Не удалось сохранить протокол обмена в файл \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(error.path), error.reason));
+    };
+    // A target that would be refused is refused before the question.
+    SaveTarget target;
+    if (const std::optional<FileError> error = CheckSaveTarget(name, &target))
+        return failed(*error);
+    if (target.exists &&
         !Prompts::current().askYesNo(this, QStringLiteral("Файл существует. Заменить?")))
         return;
-    const LogSaveResult result = m_log->SaveToFile(name);
-    if (!result) {
-        ShowMessage(true, QStringLiteral("Не удалось сохранить протокол обмена в файл \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(name), result.reason));
-    }
+    if (const std::optional<FileError> error = m_log->SaveToFile(name)) failed(*error);
 }

@@ -185,8 +185,7 @@ void TMainForm::FormCreate() {
     FIsFwRus = true;
     FSpeed = 0;
     FPort.clear();
-    const QString ini = CurrentIniPath();
-    if (!ini.isEmpty() && QFileInfo::exists(ini)) LoadSettingsFile(ini);
+    LoadCurrentIni();
 }
 
 bool TMainForm::FormClose() {

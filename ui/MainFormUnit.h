@@ -56,10 +56,12 @@ public:
     DeviceSettings CurrentSettings() const;          // the state of the settings controls
     void ShowSettings(const DeviceSettings& set);    // sets the controls
     bool SaveSettingsFile(const QString& FileName);  // false (and reported) when it failed
-    void LoadSettingsFile(const QString& FileName);
+    bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
-    QString CurrentIniPath() const;  // where "current.ini" is kept
+    // Where "current.ini" is kept: beside the executable when that file and folder are the
+    // user's to write, else the user's settings folder, else the user's runtime folder.
+    QString CurrentIniPath() const;
 
     // Firmware upload.
     void BtnFwLoadClick();
@@ -94,6 +96,9 @@ protected:
 private:
     void FormCreate();
     bool FormClose();  // false: the close is abandoned
+    // Loads "current.ini" from where it is kept, or from where an earlier run kept it; says
+    // in the status bar when it is kept elsewhere than beside the executable.
+    void LoadCurrentIni();
 
     // Per-subsystem set-up, called once from the constructor in this order.
     void InitCommands();

@@ -15,6 +15,7 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "support/CliRun.h"
+#include "support/FileKinds.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 
@@ -70,6 +71,9 @@ private slots:
     void write_incompleteFile_sendsNoSettings_data();
     void write_incompleteFile_sendsNoSettings();
     void write_fileWithoutSettings_sendsNothing();
+    void read_outOverFileTooBigToKeep_sendsNothing();
+    void otherUser_outWhereOnlyTheFileMayBeWritten_data();
+    void otherUser_outWhereOnlyTheFileMayBeWritten();
     void defaults_writesTheProgramsDefaultFile();
     void flash_moduleHoldsImageByteForByte_data();
     void flash_moduleHoldsImageByteForByte();
@@ -179,6 +183,70 @@ void tst_cli::write_fileWithoutSettings_sendsNothing() {
     QVERIFY2(run.err.contains(QStringLiteral("нет настроек")), qPrintable(run.err));
     QVERIFY(Mark(*m_sim));
     QCOMPARE(m_sim->received(), QStringList{"+v"});
+}
+
+// The other sections of an old settings file are kept by a save, so one that cannot be read
+// is not replaced: found out before the module is read, not after.
+void tst_cli::read_outOverFileTooBigToKeep_sendsNothing() {
+    QVERIFY(startSim({"--no-pace"}));
+    QVERIFY(WriteAll(path("big.ini"), "[Other]\r\n" + QByteArray(17 << 20, ';')));
+    const QString before = files::StateOf(path("big.ini"));
+    const CliRun run = RunCli({"read", "--port", m_sim->portName(), "--out", path("big.ini")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 6);
+    QCOMPARE(
+        Lines(run.err).value(0),
+        QStringLiteral("Не удалось записать файл %1: файл больше 16 МиБ").arg(path("big.ini")));
+    QVERIFY(Mark(*m_sim));
+    QCOMPARE(m_sim->received(), QStringList{"+v"});
+    QCOMPARE(files::StateOf(path("big.ini")), before);
+}
+
+void tst_cli::otherUser_outWhereOnlyTheFileMayBeWritten_data() {
+    QTest::addColumn<QString>("name");  // in DIR
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("its writable file in a folder it cannot write: overwritten in place")
+        << "locked/kept.ini" << 0 << "";
+    QTest::newRow("a new file in a folder it cannot write")
+        << "locked/new.ini" << 6 << "папка защищена от записи";
+    QTest::newRow("root's file in a shared sticky folder")
+        << "shared/roots.ini" << 6 << "файл защищён от записи";
+}
+
+// Run as an unprivileged user, whom the system itself refuses what root would be allowed.
+void tst_cli::otherUser_outWhereOnlyTheFileMayBeWritten() {
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    if (!files::OtherUser()) QSKIP("needs root for another user");
+    QVERIFY(files::SetMode(m_dir->path(), 0755));
+    QVERIFY(QDir(m_dir->path()).mkpath("locked"));
+    QVERIFY(QDir(m_dir->path()).mkpath("shared"));
+    QVERIFY(files::SetMode(path("shared"), 01777));
+    const QByteArray other = "[Other]\r\nk=v\r\n";
+    QVERIFY(WriteAll(path("locked/kept.ini"), other));
+    QVERIFY(files::SetMode(path("locked/kept.ini"), 0666));
+    QVERIFY(WriteAll(path("shared/roots.ini"), other));
+    const QString before = files::StateOf(path(name));
+
+    QString output;
+    const int exit = files::RunAsOtherUser(QStringLiteral(ULVARN_CLI_PATH),
+                                           {"defaults", "--out", path(name)}, &output);
+
+    QVERIFY2(exit == status, qPrintable(output));
+    if (status == 0) {
+        // The same file, root's still, with its other section and the defaults after it.
+        const QString after = files::StateOf(path(name));
+        QCOMPARE(after.section(" sha256 ", 0, 0), before.section(" sha256 ", 0, 0));
+        const QByteArray saved = ReadAll(path(name));
+        QVERIFY(saved.startsWith(other + "\r\n[Connect]\r\nComPort=COM1\r\n"));
+        QVERIFY(saved.endsWith("cbHSCount=2\r\ncbSpeed=3\r\n"));
+    } else {
+        QVERIFY2(output.contains(path(name) + ": " + message), qPrintable(output));
+        QCOMPARE(files::StateOf(path(name)), before);
+    }
+    QCOMPARE(QDir(path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.ini"});
 }
 
 void tst_cli::ports_listsTheSimulatedPort() {

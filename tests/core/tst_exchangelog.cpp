@@ -16,9 +16,9 @@
 #include <cstring>
 #endif
 
+#include "support/TestFiles.h"
 #include "ui/ExchangeLog.h"
 #include "ui/TimeFuncs.h"
-#include "support/TestFiles.h"
 
 namespace {
 
@@ -252,8 +252,8 @@ void tst_exchangelog::save_writesLinesWithCrLfInCodePage() {
     const QString path = m_dir->filePath(QStringLiteral("out.log"));
     QVERIFY(WriteAll(path, QByteArray(5000, 'x')));  // an existing file is replaced
 
-    const LogSaveResult result = m_log->SaveToFile(path);
-    QVERIFY2(result.ok, qPrintable(result.reason));
+    const std::optional<FileError> error = m_log->SaveToFile(path);
+    QVERIFY2(!error, error ? qPrintable(error->reason) : "");
     QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("out.log")});
 }
@@ -270,9 +270,10 @@ void tst_exchangelog::save_unwritableTarget_reportsReason() {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("adir")));
     fill({QStringLiteral("one"), QStringLiteral("two")});
 
-    const LogSaveResult result = m_log->SaveToFile(m_dir->filePath(relativePath));
-    QVERIFY(!result.ok);
-    QVERIFY(!result.reason.isEmpty());
+    const std::optional<FileError> error = m_log->SaveToFile(m_dir->filePath(relativePath));
+    QVERIFY(error.has_value());
+    QCOMPARE(error->path, m_dir->filePath(relativePath));
+    QVERIFY(!error->reason.isEmpty());
     QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("plain"))), QByteArray("keep"));
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("adir"))).isDir());
     QCOMPARE(m_log->Count(), 2);
@@ -300,12 +301,12 @@ void tst_exchangelog::save_failingWrite_leavesOldFileIntact() {
     rlimit small = saved;
     small.rlim_cur = rlim_t(limit);
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const LogSaveResult result = m_log->SaveToFile(path);
+    const std::optional<FileError> error = m_log->SaveToFile(path);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    QVERIFY(!result.ok);
-    QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QVERIFY(error.has_value());
+    QCOMPARE(error->reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(ReadAll(path), QByteArray("old contents\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("old.log")});
 #else

@@ -24,6 +24,10 @@ private slots:
     void sectionHasKeys_data();
     void sectionHasKeys();
     void write_keepsForeignBytesOfOtherLines();
+    void readString_quotedValues_data();
+    void readString_quotedValues();
+    void utf16_readAndWrittenBackInItsEncoding_data();
+    void utf16_readAndWrittenBackInItsEncoding();
 };
 
 void TestIniFile::readInteger_data() {
@@ -191,6 +195,65 @@ void TestIniFile::write_keepsForeignBytesOfOtherLines() {
     IniFile marked = IniFile::FromBytes("\xEF\xBB\xBF[s]\r\nk=1\r\n");
     marked.WriteString("s", "k", "2");
     QCOMPARE(marked.ToBytes(), QByteArray("\xEF\xBB\xBF[s]\r\nk=2\r\n"));
+}
+
+void TestIniFile::readString_quotedValues_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("double quotes") << QByteArray("v=\"COM3\"") << "COM3";
+    QTest::newRow("single quotes") << QByteArray("v='COM3'") << "COM3";
+    QTest::newRow("blanks outside the quotes") << QByteArray("v =  \" COM 3 \"  ") << " COM 3 ";
+    QTest::newRow("empty in quotes") << QByteArray("v=\"\"") << "";
+    QTest::newRow("one pair only") << QByteArray("v=\"\"x\"\"") << "\"x\"";
+    QTest::newRow("quotes that do not match") << QByteArray("v=\"COM3'") << "\"COM3'";
+    QTest::newRow("quote at one end") << QByteArray("v=\"COM3") << "\"COM3";
+    QTest::newRow("a lone quote") << QByteArray("v=\"") << "\"";
+    QTest::newRow("quotes inside") << QByteArray("v=a\"b\"") << "a\"b\"";
+}
+
+void TestIniFile::readString_quotedValues() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    const IniFile file = IniFile::FromBytes("[s]\r\n" + line + "\r\n");
+    QCOMPARE(file.ReadString("s", "v", "default"), expected);
+    // An integer in quotes reads as the integer.
+    const IniFile number = IniFile::FromBytes("[s]\r\nn=\"1\"\r\nh='0x1A'\r\n");
+    QCOMPARE(number.ReadInteger("s", "n", 7), 1);
+    QCOMPARE(number.ReadInteger("s", "h", 7), 26);
+}
+
+void TestIniFile::utf16_readAndWrittenBackInItsEncoding_data() {
+    QTest::addColumn<bool>("little");
+    QTest::newRow("little endian (Notepad's Unicode)") << true;
+    QTest::newRow("big endian") << false;
+}
+
+void TestIniFile::utf16_readAndWrittenBackInItsEncoding() {
+    QFETCH(bool, little);
+    const auto utf16 = [little](const QString& text) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : text) {
+            const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        return bytes;
+    };
+    IniFile file = IniFile::FromBytes(
+        utf16(QStringLiteral("[Примечание]\r\nкто=Иван\r\n[Connect]\r\nComPort=COM4\r\n")));
+    QCOMPARE(file.ReadString("connect", "comport", ""), QStringLiteral("COM4"));
+    QCOMPARE(file.ReadString("Примечание", "кто", ""), QStringLiteral("Иван"));
+
+    file.WriteString("Connect", "ComPort", "COM5");
+    file.WriteInteger("formCommon", "cbSpeed", 3);
+    QCOMPARE(file.ToBytes(), utf16(QStringLiteral("[Примечание]\r\nкто=Иван\r\n[Connect]\r\n"
+                                                  "ComPort=COM5\r\n\r\n[formCommon]\r\n"
+                                                  "cbSpeed=3\r\n")));
+
+    // A mark that is only the text's first character stays one.
+    const QByteArray twice = utf16(QStringLiteral("\uFEFF[s]\r\nk=1\r\n"));
+    QCOMPARE(IniFile::FromBytes(twice).ToBytes(), twice);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

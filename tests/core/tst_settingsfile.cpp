@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "settings/SettingsFile.h"
+#include "support/FileKinds.h"
 #include "support/TestFiles.h"
 
 using Mutation = void (*)(DeviceSettings&);
@@ -97,6 +98,9 @@ private slots:
     void save_keepsOtherSectionsAndMovesOwnAfterThem();
     void save_failure_leavesPreviousFileAndNamesIt_data();
     void save_failure_leavesPreviousFileAndNamesIt();
+    void save_intoUtf16File_keepsItsEncodingAndOtherSections();
+    void load_refused_leavesPortAndSettings_data();
+    void load_refused_leavesPortAndSettings();
     void withIniExtension_data();
     void withIniExtension();
 
@@ -129,7 +133,7 @@ void TestSettingsFile::save_defaults_writesTheKeysInOrder() {
 
     QString loadedPort = "before";
     DeviceSettings loaded = Distinct();
-    LoadSettings(path, loadedPort, loaded);
+    QVERIFY(!LoadSettings(path, loadedPort, loaded));
     QCOMPARE(loadedPort, QStringLiteral("COM1"));
     QVERIFY(loaded == DeviceSettings::Defaults());
 }
@@ -201,7 +205,7 @@ void TestSettingsFile::load() {
 
     QString loadedPort = "before";
     DeviceSettings loaded = Distinct();
-    LoadSettings(path, loadedPort, loaded);
+    QVERIFY(!LoadSettings(path, loadedPort, loaded));
 
     DeviceSettings want = NothingRead();
     expected(want);
@@ -221,7 +225,7 @@ void TestSettingsFile::saveLoad_entriesWithoutChoiceComeBack() {
 
     QString port;
     DeviceSettings loaded;
-    LoadSettings(path, port, loaded);
+    QVERIFY(!LoadSettings(path, port, loaded));
     QCOMPARE(port, QStringLiteral("/dev/ttyUSB0"));
     QVERIFY(loaded == set);
     const IniFile file = IniFile::FromBytes(ReadAll(path));
@@ -263,6 +267,9 @@ void TestSettingsFile::save_failure_leavesPreviousFileAndNamesIt_data() {
     QTest::newRow("a folder stands where the file should be") << "folder";
     QTest::newRow("the folder's parent is a regular file") << "parent";
     QTest::newRow("the disk refuses the new contents") << "size limit";
+    QTest::newRow("a named pipe stands where the file should be") << "fifo";
+    QTest::newRow("the old file is too big to keep its other sections") << "huge";
+    QTest::newRow("the old file is write-protected") << "read-only";
 }
 
 void TestSettingsFile::save_failure_leavesPreviousFileAndNamesIt() {
@@ -275,11 +282,19 @@ void TestSettingsFile::save_failure_leavesPreviousFileAndNamesIt() {
     } else if (how == "parent") {
         WriteAll(m_dir->filePath("plain"), "x");
         path = m_dir->filePath("plain/settings.ini");
+    } else if (how == "fifo") {
+        QVERIFY(files::MakeFifo(path));
+    } else if (how == "huge") {
+        QVERIFY(WriteAll(path, previous + QByteArray(kMaxReadBytes, ';')));
+    } else if (how == "read-only") {
+        QVERIFY(WriteAll(path, previous));
+        QVERIFY(files::SetMode(path, 0444));
     } else {
         WriteAll(path, previous);
         limit = std::make_unique<FileSizeLimit>(previous.size() + 16);
     }
     const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden);
+    const QString state = files::StateOf(path);
 
     const std::optional<FileError> error = SaveSettings(path, "COM1", DeviceSettings::Defaults());
     limit.reset();
@@ -289,8 +304,62 @@ void TestSettingsFile::save_failure_leavesPreviousFileAndNamesIt() {
     QVERIFY(!error->reason.isEmpty());
     // No half-written file and no temporary file left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
-    if (how == "size limit") QCOMPARE(ReadAll(path), previous);
-    if (how == "folder") QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(files::StateOf(path), state);
+}
+
+void TestSettingsFile::save_intoUtf16File_keepsItsEncodingAndOtherSections() {
+    const QString path = m_dir->filePath("unicode.ini");
+    const QString text = QStringLiteral("[Заметки]\r\nобъект=Склад №2\r\n");
+    QByteArray bytes("\xFF\xFE");
+    bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QVERIFY(WriteAll(path, bytes));
+
+    QVERIFY(!SaveSettings(path, "COM3", Distinct()));
+
+    const QByteArray saved = ReadAll(path);
+    QVERIFY(saved.startsWith("\xFF\xFE"));
+    QCOMPARE(saved.size() % 2, 0);
+    const QString decoded = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(saved.constData() + 2), (saved.size() - 2) / 2);
+    QVERIFY2(decoded.startsWith(text), qPrintable(decoded));
+    QVERIFY(decoded.contains(QStringLiteral("[Connect]\r\nComPort=COM3\r\n")));
+    QString port;
+    DeviceSettings loaded;
+    QVERIFY(!LoadSettings(path, port, loaded));
+    QCOMPARE(port, QStringLiteral("COM3"));
+    QVERIFY(loaded == Distinct());
+}
+
+void TestSettingsFile::load_refused_leavesPortAndSettings_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "fifo"
+                                << "не является обычным файлом";
+    QTest::newRow("17 MiB") << "huge"
+                            << "файл больше 16 МиБ";
+    QTest::newRow("folder") << "folder"
+                            << "это папка";
+}
+
+void TestSettingsFile::load_refused_leavesPortAndSettings() {
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    const QString path = m_dir->filePath("source.ini");
+    if (how == "fifo") QVERIFY(files::MakeFifo(path));
+    if (how == "huge") QVERIFY(WriteAll(path, kDefaultsFile + QByteArray(17 << 20, ';')));
+    if (how == "folder") QVERIFY(QDir().mkpath(path));
+
+    QString port = "COM9";
+    DeviceSettings set = Distinct();
+    const std::optional<FileError> error = LoadSettings(path, port, set);
+
+    QVERIFY(error.has_value());
+    QCOMPARE(error->path, path);
+    QVERIFY2(error->reason.startsWith(reason), qPrintable(error->reason));
+    QCOMPARE(port, QStringLiteral("COM9"));
+    QVERIFY(set == Distinct());
+    QCOMPARE(SettingsLoadFailure(*error),
+             QStringLiteral("Не удалось прочитать файл настроек %1: %2").arg(path, error->reason));
 }
 
 void TestSettingsFile::withIniExtension_data() {

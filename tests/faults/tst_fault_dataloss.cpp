@@ -1,7 +1,7 @@
 // Nothing the user has is lost when something fails: a log save that fails keeps the file it
-// would have replaced, an unwritable "current.ini" keeps the window and its connection, and
-// the lines of an exchange that ends in a lost device all reach the log pane. Through the
-// real main window, its worker and the module simulator on a pseudo-terminal.
+// would have replaced, a "current.ini" that cannot be written keeps the window and its
+// connection, and the lines of an exchange that ends in a lost device all reach the log pane.
+// Through the real main window, its worker and the module simulator on a pseudo-terminal.
 #include <sys/resource.h>
 
 #include <QDir>
@@ -45,7 +45,7 @@ private slots:
     void init();
     void cleanup();
 
-    void currentIniUnwritable_closeRefusedConnectionKept_exitStillEnds();
+    void currentIniSaveFails_closeRefusedConnectionKept_exitStillEnds();
     void logSaveFails_previousFileKeptByteForByte();
     void deviceGone_midSettingsExchange_everyLoggedLineReachesPane_data();
     void deviceGone_midSettingsExchange_everyLoggedLineReachesPane();
@@ -60,9 +60,10 @@ void tst_fault_dataloss::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // Whatever an earlier run left beside the executable must not decide this one's start.
-    m_ini = WindowRig().window->CurrentIniPath();
+    m_ini = QCoreApplication::applicationDirPath() + "/current.ini";
     if (QFileInfo(m_ini).isDir()) QVERIFY(QDir(m_ini).removeRecursively());
     QFile::remove(m_ini);
+    QCOMPARE(WindowRig().window->CurrentIniPath(), m_ini);
 }
 
 void tst_fault_dataloss::cleanup() {
@@ -70,21 +71,25 @@ void tst_fault_dataloss::cleanup() {
     m_dir.reset();
 }
 
-void tst_fault_dataloss::currentIniUnwritable_closeRefusedConnectionKept_exitStillEnds() {
+void tst_fault_dataloss::currentIniSaveFails_closeRefusedConnectionKept_exitStillEnds() {
     WindowRig rig;
     SimProcess sim({"--no-pace"});
     QVERIFY(rig.connectTo(sim));
     const qsizetype linesBefore = sim.received().size();
-    // A folder stands where the file should be: no one, root included, can write it.
-    QVERIFY(QDir().mkpath(m_ini + "/in-the-way"));
+    QVERIFY(WriteAll(m_ini, "[Other]\r\nkept=1\r\n"));
+    const QByteArray previous = ReadAll(m_ini);
 
-    QVERIFY(!rig.window->close());
+    // A full disk, the one failure another folder would not get round.
+    {
+        FileSizeLimit full(previous.size() + 8);
+        QVERIFY(!rig.window->close());
+    }
     QVERIFY(rig.window->isVisible());
     QCOMPARE(rig.prompts.messages.size(), 1);
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
     QVERIFY2(rig.prompts.lastMessage().contains(QDir::toNativeSeparators(m_ini)),
              qPrintable(rig.prompts.lastMessage()));
-    QVERIFY(QFileInfo(m_ini).isDir());
+    QCOMPARE(ReadAll(m_ini), previous);
 
     // The connection is up and works: a settings read goes out and is decoded.
     QVERIFY(rig.window->Thread() != nullptr);

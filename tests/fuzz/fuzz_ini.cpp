@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
@@ -91,11 +92,20 @@ std::optional<QString> RawValue(const IniFile& file, const QString& section, con
     return value;
 }
 
+// What a file holds, line by line in bytes: a UTF-16 file as UTF-8, without its mark.
+QByteArray TextOf(const QByteArray& bytes) {
+    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) return bytes;
+    QStringDecoder decoder(
+        bytes.startsWith("\xFF") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+        QStringConverter::Flag::ConvertInitialBom);
+    return QString(decoder.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+}
+
 // The lines outside the two sections of the tool, blank lines at the end left out.
 QList<QByteArray> OtherLines(IniFile file) {
     file.EraseSection(kConnect);
     file.EraseSection(kCommon);
-    QList<QByteArray> lines = file.ToBytes().split('\n');
+    QList<QByteArray> lines = TextOf(file.ToBytes()).split('\n');
     for (QByteArray& line : lines) line.chop(1);
     while (!lines.isEmpty() && lines.constLast().trimmed().isEmpty()) lines.removeLast();
     return lines;
@@ -175,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteSettings(third, port2, set2);
     FUZZ_CHECK_MSG(third.ToBytes() == second, Shown(second) + u'\n' + Shown(third.ToBytes()));
 
-    QStringList lines = QString::fromUtf8(second).split(QStringLiteral("\r\n"));
+    QStringList lines = QString::fromUtf8(TextOf(second)).split(QStringLiteral("\r\n"));
     FUZZ_CHECK(lines.constLast().isEmpty());
     lines.removeLast();
     const qsizetype header = lines.lastIndexOf(QStringLiteral("[Connect]"));

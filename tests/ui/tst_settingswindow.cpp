@@ -14,13 +14,13 @@
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsModel.h"
 #include "support/SimProcess.h"
+#include "support/TestFiles.h"
+#include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
-#include "support/TestFiles.h"
-#include "support/TestText.h"
 
 using Mutation = void (*)(DeviceSettings&);
 Q_DECLARE_METATYPE(Mutation)
@@ -63,7 +63,7 @@ private slots:
     void requestsWhileReadAfterConnect_runInOrderAndNoneIsLost();
     void defaults_setControlsAndSendNothing();
     void close_writesCurrentIniAndReopenFindsIt();
-    void close_currentIniUnwritable_abandonsClose();
+    void close_currentIniCannotBeWritten_abandonsClose();
     void saveByDialog_data();
     void saveByDialog();
     void saveFailure_namesFileAndKeepsPreviousFile();
@@ -95,12 +95,12 @@ void tst_settingswindow::init() {
         ui->SpeedCombo->setCurrentIndex(3);
         return int(QDialog::Accepted);
     });
-    m_window = std::make_unique<TMainForm>();
     // Whatever an earlier run left must not decide this test's start.
-    const QString ini = m_window->CurrentIniPath();
+    const QString ini = QCoreApplication::applicationDirPath() + "/current.ini";
     if (QFileInfo(ini).isDir()) QDir(ini).removeRecursively();
     QFile::remove(ini);
     m_window = std::make_unique<TMainForm>();
+    QCOMPARE(m_window->CurrentIniPath(), ini);
     m_window->show();
 }
 
@@ -432,18 +432,20 @@ void tst_settingswindow::close_writesCurrentIniAndReopenFindsIt() {
     QVERIFY(m_prompts->messages.isEmpty());
 }
 
-void tst_settingswindow::close_currentIniUnwritable_abandonsClose() {
+// A full disk is the one failure no other folder gets round: the close stays abandoned.
+void tst_settingswindow::close_currentIniCannotBeWritten_abandonsClose() {
     const QString ini = m_window->CurrentIniPath();
-    QVERIFY(QDir().mkpath(ini + "/in-the-way"));
-
-    QVERIFY(!m_window->close());
+    {
+        FileSizeLimit full(16);
+        QVERIFY(!m_window->close());
+    }
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages[0].kind, MessageKind::Error);
     QVERIFY2(m_prompts->lastMessage().contains(QDir::toNativeSeparators(ini)),
              qPrintable(m_prompts->lastMessage()));
+    QVERIFY(!QFileInfo::exists(ini));
 
-    QVERIFY(QDir(ini).removeRecursively());
     QVERIFY(m_window->close());
     QVERIFY(QFileInfo(ini).isFile());
 }
@@ -455,13 +457,17 @@ void tst_settingswindow::saveByDialog_data() {
     QTest::addColumn<QString>("written");       // empty: nothing written
 
     QTest::newRow("no extension") << "set" << QStringList{} << -1 << "set.ini";
-    QTest::newRow("no extension, only set.ini exists: no question")
-        << "set" << QStringList{"set.ini"} << -1 << "set.ini";
-    QTest::newRow("no extension, set exists, Yes") << "set" << QStringList{"set"} << 1 << "set.ini";
-    QTest::newRow("no extension, set exists, No") << "set" << QStringList{"set"} << 0 << "";
+    // Asked about the file written, after ".ini" is added.
+    QTest::newRow("no extension, set.ini exists, Yes")
+        << "set" << QStringList{"set.ini"} << 1 << "set.ini";
+    QTest::newRow("no extension, set.ini exists, No") << "set" << QStringList{"set.ini"} << 0 << "";
+    QTest::newRow("no extension, only set exists: no question")
+        << "set" << QStringList{"set"} << -1 << "set.ini";
     QTest::newRow(".Ini exists, Yes") << "set.Ini" << QStringList{"set.Ini"} << 1 << "set.Ini";
     QTest::newRow(".ini exists, No") << "set.ini" << QStringList{"set.ini"} << 0 << "";
     QTest::newRow(".txt") << "set.txt" << QStringList{} << -1 << "set.txt.ini";
+    QTest::newRow(".txt, set.txt.ini exists, No")
+        << "set.txt" << QStringList{"set.txt", "set.txt.ini"} << 0 << "";
     QTest::newRow("cancelled") << "" << QStringList{} << -1 << "";
 }
 

@@ -1,0 +1,364 @@
+// Every save of the program against every kind of thing that can stand where its file
+// should be, and every load against every kind of source: the window's settings and log
+// saves, current.ini at close and at start, the settings load, and the real ulvarn-cli's
+// --out, --log and write against the module simulator. A save replaces only a regular file it
+// may replace, a load never hangs or reads past its limit, every refusal names the file and
+// why, and nothing of the old file is lost (its state and checksum are compared).
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "WindowRig.h"
+#include "device/COMUtils.h"
+#include "settings/DeviceCodec.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFile.h"
+#include "support/FileKinds.h"
+#include "support/TestFiles.h"
+#include "support/TestText.h"
+#include "ui/ExchangeLog.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_MainFormUnit.h"
+
+using files::Source;
+using files::Target;
+Q_DECLARE_METATYPE(files::Target)
+Q_DECLARE_METATYPE(files::Source)
+
+namespace {
+
+enum class Save { SettingsDialog, LogDialog, CurrentIniClose, CliOut, CliLog };
+enum class Load { SettingsDialog, CurrentIniStart, CliWrite };
+
+const char* SaveName(Save save) {
+    switch (save) {
+        case Save::SettingsDialog:
+            return "settings save";
+        case Save::LogDialog:
+            return "log save";
+        case Save::CurrentIniClose:
+            return "current.ini at close";
+        case Save::CliOut:
+            return "cli --out";
+        case Save::CliLog:
+            break;
+    }
+    return "cli --log";
+}
+
+const char* LoadName(Load load) {
+    switch (load) {
+        case Load::SettingsDialog:
+            return "settings load";
+        case Load::CurrentIniStart:
+            return "current.ini at start";
+        case Load::CliWrite:
+            break;
+    }
+    return "cli write";
+}
+
+bool IsSettings(Save save) {
+    return save != Save::LogDialog && save != Save::CliLog;
+}
+bool IsCli(Save save) {
+    return save == Save::CliOut || save == Save::CliLog;
+}
+
+// Another program's section in an old settings file: a settings save must keep it.
+const QByteArray kOldSettings = "[Other]\r\nkept=1\r\n";
+const QByteArray kOldLog = "2001.01.01 00:00:00.000 $$$: \r\nthe previous log\r\n";
+
+// Every entry chosen, so a write to the module reads back the same.
+DeviceSettings Complete() {
+    DeviceSettings s;
+    s.RBlenHS.choose(0);
+    s.RBlenKO.choose(4);
+    s.RBnum.choose(1);
+    s.RBwaitKO.choose(0);
+    s.RBup.choose(1);
+    s.RBwaitHS.choose(5);
+    s.HShCountCB.setIndex(11);
+    s.RBzum.choose(0);
+    s.SpeedCB.setIndex(1);
+    s.CBhs = {ListIndex(16, 0), ListIndex(16, 15), ListIndex(16, 7)};
+    return s;
+}
+
+QByteArray CompleteFile() {
+    IniFile file;
+    WriteSettings(file, QStringLiteral("COM7"), Complete());
+    return file.ToBytes();
+}
+
+struct CliRun {
+    bool finished = false;
+    int status = -1;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(ULVARN_CLI_PATH), args);
+    CliRun run;
+    if (!process.waitForStarted()) return run;
+    run.finished = process.waitForFinished(60000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A line sent after the tool has ended: whatever the tool sent comes before it.
+bool Mark(SimProcess& sim) {
+    PortHandle handle = INVALID_PORT_HANDLE;
+    if (!OpenPort(sim.portName().toStdString(), 19200, handle)) return false;
+    const bool written = WritePortText(handle, "+v\r") == 3;
+    ClosePort(handle);
+    return written && sim.waitForReceivedLine(QStringLiteral("+v"), 5000);
+}
+
+QString ExeFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+QString ExePlace() {
+    return ExeFolder() + "/current.ini";
+}
+
+}  // namespace
+
+class tst_fault_files : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void save_everyTargetEverySave_data();
+    void save_everyTargetEverySave();
+    void load_everySourceEveryLoad_data();
+    void load_everySourceEveryLoad();
+
+private:
+    QString configPlace() const {
+        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/current.ini";
+    }
+    // Puts target where the save goes; for current.ini in the program's folder, with another
+    // user's link planted in it as in a shared program folder.
+    std::optional<files::Planted> plant(Save save, Target target);
+    void clearProgramFolder();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_fault_files::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath("config")));
+    clearProgramFolder();
+}
+
+void tst_fault_files::cleanup() {
+    clearProgramFolder();
+    m_dir.reset();
+}
+
+void tst_fault_files::clearProgramFolder() {
+    QVERIFY(files::SetMode(ExeFolder(), 0755));
+    const QFileInfoList left =
+        QDir(ExeFolder()).entryInfoList({"current.ini*"}, QDir::AllEntries | QDir::System);
+    for (const QFileInfo& entry : left) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+std::optional<files::Planted> tst_fault_files::plant(Save save, Target target) {
+    const QByteArray old = IsSettings(save) ? kOldSettings : kOldLog;
+    if (save != Save::CurrentIniClose)
+        return files::Plant(target, m_dir->path(), IsSettings(save) ? "x.ini" : "x.log", old);
+    if (target != Target::ForeignLink) return files::Plant(target, ExeFolder(), "current.ini", old);
+    const QString victim = m_dir->filePath("notes");
+    if (!WriteAll(victim, old) || !files::SetMode(victim, 0600) ||
+        !files::SetMode(m_dir->path(), 0755) || !files::SetMode(ExeFolder(), 01777) ||
+        files::RunAsOtherUser("ln", {"-s", victim, ExePlace()}) != 0)
+        return std::nullopt;
+    return files::Planted{ExePlace(), victim};
+}
+
+void tst_fault_files::save_everyTargetEverySave_data() {
+    QTest::addColumn<Save>("save");
+    QTest::addColumn<Target>("target");
+    for (Save save : {Save::SettingsDialog, Save::LogDialog, Save::CurrentIniClose, Save::CliOut,
+                      Save::CliLog}) {
+        for (Target target : files::AllTargets()) {
+            QTest::addRow("%s: %s", SaveName(save), files::TargetName(target)) << save << target;
+        }
+    }
+}
+
+void tst_fault_files::save_everyTargetEverySave() {
+    QFETCH(Save, save);
+    QFETCH(Target, target);
+    if (target == Target::ForeignLink && !files::OtherUser()) QSKIP("needs root for another user");
+    const std::optional<files::Planted> planted = plant(save, target);
+    QVERIFY(planted);
+    const QString before = files::StateOfTarget(*planted);
+    const mode_t oldMode = files::ModeOf(planted->victim);
+    const bool allowed = files::SaveAllowed(target);
+    const QString shownPath = QDir::toNativeSeparators(planted->path);
+
+    if (IsCli(save)) {
+        SimProcess sim({"--no-pace", "--ignore-speed"});
+        QVERIFY(sim.start());
+        const QStringList args =
+            save == Save::CliOut
+                ? QStringList{"read", "--port", sim.portName(), "--out", planted->path}
+                : QStringList{"info", "--port", sim.portName(), "--log", planted->path};
+        const CliRun run = RunCli(args);
+        QVERIFY(run.finished);
+        if (allowed) {
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            QVERIFY(sim.waitForReceivedLine("+rb", 5000));
+        } else {
+            QCOMPARE(run.status, 6);
+            QVERIFY2(run.err.contains(shownPath) && run.err.contains(files::RefusalWords(target)),
+                     qPrintable(run.err));
+            // Checked before the port was opened: the module got nothing.
+            QVERIFY(Mark(sim));
+            QCOMPARE(sim.received(), QStringList{"+v"});
+        }
+    } else {
+        fault::WindowRig rig;
+        rig.prompts.clear();  // what the start said of an odd current.ini is another test's
+        if (save == Save::CurrentIniClose) {
+            rig.window->ShowSettings(Complete());
+            QVERIFY(rig.window->close());
+            QCOMPARE(rig.prompts.messages.size(), 0);
+            // Where the save may not go, it went to the user's settings folder instead.
+            const QString kept = allowed ? planted->victim : configPlace();
+            IniFile file;
+            QVERIFY(!file.Load(kept));
+            QVERIFY(file.SectionHasKeys("formCommon"));
+        } else {
+            rig.prompts.answerSave(planted->path);
+            rig.prompts.answerQuestion(true);
+            if (save == Save::SettingsDialog) {
+                rig.window->ShowSettings(Complete());
+                rig.form()->BtnSaveSet->trigger();
+            } else {
+                rig.window->LogStore()->Post("2026.01.02 03:04:05.006 $$$: ");
+                rig.window->LogStore()->Post("2026.01.02 03:04:05.007 #com<<-: +v");
+                rig.window->LogStore()->Drain();
+                rig.window->mnuSaveClick();
+            }
+            const bool existed = target != Target::Missing;
+            QCOMPARE(rig.prompts.questions, allowed && existed
+                                                ? QStringList{"Файл существует. Заменить?"}
+                                                : QStringList{});
+            if (allowed) {
+                QCOMPARE(rig.prompts.messages.size(), 0);
+            } else {
+                QCOMPARE(rig.prompts.messages.size(), 1);
+                QCOMPARE(rig.prompts.messages[0].kind, MessageKind::Error);
+                QVERIFY2(rig.prompts.lastMessage().contains(shownPath) &&
+                             rig.prompts.lastMessage().contains(files::RefusalWords(target)),
+                         qPrintable(rig.prompts.lastMessage()));
+            }
+        }
+    }
+
+    if (!allowed) {
+        QCOMPARE(files::StateOfTarget(*planted), before);
+        return;
+    }
+    const QByteArray saved = ReadAll(planted->victim);
+    if (IsSettings(save)) {
+        QVERIFY(saved.contains("[formCommon]"));
+        // The old file's other section is kept.
+        if (target != Target::Missing) QVERIFY(saved.startsWith(kOldSettings));
+    } else {
+        QVERIFY2(saved.contains("$$$: \r\n"), saved.constData());
+        QVERIFY(!saved.contains("the previous log"));
+    }
+    QCOMPARE(files::ModeOf(planted->victim),
+             target == Target::Missing ? files::DefaultFileMode() : oldMode);
+    if (target == Target::OwnLink) QVERIFY(QFileInfo(planted->path).isSymLink());
+}
+
+void tst_fault_files::load_everySourceEveryLoad_data() {
+    QTest::addColumn<Load>("load");
+    QTest::addColumn<Source>("source");
+    for (Load load : {Load::SettingsDialog, Load::CurrentIniStart, Load::CliWrite}) {
+        for (Source source : files::AllSources())
+            QTest::addRow("%s: %s", LoadName(load), files::SourceName(source)) << load << source;
+    }
+}
+
+void tst_fault_files::load_everySourceEveryLoad() {
+    QFETCH(Load, load);
+    QFETCH(Source, source);
+    const QString path = load == Load::CurrentIniStart ? ExePlace() : m_dir->filePath("job.ini");
+    QVERIFY(files::MakeSource(source, path, CompleteFile()));
+    const bool allowed = files::LoadAllowed(source);
+    const QString words = files::LoadRefusalWords(source);
+    const QString shownPath = QDir::toNativeSeparators(path);
+
+    if (load == Load::CliWrite) {
+        SimProcess sim({"--no-pace", "--ignore-speed", "--version", "VER 02.001.033"});
+        QVERIFY(sim.start());
+        const CliRun run = RunCli({"write", "--port", sim.portName(), path});
+        QVERIFY(run.finished);
+        if (allowed) {
+            QVERIFY2(run.status == 0, qPrintable(run.err));
+            const DeviceStrings held = EncodeSettings(Complete(), false);
+            QCOMPARE(sim.state().value("par"), held.StrPar);
+            QCOMPARE(sim.state().value("hs"), held.StrHS);
+        } else {
+            QCOMPARE(run.status, 6);
+            QVERIFY2(run.err.contains(shownPath) && run.err.contains(words), qPrintable(run.err));
+            QVERIFY(Mark(sim));
+            QCOMPARE(sim.received(), QStringList{"+v"});
+        }
+        return;
+    }
+
+    // For current.ini the file was there before the window: it is what the start found.
+    fault::WindowRig rig;
+    if (load == Load::SettingsDialog) {
+        rig.prompts.answerOpen(path);
+        rig.form()->BtnLoadSet->trigger();
+    }
+
+    if (allowed) {
+        QCOMPARE(rig.prompts.messages.size(), 0);
+        QCOMPARE(rig.window->Port(), QStringLiteral("COM7"));
+        QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(Complete()));
+    } else {
+        QCOMPARE(rig.prompts.messages.size(), 1);
+        QVERIFY2(rig.prompts.lastMessage().contains(shownPath) &&
+                     rig.prompts.lastMessage().contains(words),
+                 qPrintable(rig.prompts.lastMessage()));
+        QCOMPARE(rig.window->Port(), QString());
+        QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(DeviceSettings::Defaults()));
+    }
+    if (load == Load::CurrentIniStart && (source == Source::Utf16LE || source == Source::Utf16BE)) {
+        // The close writes it back in its own encoding.
+        QVERIFY(rig.window->close());
+        const QByteArray saved = ReadAll(path);
+        QVERIFY(saved.startsWith(source == Source::Utf16LE ? "\xFF\xFE" : "\xFE\xFF"));
+        QCOMPARE(IniFile::FromBytes(saved).ReadString("Connect", "ComPort", ""),
+                 QStringLiteral("COM7"));
+    }
+}
+
+QTEST_MAIN(tst_fault_files)
+#include "tst_fault_files.moc"
