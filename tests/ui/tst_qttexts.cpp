@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -109,7 +110,8 @@ void tst_qttexts::question_buttonsReadDaNet_andNoKeepsFile() {
     QStringList questionButtons;
     QString question;
     WindowWatch<QFileDialog> dialog([&](QFileDialog* shown) {
-        shown->selectFile(path);
+        // Typed, as a user would: selectFile() races the dialog's own reading of the folder.
+        shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
         auto* buttons = shown->findChild<QDialogButtonBox*>();
         for (QAbstractButton* button : buttons->buttons())
             if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
