@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
@@ -31,6 +32,13 @@ QMargins FrameMargins(const QWidget* window) {
 
 QSize WithMargins(QSize size, const QMargins& m) {
     return size.grownBy(m);
+}
+
+// The window's frame on the screen; its client rectangle while no frame is known.
+QRect FrameRect(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    if (handle == nullptr || handle->handle() == nullptr) return window->frameGeometry();
+    return QRect(handle->framePosition(), WithMargins(window->size(), handle->frameMargins()));
 }
 
 // Where the frame's top-left corner goes, for the frame of over and the size of the frame.
@@ -148,12 +156,6 @@ private:
 #endif
 
 }  // namespace
-
-QRect FrameRect(const QWidget* window) {
-    const QWindow* handle = window->windowHandle();
-    if (handle == nullptr || handle->handle() == nullptr) return window->frameGeometry();
-    return QRect(handle->framePosition(), WithMargins(window->size(), handle->frameMargins()));
-}
 
 void PlaceFrameFrom(QWidget* window, const QWidget* over, QPoint offset) {
     if (window == nullptr || over == nullptr) return;

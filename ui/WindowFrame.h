@@ -6,12 +6,8 @@
 #pragma once
 
 #include <QPoint>
-#include <QRect>
 
 class QWidget;
-
-// The window's frame on the screen; its client rectangle while no frame is known.
-QRect FrameRect(const QWidget* window);
 
 // Every time window is shown, its frame's top-left corner goes offset pixels right of and
 // below the top-left corner of the frame of over's window. Nothing happens while that is not
