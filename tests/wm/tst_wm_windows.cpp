@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -24,7 +23,6 @@
 #include "ui/MainFormUnit.h"
 #include "ui/Prompts.h"
 #include "ui_ConnectFormUnit.h"
-#include "ui_FrmSelectVersUnit.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
