@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "device/COMThreadUnit.h"
 #include "firmware/FirmwareBlocks.h"
 #include "ui/AppFont.h"
 #include "ui/MainFormUnit.h"
+#include "ui/WindowFrame.h"
 #include "ui_FrmFWupdateUnit.h"
 
 namespace {
@@ -24,6 +26,10 @@ TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
     ui->setupUi(this);
     // A dialog frame with a caption only: no system menu, no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Under X11 the flags above still get a title bar with all three buttons (openbox keeps
+    // them whatever the hints say), so there the window asks for a frame without title bar.
+    UseBareFrame(this);
+    CentreFrameOn(this, parent ? parent : mainForm);
     setFont(TahomaOfHeight(font(), 11));
     setFixedSize(kClientWidth, kClientHeight);
     ui->Label1->setFont(TahomaOfHeight(font(), 21));
@@ -102,6 +108,17 @@ void TFrmFWupdate::closeEvent(QCloseEvent* e) {
         return;
     }
     QDialog::closeEvent(e);
+}
+
+void TFrmFWupdate::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    // Some window managers still minimise through a window menu, and take the main window
+    // with the upload window: the program would vanish while the upload runs. Restored once
+    // the window system's change has been handled.
+    if (e->type() == QEvent::WindowStateChange && m_running && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (m_running && isMinimized()) showNormal();
+        });
 }
 
 void TFrmFWupdate::keyPressEvent(QKeyEvent* e) {

@@ -65,6 +65,8 @@ protected:
     // request nor Escape may end it.
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Nor may it be minimised.
+    void changeEvent(QEvent* e) override;
 
 public slots:
     void reject() override;

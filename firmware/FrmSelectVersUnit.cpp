@@ -4,6 +4,7 @@
 #include <QRadioButton>
 
 #include "ui/AppFont.h"
+#include "ui/WindowFrame.h"
 #include "ui_FrmSelectVersUnit.h"
 
 namespace {
@@ -31,6 +32,7 @@ TFrmSelectVers::TFrmSelectVers(QWidget* parent)
     connect(ui->RB_Eng, &QRadioButton::toggled, this, &TFrmSelectVers::RB_EngClick);
     connect(ui->Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    CentreFrameOn(this, parent);
     FormCreate();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/COMUtils.h"
+#include "ui/WindowFrame.h"
 #include "ui_ConnectFormUnit.h"
 
 // The picture lives in a static library: its resource must be registered by hand, or the
@@ -47,6 +48,7 @@ TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent), ui(new Ui::TConne
     connect(ui->UpdateButton, &QToolButton::clicked, this, &TConnectForm::UpdateButtonClick);
     connect(ui->SpeedCombo, &QComboBox::currentIndexChanged, this, &TConnectForm::SpeedComboChange);
     connect(ui->ConnectButton, &QPushButton::clicked, this, &QDialog::accept);
+    CentreFrameOn(this, parent);
     FormCreate();
 }
 

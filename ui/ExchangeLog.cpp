@@ -68,6 +68,22 @@ QString ExchangeLog::FormLine(const QString& stamp, const QString& aDir, const Q
     return line;
 }
 
+QString ExchangeLog::ShownText(const QString& line) {
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(line.begin(), line.end(), isControl)) return line;
+    QString shown = line;
+    for (QChar& c : shown) {
+        const char16_t code = c.unicode();
+        if (code == u'\r' || code == u'\n')
+            c = QChar(0x21B5);
+        else if (code < 0x20)
+            c = QChar(0x2400 + code);
+        else if (code == 0x7F)
+            c = QChar(0x2421);
+    }
+    return shown;
+}
+
 void ExchangeLog::Log(const QString& aLog, const QString& aDir) {
     Post(FormLine(GetTimeStamp(), aDir, aLog));
 }
@@ -219,5 +235,7 @@ int ExchangeLogWindow::rowCount(const QModelIndex& parent) const {
 
 QVariant ExchangeLogWindow::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_count) return {};
-    return m_log->data(m_log->index(m_first + index.row()), role);
+    const int row = m_first + index.row();
+    if (role == Qt::DisplayRole) return ExchangeLog::ShownText(m_log->Line(row));
+    return m_log->data(m_log->index(row), role);
 }

@@ -28,6 +28,10 @@ public:
     // stamp + " " + mark + ": " + text, the text without the characters of code 32 or less
     // at its ends; the mark as it is.
     static QString FormLine(const QString& stamp, const QString& aDir, const QString& aLog);
+    // A line as the pane shows it: CR and LF as "↵", the other control characters as their
+    // pictures (U+2400 …, DEL U+2421), so a reply with line ends inside stays on its one row.
+    // Only the shown text changes; the store and the saved file keep the characters.
+    static QString ShownText(const QString& line);
 
     // From any thread, without waiting for the owner's thread: forms the line with the time
     // stamp of the call and hands it over. Lines reach the store in the order of the calls,
@@ -80,7 +84,8 @@ private:
 };
 
 // The rows [First(), First() + rowCount()) of a log, for a list view: Qt's list view lays
-// out all of its rows again on every insertion, so it is given only the rows in sight.
+// out all of its rows again on every insertion, so it is given only the rows in sight. Its
+// display text is the line's ShownText.
 class ExchangeLogWindow : public QAbstractListModel {
     Q_OBJECT
 

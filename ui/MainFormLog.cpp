@@ -98,7 +98,8 @@ private:
         const QFontMetrics metrics(m_list->font());
         int widest = 0;
         for (int row = first; row <= last; ++row)
-            widest = std::max(widest, metrics.horizontalAdvance(m_log->Line(row)));
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(ExchangeLog::ShownText(m_log->Line(row))));
         m_log->RaiseExtent(widest + kExtentMargin);
         Sync(true);
     }

@@ -5,19 +5,23 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "ui/WindowFrame.h"
+
 namespace {
 
 class RealPrompts final : public Prompts {
 public:
     void message(QWidget* owner, MessageKind kind, const QString& text) override {
-        QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-                        QString(), text, QMessageBox::Ok, owner);
+        QMessageBox box(
+            kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+            QString(), text, QMessageBox::Ok, owner);
         place(box, owner);
         box.exec();
     }
 
     bool askYesNo(QWidget* owner, const QString& text) override {
-        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Yes | QMessageBox::No, owner);
+        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                        owner);
         place(box, owner);
         return box.exec() != QMessageBox::No;
     }
@@ -46,9 +50,7 @@ public:
 private:
     static void place(QMessageBox& box, QWidget* owner) {
         if (owner == nullptr) return;
-        QWidget* window = owner->window();
-        // The frame's top-left corner, as the window system reports the window's position.
-        box.move(window->frameGeometry().topLeft() + QPoint(100, 100));
+        PlaceFrameFrom(&box, owner, QPoint(100, 100));
     }
 };
 
@@ -57,14 +59,19 @@ Prompts* installed = nullptr;
 
 }  // namespace
 
-Prompts& Prompts::current() { return installed != nullptr ? *installed : realPrompts; }
+Prompts& Prompts::current() {
+    return installed != nullptr ? *installed : realPrompts;
+}
 
-void Prompts::install(Prompts* prompts) { installed = prompts; }
+void Prompts::install(Prompts* prompts) {
+    installed = prompts;
+}
 
 QString QtFileFilter(const QString& designedFilter) {
     const QStringList parts = designedFilter.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        filters << QStringLiteral("%1 (%2)").arg(
+            parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
     return filters.join(QStringLiteral(";;"));
 }

@@ -15,18 +15,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
 #include "support/SimProcess.h"
+#include "support/TestFiles.h"
+#include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/ExchangeLog.h"
 #include "ui/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
-#include "support/TestFiles.h"
-#include "support/TestText.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ private slots:
     void extent_growsToWidestLinePlusTen_neverShrinks();
     void barButton_heightsFollowWindowResizedByHand();
     void clear_removesEveryLineWithoutQuestion();
+    void controlCharactersInside_shownAsMarksOnOneRow_savedAsBytes_data();
+    void controlCharactersInside_shownAsMarksOnOneRow_savedAsBytes();
 
     void save_dialogSetUp_nameWithoutExtensionGetsLog();
     void save_cancelled_writesNothing();
@@ -285,6 +288,56 @@ void tst_logpane::clear_removesEveryLineWithoutQuestion() {
     logFromThread(3, QStringLiteral("y"));
     QTRY_COMPARE(log()->Count(), 3);
     QCOMPARE(visibleLines().last(), log()->Line(2));
+}
+
+void tst_logpane::controlCharactersInside_shownAsMarksOnOneRow_savedAsBytes_data() {
+    QTest::addColumn<QString>("received");  // as the worker logs it
+    QTest::addColumn<QString>("shown");     // the text after the mark, as the pane shows it
+    QTest::addColumn<QByteArray>("saved");  // the same in the saved file
+
+    QTest::newRow("timed-out reply with CR LF inside")
+        << QStringLiteral("VER 02.001.033\r\nO\r\n") << QStringLiteral("VER 02.001.033↵↵O")
+        << QByteArray("VER 02.001.033\r\nO");
+    QTest::newRow("lone CR and lone LF")
+        << QStringLiteral("a\rb\nc") << QStringLiteral("a↵b↵c") << QByteArray("a\rb\nc");
+    QTest::newRow("TAB, NUL, ESC, DEL") << QString::fromLatin1(
+                                               "1\t2\0"
+                                               "3\x1b[0m\x7f",
+                                               10)
+                                        << QStringLiteral("1␉2␀3␛[0m␡")
+                                        << QByteArray(
+                                               "1\t2\0"
+                                               "3\x1b[0m\x7f",
+                                               10);
+    QTest::newRow("Cyrillic with a line end")
+        << QStringLiteral("ОШИБКА\n+p") << QStringLiteral("ОШИБКА↵+p")
+        << QByteArray("\xCE\xD8\xC8\xC1\xCA\xC0\n+p");
+}
+
+void tst_logpane::controlCharactersInside_shownAsMarksOnOneRow_savedAsBytes() {
+    QFETCH(QString, received);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+    openPane();
+    m_window->LogOn(nullptr, received, QStringLiteral("@com->> >>"));
+    QTRY_COMPARE(log()->Count(), 1);
+
+    // The store keeps the characters; the list shows marks in their place, on one row.
+    const QString line = log()->Line(0);
+    QCOMPARE(Unstamped(line), QStringLiteral("@com->> >>: ") + received.trimmed());
+    const QString prefix = line.left(line.indexOf(QStringLiteral(">>: ")) + 4);
+    const QModelIndex row = list()->model()->index(0, 0);
+    const QString text = row.data(Qt::DisplayRole).toString();
+    QCOMPARE(text, prefix + shown);
+    QVERIFY(std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }));
+    QCOMPARE(list()->visualRect(row).height(), 13);
+    QCOMPARE(visibleLines(), QStringList{text});
+
+    const QString path = m_dir->filePath(QStringLiteral("controls.log"));
+    m_prompts->answerSave(path);
+    menuAction("mnuSave")->trigger();
+    QVERIFY(m_prompts->messages.isEmpty());
+    QCOMPARE(ReadAll(path), prefix.toLatin1() + saved + QByteArray("\r\n"));
 }
 
 void tst_logpane::save_dialogSetUp_nameWithoutExtensionGetsLog() {
