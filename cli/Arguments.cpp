@@ -4,11 +4,9 @@
 #include <QMap>
 
 #include "cli/ExitStatus.h"
+#include "device/LineSpeeds.h"
 
 namespace {
-
-// The speeds the connection dialog offers.
-const QList<int> kSpeeds{1200, 2400, 9600, 19200};
 
 struct CommandSpec {
     QStringList options;  // options taking a value
@@ -125,7 +123,7 @@ ParsedArguments ParseArguments(const QStringList& args) {
         const QString text = values.value(QStringLiteral("--speed"));
         bool ok = false;
         const int speed = text.toInt(&ok);
-        if (!ok || !kSpeeds.contains(speed)) {
+        if (!ok || LineSpeedIndex(speed) < 0) {
             return Fail(
                 QStringLiteral("Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)")
                     .arg(text));

@@ -6,11 +6,12 @@
 #include <QStringList>
 
 #include "device/COMThreadUnit.h"
+#include "device/LineSpeeds.h"
 
 struct Arguments {
     QString command;  // "ports", "info", "read", "write", "defaults", "flash" or "help"
     QString port;
-    int speed = 19200;
+    int speed = kFirmwareSpeed;
     bool speedGiven = false;
     QString out;
     QString log;

@@ -12,19 +12,20 @@
 #include "cli/Output.h"
 #include "cli/Session.h"
 #include "device/COMUtils.h"
+#include "device/ConnectionSequence.h"
 #include "device/ExchangeMessages.h"
+#include "device/LineSpeeds.h"
 #include "device/VersionRules.h"
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/UploadSequence.h"
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsCaptions.h"
+#include "settings/SettingsExchange.h"
 #include "settings/SettingsFile.h"
 #include "ui/ExchangeLog.h"
 
 namespace {
-
-constexpr int kFirmwareSpeed = 19200;
 
 // A message as the window shows it, a line of stderr per line of the box.
 void ErrMessage(const QString& message) {
@@ -71,34 +72,42 @@ class Connection {
 public:
     explicit Connection(const Arguments& args) : m_args(args) {}
 
-    // Opens the port and, unless told not to, reads the version; false with status() set.
-    bool Connect(bool readVersion = true) {
+    // Opens the port and follows the connection as the window does: the version, and the
+    // first settings read when asked for. With readVersion false the open port is enough (a
+    // module in its bootloader answers nothing else). False with status() set.
+    bool Connect(bool readVersion = true, bool readSettings = false) {
         m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log, m_args.timing);
-        int code = Session::kNoOutcome;
-        if (!m_session->Open(&code)) {
-            if (code == ntPortFailed) {
-                ErrMessage(PortFailedMessage(m_session->OpenError(), m_args.port));
-                m_status = kExitPort;
-            } else {
-                Expect(code, ntPortOpened);
+        ConnectionSequence sequence(m_args.speed == kFirmwareSpeed, readSettings);
+        int code = m_session->Open();
+        for (;;) {
+            if (code < 0) return Expect(code, ntPortOpened);
+            const ConnectionSequence::Step step =
+                sequence.onNotification(code, ConnectionSequence::FactsOf(worker()));
+            if (step.portOpened) m_session->InstallLog();
+            if (step.versionRead) {
+                m_version = step.version;
+                m_generation = step.generation;
+                worker().setVerBef33(m_generation.verBef33);
             }
-            return false;
+            switch (step.state) {
+                case ConnectionSequence::State::Lost:
+                    ErrMessage(step.message);
+                    m_status = code == ntPortFailed ? kExitPort : kExitExchange;
+                    return false;
+                case ConnectionSequence::State::Bootloader:
+                    ErrMessage(step.message);
+                    Err(QStringLiteral("Завершите прошивку: ") + RecoverCommand(m_args.port));
+                    m_status = kExitExchange;
+                    return false;
+                case ConnectionSequence::State::Ready:
+                    return true;
+                default:
+                    break;
+            }
+            if (!readVersion) return true;
+            if (step.command == 0) return Expect(Session::kNoOutcome, ntPortOpened);
+            code = m_session->Run(step.command, Session::TransactionsOf(step.command));
         }
-        if (!readVersion) return true;
-        // "+sp" and "+v".
-        const int read = m_session->Run(cmdReadVersion, 2);
-        if (read == ntExchangeError && InBootloader()) {
-            ErrMessage(JoinMessage(QString::fromUtf16(kExchangeErrorText),
-                                   {BootloaderFoundText(), QStringLiteral("Завершите прошивку: ") +
-                                                               RecoverCommand(m_args.port)}));
-            m_status = kExitExchange;
-            return false;
-        }
-        if (!Expect(read, ntVersionRead)) return false;
-        m_version = worker().DevVer();
-        m_generation = GenerationOf(m_version);
-        worker().setVerBef33(m_generation.verBef33);
-        return true;
     }
 
     // False with status() set unless code is the expected notification.
@@ -122,14 +131,6 @@ public:
     TCOMThread& worker() { return m_session->worker(); }
     const QString& version() const { return m_version; }
     FirmwareGeneration generation() const { return m_generation; }
-
-    // After a failed version read: a module that hears the line but not "+sp" may sit in its
-    // bootloader, left there by an upload cut short. Only at the speed uploads run at.
-    bool InBootloader() {
-        if (m_args.speed != kFirmwareSpeed || worker().LastFailure() == ExchangeFailure::DeviceGone)
-            return false;
-        return m_session->Run(cmdProbeBootloader, 1) == ntBootOk;
-    }
 
     void PrintVersion() {
         Out(QStringLiteral("Порт: ") + worker().Port());
@@ -169,7 +170,7 @@ bool DecodeRead(TCOMThread& worker, DeviceSettings& set) {
     const DeviceStrings strings{worker.StrCom(), worker.StrPar(), worker.StrHS()};
     const DecodeResult result = DecodeSettings(strings, worker.VerBef33(), set);
     if (result.ok()) return true;
-    Err(QStringLiteral("Ошибка считывания информации из прибора"));
+    Err(QString::fromUtf16(kReadErrorText));
     Err(result.describe());
     return false;
 }
@@ -214,10 +215,8 @@ int CmdRead(const Arguments& args) {
     if (!args.out.isEmpty() && !CheckWritable(WithIniExtension(args.out), Target::Settings))
         return kExitFile;
     Connection c(args);
-    if (!c.Connect()) return c.Fail();
+    if (!c.Connect(true, true)) return c.Fail();
     c.PrintVersion();
-    // "+p", "+r" and, on the newer firmware, "+h".
-    if (!c.Expect(c.session().Run(cmdReadSettings, 3), ntSettingsRead)) return c.Fail();
     DeviceSettings set;
     if (!DecodeRead(c.worker(), set)) return c.Finish(kExitUnreadable);
     PrintSettings(set, c.generation().verBef33);
@@ -254,15 +253,15 @@ int CmdWrite(const Arguments& args) {
     c.PrintVersion();
     const bool verBef33 = c.generation().verBef33;
     // Which entries count is known only now: the generation decides.
-    if (const QStringList missing = MissingEntries(expected, verBef33); !missing.isEmpty()) {
-        Err(MissingEntriesMessage(missing));
+    const WritePlan plan = PlanWrite(expected, verBef33);
+    if (!plan.ok()) {
+        Err(plan.refusal());
         return c.Finish(kExitFile);
     }
-    const DeviceStrings strings = EncodeSettings(expected, verBef33);
     // The strings first, then the command.
-    c.worker().setStrCom(strings.StrCom);
-    c.worker().setStrPar(strings.StrPar);
-    if (!verBef33) c.worker().setStrHS(strings.StrHS);
+    c.worker().setStrCom(plan.strings.StrCom);
+    c.worker().setStrPar(plan.strings.StrPar);
+    if (!verBef33) c.worker().setStrHS(plan.strings.StrHS);
     const int written = c.session().RunUntilIdle(cmdWriteSettings, 3);
     if (!c.Expect(written, Session::kIdle)) return c.Fail();
 
@@ -271,17 +270,9 @@ int CmdWrite(const Arguments& args) {
     if (!DecodeRead(c.worker(), back)) return c.Finish(kExitUnreadable);
 
     PrintSettings(expected, verBef33);
-    const QList<EntryText> wanted = DescribeSettings(expected, verBef33);
-    const QList<EntryText> held = DescribeSettings(back, verBef33);
-    QStringList differences;
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        if (wanted[i] == held[i]) continue;
-        differences << QStringLiteral("  %1: записано %2, считано %3")
-                           .arg(wanted[i].caption, wanted[i].value, held[i].value);
-    }
-    if (!differences.isEmpty()) {
-        Err(QStringLiteral("Считанные настройки отличаются от записанных:"));
-        for (const QString& line : differences) Err(line);
+    if (const QList<SettingsDifference> differences = CompareSettings(expected, back, verBef33);
+        !differences.isEmpty()) {
+        for (const QString& line : DifferenceLines(differences)) Err(line);
         return c.Finish(kExitMismatch);
     }
     Out(QStringLiteral("Настройки записаны; считанные совпадают с записанными"));
@@ -303,31 +294,16 @@ int UploadStatus(int result) {
     }
 }
 
-QString UploadMessage(int result) {
-    switch (result) {
-        case UploadSequence::Ok:
-            return QStringLiteral("Прошивка прошла успешно");
-        case UploadSequence::ImageFailed:
-            return QStringLiteral("Не удалось получить файл прошивки");
-        case UploadSequence::BootFailed:
-            return QStringLiteral("Ошибка перехода к бутлоадеру");
-        case UploadSequence::EraseFailed:
-            return QStringLiteral("Ошибка стирания прошивки");
-        default:
-            return QStringLiteral("Ошибка записи очередного блока прошивки");
-    }
-}
-
 int CmdFlash(const Arguments& args) {
     Connection c(args);
     if (args.speed != kFirmwareSpeed) {
-        Err(QStringLiteral("Прошивка возможна только на скорости 19200"));
+        Err(UploadSequence::SpeedRefusedMessage());
         return c.Finish(kExitRefused);
     }
     // The whole image is cut before anything goes to the module.
     const FwPreparation prepared = PrepareFirmware(FirmwareImageName(args.lang == u"ru"));
     if (prepared.fwError != kFwPrepared || prepared.lines.isEmpty()) {
-        Err(UploadMessage(UploadSequence::ImageFailed));
+        Err(UploadSequence::Message(UploadSequence::ImageFailed));
         if (!prepared.reason.isEmpty()) Err(prepared.reason);
         return c.Finish(kExitImage);
     }
@@ -388,11 +364,11 @@ int CmdFlash(const Arguments& args) {
     }
     progress.Finish(step.result == UploadSequence::Ok);
     if (step.result == UploadSequence::Ok) {
-        Out(UploadMessage(step.result));
+        Out(UploadSequence::Message(step.result));
     } else {
         const bool gone = worker.DeviceGone();
         ErrMessage(JoinMessage(
-            UploadMessage(step.result),
+            UploadSequence::Message(step.result),
             {FailureCauseText(gone ? ExchangeFailure::DeviceGone : ExchangeFailure::None)}));
     }
     return c.Finish(UploadStatus(step.result));

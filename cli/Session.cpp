@@ -31,21 +31,27 @@ Session::~Session() {
     Disconnect();
 }
 
-bool Session::Open(int* code) {
-    const int result = Wait(m_owner, kOpenGuardMs, false);
-    if (code) *code = result;
-    if (result != ntPortOpened) return false;
-    // The worker is idle now, before the first logged exchange.
-    ExchangeLog* log = m_log;
-    if (log) {
-        m_worker->SetLog(
-            [log](TCOMThread*, const QString& aLog, const QString& aDir) { log->Log(aLog, aDir); });
-    }
-    return true;
+int Session::Open() {
+    return Wait(m_owner, kOpenGuardMs, false);
 }
 
-PortError Session::OpenError() const {
-    return m_worker ? m_worker->OpenError() : PortError{};
+void Session::InstallLog() {
+    ExchangeLog* log = m_log;
+    if (!log) return;
+    m_worker->SetLog(
+        [log](TCOMThread*, const QString& aLog, const QString& aDir) { log->Log(aLog, aDir); });
+}
+
+int Session::TransactionsOf(int command) {
+    switch (command) {
+        case cmdReadVersion:
+            return 2;  // "+sp", "+v"
+        case cmdReadSettings:
+        case cmdWriteSettings:
+            return 3;  // "+p", "+r", "+h"
+        default:
+            return 1;
+    }
 }
 
 int Session::Run(int command, int transactions) {

@@ -50,14 +50,17 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Waits for the worker's cmdOpen; on ntPortOpened installs the log receiver.
-    // False when the port failed (OpenError() says why) or nothing came.
-    bool Open(int* code = nullptr);
-    PortError OpenError() const;
+    // Waits for the outcome of the worker's cmdOpen: ntPortOpened, ntPortFailed, or kNoOutcome
+    // and kInterrupted as Run gives them.
+    int Open();
+    // Installs the log receiver; called once the port is open, while the worker is idle.
+    void InstallLog();
 
     // Gives the command and waits for the owner's next notification; kNoOutcome when the
-    // guard ran out.
+    // guard ran out. transactions: how many the command runs at most, for the guard.
     int Run(int command, int transactions);
+    // The most transactions a command of the connection runs.
+    static int TransactionsOf(int command);
     // For a command that posts nothing on success: kIdle once the worker is idle, else the
     // notification that came first.
     int RunUntilIdle(int command, int transactions);

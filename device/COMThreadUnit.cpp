@@ -377,11 +377,16 @@ void TCOMThread::DrainStale() {
     if (FHPort == INVALID_PORT_HANDLE) return;
     ReplyAssembly stale;
     std::size_t oksSeen = 0;
+    const auto take = [&](const std::string& chunk) {
+        oksSeen += CountOk(stale.raw().empty() ? '\0' : stale.raw().back(), chunk);
+        stale.append(chunk);
+    };
+    take(FStale);
+    FStale.clear();
     const auto read = [&] {
         std::string chunk;
         ReadPortText(FHPort, chunk);
-        oksSeen += CountOk(stale.raw().empty() ? '\0' : stale.raw().back(), chunk);
-        stale.append(chunk);
+        take(chunk);
         return !chunk.empty();
     };
     for (int i = 0; i < kStaleReads && read(); ++i) {
@@ -416,7 +421,7 @@ bool TCOMThread::SendLine(const QString& line) {
 }
 
 TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte,
-                                          std::string* raw) {
+                                          std::string* raw, bool repeated) {
     ReplyAssembly assembly;
     reply.clear();
     if (anyByte) *anyByte = false;
@@ -433,6 +438,7 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* a
             ReadPortText(FHPort, chunk);
             if (assembly.append(chunk)) {
                 if (anyByte) *anyByte = true;
+                if (repeated) FStale += assembly.takeAfterFirstOk();
                 Log(FromWire(assembly.logged()) + DroppedNote(assembly.dropped()), kMarkReply);
                 reply = FromWire(assembly.value());
                 if (raw) *raw = assembly.raw();
@@ -473,7 +479,7 @@ bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
         SendLine(line);
         bool anyByte = false;
         std::string raw;
-        const WaitEnd end = WaitReply(FTiming.replyMs, reply, &anyByte, &raw);
+        const WaitEnd end = WaitReply(FTiming.replyMs, reply, &anyByte, &raw, attempt > 0);
         heard = heard || anyByte;
         if (end == WaitEnd::Reply) {
             // Attempts that ran out before this one may still be answered; answers that came

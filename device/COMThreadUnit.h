@@ -145,9 +145,10 @@ private:
 
     // Line primitives.
     bool SendLine(const QString& line);
-    // raw, when given, gets the bytes of a complete reply as they came.
+    // raw, when given, gets the bytes of a complete reply as they came. repeated: the line
+    // was sent before, and an answer to that send may follow this one's in the same read.
     WaitEnd WaitReply(int timeoutMs, QString& reply, bool* anyByte = nullptr,
-                      std::string* raw = nullptr);
+                      std::string* raw = nullptr, bool repeated = false);
     bool SendAndConfirm(const QString& line);
     bool SendAndRead(const QString& line, QString& reply);
     // Reads out and logs what is still queued from earlier exchanges, waiting briefly for
@@ -183,6 +184,8 @@ private:
     // Attempts of the last transaction that ran out before a later one was answered: their
     // answers may still come, and are waited for a little before the next line goes.
     std::size_t FOwedReplies = 0;
+    // Bytes read with a reply but not part of it: the next DrainStale logs them first.
+    std::string FStale;
     QStringEncoder FEncoder;
     QStringDecoder FDecoder;
 

@@ -21,7 +21,8 @@ Registry& registry() {
 }  // namespace
 
 QEvent::Type DeviceEvent::eventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + WM_DEVICE_EVENT));
+    static const auto type =
+        static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + WM_DEVICE_EVENT));
     return type;
 }
 

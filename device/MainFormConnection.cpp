@@ -9,6 +9,7 @@
 
 #include "device/ConnectionSequence.h"
 #include "device/ExchangeMessages.h"
+#include "device/LineSpeeds.h"
 #include "ui/ConnectFormUnit.h"
 #include "ui/MainFormUnit.h"
 #include "ui/Pictures.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const char kTagProperty[] = "Tag";
-constexpr int kFirmwareSpeed = 19200;
 
 }  // namespace
 

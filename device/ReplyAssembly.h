@@ -26,6 +26,10 @@ public:
     std::string logged() const;
     // logged() without any "OK", in any case: the reply's value.
     std::string value() const;
+    // A complete reply ends with its first "OK" and the line ends right after it; what came
+    // later in the same reads is taken out and returned. For a line that was sent again: what
+    // follows is the answer to one of its earlier sends.
+    std::string takeAfterFirstOk();
 
 private:
     std::size_t m_limit;

@@ -25,9 +25,9 @@ enum : int {
     kFwEraseFailed = UploadSequence::EraseFailed,
     kFwBlockFailed = UploadSequence::BlockFailed,
     // The main window released its worker while the upload was running.
-    kFwWorkerLost = 5,
+    kFwWorkerLost = UploadSequence::WorkerLost,
     // The window was closed while the upload ran (it ignores every close request).
-    kFwInterrupted = 6,
+    kFwInterrupted = UploadSequence::Interrupted,
 };
 
 class TFrmFWupdate : public QDialog {

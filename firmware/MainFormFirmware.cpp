@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "device/ExchangeMessages.h"
+#include "device/LineSpeeds.h"
 #include "firmware/FrmFWupdateUnit.h"
 #include "firmware/FrmSelectVersUnit.h"
 #include "settings/SettingsRequests.h"
@@ -13,37 +14,14 @@
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_MainFormUnit.h"
 
-namespace {
-
-constexpr int kFirmwareSpeed = 19200;
-
-QString ResultMessage(int fwError) {
-    switch (fwError) {
-        case kFwImageFailed:
-            return QStringLiteral("Не удалось получить файл прошивки");
-        case kFwBootFailed:
-            return QStringLiteral("Ошибка перехода к бутлоадеру");
-        case kFwEraseFailed:
-            return QStringLiteral("Ошибка стирания прошивки");
-        case kFwBlockFailed:
-            return QStringLiteral("Ошибка записи очередного блока прошивки");
-        case kFwWorkerLost:
-            return QStringLiteral("Прошивка прервана: связь с прибором потеряна");
-        case kFwInterrupted:
-            return QStringLiteral("Прошивка прервана");
-        default:
-            return {};
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // BtnFwLoad and mnuLoadFW are wired with the other commands.
 void TMainForm::InitFirmware() {}
 
 void TMainForm::BtnFwLoadClick() {
     if (FSpeed != kFirmwareSpeed) {
-        ShowMessage(false, QStringLiteral("Прошивка возможна только на скорости 19200"));
+        ShowMessage(false, UploadSequence::SpeedRefusedMessage());
         return;
     }
     // The commands are disabled without a connection; a stray call has nothing to flash.
@@ -60,12 +38,12 @@ void TMainForm::BtnFwLoadClick() {
     auto upload = std::make_unique<TFrmFWupdate>(this, this);
     // An image without lines gives no block to write: nothing goes to the module either.
     if (upload->fwError() == kFwImageFailed || upload->BlockCount() == 0) {
-        ShowMessage(true, ResultMessage(kFwImageFailed));
+        ShowMessage(true, UploadSequence::Message(kFwImageFailed));
         return;
     }
     // The dialog may have let a notification in that released the worker.
     if (!FThread) {
-        ShowMessage(true, ResultMessage(kFwWorkerLost));
+        ShowMessage(true, UploadSequence::Message(kFwWorkerLost));
         return;
     }
 
@@ -81,12 +59,12 @@ void TMainForm::BtnFwLoadClick() {
     if (result == kFwOk) {
         DisconnectDevice();
         SetConnectedState(false);
-        ShowMessage(false, QStringLiteral("Прошивка прошла успешно"));
+        ShowMessage(false, UploadSequence::Message(kFwOk));
     } else if (FThread && FThread->DeviceGone()) {
         // Nothing more can go through a port whose adapter has gone.
-        DropConnection(
-            JoinMessage(ResultMessage(result), {FailureCauseText(ExchangeFailure::DeviceGone)}));
-    } else if (!ResultMessage(result).isEmpty()) {
-        ShowMessage(true, ResultMessage(result));
+        DropConnection(JoinMessage(UploadSequence::Message(result),
+                                   {FailureCauseText(ExchangeFailure::DeviceGone)}));
+    } else if (!UploadSequence::Message(result).isEmpty()) {
+        ShowMessage(true, UploadSequence::Message(result));
     }
 }

@@ -2,6 +2,32 @@
 
 #include "device/COMThreadUnit.h"
 #include "device/DeviceEvents.h"
+#include "device/LineSpeeds.h"
+
+QString UploadSequence::Message(int result) {
+    switch (result) {
+        case Ok:
+            return QStringLiteral("Прошивка прошла успешно");
+        case ImageFailed:
+            return QStringLiteral("Не удалось получить файл прошивки");
+        case BootFailed:
+            return QStringLiteral("Ошибка перехода к бутлоадеру");
+        case EraseFailed:
+            return QStringLiteral("Ошибка стирания прошивки");
+        case BlockFailed:
+            return QStringLiteral("Ошибка записи очередного блока прошивки");
+        case WorkerLost:
+            return QStringLiteral("Прошивка прервана: связь с прибором потеряна");
+        case Interrupted:
+            return QStringLiteral("Прошивка прервана");
+        default:
+            return {};
+    }
+}
+
+QString UploadSequence::SpeedRefusedMessage() {
+    return QStringLiteral("Прошивка возможна только на скорости %1").arg(kFirmwareSpeed);
+}
 
 UploadSequence::UploadSequence(int blockCount) : m_count(blockCount < 0 ? 0 : blockCount) {}
 

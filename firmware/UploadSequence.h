@@ -7,6 +7,8 @@
 // 4, …, n.
 #pragma once
 
+#include <QString>
+
 class UploadSequence {
 public:
     // The result codes, as the upload window's fwError gives them.
@@ -16,7 +18,14 @@ public:
         BootFailed = 2,
         EraseFailed = 3,
         BlockFailed = 4,
+        WorkerLost = 5,   // the connection was released while the upload ran
+        Interrupted = 6,  // the upload was stopped before its end
     };
+
+    // What the user is told of a result, in the window and by the command-line tool.
+    static QString Message(int result);
+    // Uploads run at the firmware speed only.
+    static QString SpeedRefusedMessage();
 
     // What to do after start() or a notification.
     struct Step {

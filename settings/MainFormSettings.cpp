@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "settings/DeviceCodec.h"
-#include "settings/SettingsCaptions.h"
+#include "settings/SettingsExchange.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsRequests.h"
@@ -134,13 +134,12 @@ void TMainForm::BtnFromPCNClick() {
 
 void TMainForm::BtnToPCNClick() {
     if (!FThread) return;
-    const DeviceSettings set = CurrentSettings();
-    // A field without a value would shift the others: the module would store nonsense.
-    if (const QStringList missing = MissingEntries(set, FThread->VerBef33()); !missing.isEmpty()) {
-        ShowMessage(true, MissingEntriesMessage(missing));
+    const WritePlan plan = PlanWrite(CurrentSettings(), FThread->VerBef33());
+    if (!plan.ok()) {
+        ShowMessage(true, plan.refusal());
         return;
     }
-    m_settingsRequests->Write(EncodeSettings(set, FThread->VerBef33()));
+    m_settingsRequests->Write(plan.strings);
 }
 
 void TMainForm::BtnDefSetClick() {
@@ -154,7 +153,7 @@ void TMainForm::ApplyDeviceSettings() {
     const DeviceStrings strings{FThread->StrCom(), FThread->StrPar(), FThread->StrHS()};
     const DecodeResult result = DecodeSettings(strings, FThread->VerBef33(), set);
     ShowSettings(set);
-    if (!result.ok()) ShowMessage(true, QStringLiteral("Ошибка считывания информации из прибора"));
+    if (!result.ok()) ShowMessage(true, QString::fromUtf16(kReadErrorText));
 }
 
 bool TMainForm::SaveSettingsFile(const QString& FileName) {

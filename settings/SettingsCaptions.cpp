@@ -27,7 +27,11 @@ QStringList Numbers(int count, int first, int step) {
 
 QList<EntryText> DescribeSettings(const DeviceSettings& set, bool verBef33) {
     static const QStringList counts = Numbers(DeviceSettings::kHandshakeCounts, 1, 1);
-    static const QStringList speeds{"1200", "2400", "9600", "19200"};
+    static const QStringList speeds = [] {
+        QStringList out;
+        for (const int baud : kLineSpeeds) out << QString::number(baud);
+        return out;
+    }();
     static const QStringList handshake{"80", "90", "100", "110"};
     static const QStringList tones = Numbers(DeviceSettings::kToneLengths, 80, 10);
     static const QStringList waitHandshake{"0", "0.5", "1", "2", "5", "10"};

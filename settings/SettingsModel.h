@@ -5,6 +5,8 @@
 #include <QString>
 #include <array>
 
+#include "device/LineSpeeds.h"
+
 // A radio group: at most one choice, or none.
 class RadioChoice {
 public:
@@ -61,8 +63,8 @@ private:
 
 struct DeviceSettings {
     static constexpr int kHandshakeCounts = 15;  // items "1" … "15"
-    static constexpr int kSpeeds = 4;            // "1200", "2400", "9600", "19200"
-    static constexpr int kToneLengths = 16;      // CBhs items "80" … "230"
+    static constexpr int kSpeeds = static_cast<int>(kLineSpeeds.size());
+    static constexpr int kToneLengths = 16;  // CBhs items "80" … "230"
 
     ListIndex HShCountCB{kHandshakeCounts, 1};
     ListIndex SpeedCB{kSpeeds, 3};

@@ -72,6 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole.append(all) == reply.complete());
     FUZZ_CHECK(whole.raw() == reply.raw() && whole.value() == reply.value());
 
+    // Cut after the first "OK" and its line ends: nothing lost, nothing of a later answer kept.
+    if (reply.complete()) {
+        ReplyAssembly cut;
+        cut.append(all);
+        const std::string rest = cut.takeAfterFirstOk();
+        FUZZ_CHECK(cut.raw() + rest == all);
+        const std::size_t ok = all.find("OK");
+        FUZZ_CHECK(cut.raw().size() >= ok + 2 && cut.raw().find("OK") == ok);
+        FUZZ_CHECK(rest.empty() || (rest.front() != '\r' && rest.front() != '\n'));
+    }
+
     // Beyond a limit bytes are counted, not kept, and an "OK" among them still completes.
     constexpr std::size_t kLimit = 16;
     ReplyAssembly bounded(kLimit);

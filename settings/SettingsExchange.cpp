@@ -1,0 +1,34 @@
+#include "settings/SettingsExchange.h"
+
+#include "settings/SettingsCaptions.h"
+
+QString WritePlan::refusal() const {
+    return MissingEntriesMessage(missing);
+}
+
+WritePlan PlanWrite(const DeviceSettings& set, bool verBef33) {
+    WritePlan plan;
+    plan.missing = MissingEntries(set, verBef33);
+    if (plan.ok()) plan.strings = EncodeSettings(set, verBef33);
+    return plan;
+}
+
+QList<SettingsDifference> CompareSettings(const DeviceSettings& written, const DeviceSettings& read,
+                                          bool verBef33) {
+    const QList<EntryText> wanted = DescribeSettings(written, verBef33);
+    const QList<EntryText> held = DescribeSettings(read, verBef33);
+    QList<SettingsDifference> differences;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] == held[i]) continue;
+        differences.append({wanted[i].caption, wanted[i].value, held[i].value});
+    }
+    return differences;
+}
+
+QStringList DifferenceLines(const QList<SettingsDifference>& differences) {
+    QStringList lines{QStringLiteral("Считанные настройки отличаются от записанных:")};
+    for (const SettingsDifference& d : differences) {
+        lines << QStringLiteral("  %1: записано %2, считано %3").arg(d.caption, d.written, d.read);
+    }
+    return lines;
+}

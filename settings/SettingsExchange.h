@@ -1,0 +1,37 @@
+// A settings write as the window and the command-line tool both make it: checked, encoded,
+// then read back and compared with what was written; and the texts that go with it.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "settings/DeviceCodec.h"
+#include "settings/SettingsModel.h"
+
+inline constexpr char16_t kReadErrorText[] = u"Ошибка считывания информации из прибора";
+
+struct WritePlan {
+    QStringList missing;  // captions of the entries without a value: nothing may be sent
+    DeviceStrings strings;
+    bool ok() const { return missing.isEmpty(); }
+    // "Не выбрано значение: …" naming them; empty when nothing is missing.
+    QString refusal() const;
+};
+
+// The strings for the generation, unless an entry it carries has no value: such a field would
+// shift the fields after it, and the module would store what it was never given.
+WritePlan PlanWrite(const DeviceSettings& set, bool verBef33);
+
+struct SettingsDifference {
+    QString caption;
+    QString written;
+    QString read;
+    bool operator==(const SettingsDifference&) const = default;
+};
+
+// Every entry of the generation whose read-back value is not the one written.
+QList<SettingsDifference> CompareSettings(const DeviceSettings& written, const DeviceSettings& read,
+                                          bool verBef33);
+// "Считанные настройки отличаются от записанных:" and a line per difference.
+QStringList DifferenceLines(const QList<SettingsDifference>& differences);
