@@ -8,6 +8,7 @@
 //   - plain view: the one-by-one time with Qt's list view showing the whole store
 //     directly, for comparison.
 // The one-by-one time should not grow with the log.
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -24,9 +25,34 @@
 
 #include "support/ui/ScriptedPrompts.h"
 #include "ui/ExchangeLog.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/MainFormUnit.h"
 
 namespace {
+
+// Every line of the log as one model, as a plain list view would be given it: what the pane's
+// windowed model is measured against.
+class WholeLogModel : public QAbstractListModel {
+public:
+    explicit WholeLogModel(ExchangeLog* log) : m_log(log) {
+        connect(log, &ExchangeLog::Appended, this, [this](int first, int last) {
+            beginInsertRows(QModelIndex(), first, last);
+            m_rows = last + 1;
+            endInsertRows();
+        });
+        m_rows = log->Count();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return m_log->Line(index.row());
+    }
+
+private:
+    ExchangeLog* m_log;
+    int m_rows = 0;
+};
 
 constexpr int kOneByOneLines = 2000;
 constexpr int kPlainViewLines = 30;
@@ -155,10 +181,11 @@ int main(int argc, char** argv) {
 
         const double oneByOne = OneByOne(producer, log, list->viewport(), kOneByOneLines);
 
+        WholeLogModel whole(log);
         QListView plain;
         plain.setUniformItemSizes(true);
         plain.resize(list->size());
-        plain.setModel(log);
+        plain.setModel(&whole);
         plain.show();
         QCoreApplication::processEvents();
         const double plainView = OneByOne(producer, log, plain.viewport(), kPlainViewLines);

@@ -19,7 +19,7 @@
 #include "device/COMThreadUnit.h"
 #include "support/SimProcess.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/MainFormUnit.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "device/LineText.h"
 #include "device/ReplyAssembly.h"
 
 namespace {
@@ -44,35 +45,6 @@ bool IsKnownCommand(int code) {
     }
 }
 
-// The system's ANSI code page on the module's home platform; Latin-1 keeps bytes as they are
-// where Qt has no converter for it.
-bool HasAnsiCodePage() {
-    static const bool has = QStringEncoder("windows-1251").isValid();
-    return has;
-}
-
-// Built in place: a moved ICU converter stops reporting characters it cannot map.
-QStringEncoder MakeEncoder() {
-    return HasAnsiCodePage()
-               ? QStringEncoder("windows-1251", QStringConverter::Flag::Stateless)
-               : QStringEncoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
-}
-
-QStringDecoder MakeDecoder() {
-    return HasAnsiCodePage()
-               ? QStringDecoder("windows-1251", QStringConverter::Flag::Stateless)
-               : QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
-}
-
-// Leading and trailing characters of code 32 or below.
-QString TrimControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32) ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32) --end;
-    return text.mid(begin, end - begin);
-}
-
 int MsSince(Clock::time_point start) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -98,8 +70,6 @@ TCOMThread::TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, 
       FHOwner(AOwner),
       FSpeed(ASpeed),
       FTiming(timing),
-      FEncoder(MakeEncoder()),
-      FDecoder(MakeDecoder()),
       FCommand(AutoOpen ? cmdOpen : 0) {
     FThread = std::thread(&TCOMThread::Execute, this);
 }
@@ -339,12 +309,12 @@ void TCOMThread::Execute() {
 }
 
 std::string TCOMThread::ToWire(const QString& text) {
-    const QByteArray bytes = FEncoder.encode(text);
+    const QByteArray bytes = ToWindows1251(text);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 QString TCOMThread::FromWire(const std::string& bytes) {
-    return FDecoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return FromWindows1251(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 void TCOMThread::Log(const QString& text, const char* mark) {
@@ -535,7 +505,7 @@ void TCOMThread::DoReadVersion() {
     }
     {
         std::lock_guard lock(FLock);
-        FDevVersion = TrimControls(reply);
+        FDevVersion = TrimControls(reply).toString();
     }
     Post(FHOwner, ntVersionRead);
 }

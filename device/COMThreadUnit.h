@@ -7,8 +7,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -186,8 +184,6 @@ private:
     std::size_t FOwedReplies = 0;
     // Bytes read with a reply but not part of it: the next DrainStale logs them first.
     std::string FStale;
-    QStringEncoder FEncoder;
-    QStringDecoder FDecoder;
 
     mutable std::mutex FLock;  // guards everything below
     std::condition_variable FWake;

@@ -2,23 +2,13 @@
 
 #include <QFile>
 
+#include "device/LineText.h"
+
 namespace {
 
 FirmwareImageSource& ImageSource() {
     static FirmwareImageSource source;
     return source;
-}
-
-bool IsHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-}
-
-int HexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return u - u'a' + 10;
 }
 
 // Why a line is not a 16-byte data record; empty when it is one.
@@ -27,7 +17,7 @@ QString RecordFault(const QString& line) {
         return QStringLiteral("a line of %1 characters, not a data record").arg(line.size());
     if (line.at(0) != u':') return QStringLiteral("the record does not start with ':'");
     for (qsizetype i = 1; i < line.size(); ++i) {
-        if (!IsHexDigit(line.at(i)))
+        if (HexDigitValue(line.at(i)) < 0)
             return QStringLiteral("a character that is not a hex digit at position %1").arg(i + 1);
     }
     if (line.mid(1, 2) != u"10") return QStringLiteral("a byte count other than 10");
@@ -123,7 +113,7 @@ quint8 BlockChecksum(QStringView block) {
     quint8 sum = 0;
     const qsizetype digits = qMin<qsizetype>(block.size(), kBlockDigits) & ~qsizetype(1);
     for (qsizetype j = 0; j < digits; j += 2)
-        sum ^= static_cast<quint8>(HexValue(block[j]) * 16 + HexValue(block[j + 1]));
+        sum ^= static_cast<quint8>(HexDigitValue(block[j]) * 16 + HexDigitValue(block[j + 1]));
     return sum;
 }
 

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "device/LineText.h"
 #include "settings/IntegerText.h"
 
 namespace {
@@ -12,14 +13,6 @@ void AppendChoice(QString& out, const RadioChoice& group) {
 
 QString UpperHex(quint32 value) {
     return QString::number(value, 16).toUpper();
-}
-
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return -1;
 }
 
 // One StrPar position: either a radio group or the handshake count.
@@ -91,7 +84,7 @@ DecodeResult DecodeSettings(const DeviceStrings& strings, bool verBef33, DeviceS
 
     if (!verBef33) {
         for (int i = 0; i < 3; ++i) {
-            const int digit = i < strings.StrHS.size() ? HexDigit(strings.StrHS[i]) : -1;
+            const int digit = i < strings.StrHS.size() ? HexDigitValue(strings.StrHS[i]) : -1;
             if (digit < 0) return failed(DecodeResult::Step::StrHS, strings.StrHS, i + 1);
             set.CBhs[i].setIndex(digit);
         }
@@ -110,7 +103,7 @@ DecodeResult DecodeSettings(const DeviceStrings& strings, bool verBef33, DeviceS
                 return failed(DecodeResult::Step::StrPar, strings.StrPar, position);
             group.choose(digit);
         } else {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0) return failed(DecodeResult::Step::StrPar, strings.StrPar, position);
             set.HShCountCB.setIndex(digit - 1);
         }

@@ -2,17 +2,12 @@
 
 #include <QtGlobal>
 
+#include "device/LineText.h"
+
 namespace {
 
 int DigitValue(QChar c, int base) {
-    const char16_t u = c.unicode();
-    int value = -1;
-    if (u >= u'0' && u <= u'9')
-        value = u - u'0';
-    else if (u >= u'a' && u <= u'f')
-        value = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F')
-        value = u - u'A' + 10;
+    const int value = HexDigitValue(c);
     return value < base ? value : -1;
 }
 
@@ -47,12 +42,4 @@ std::optional<int> ParseInteger(QStringView text, bool zeroXPrefix) {
     const auto bits = static_cast<quint32>(magnitude);
     const quint32 result = negative ? 0u - bits : bits;
     return static_cast<int>(result);
-}
-
-QStringView TrimControls(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-    return text.sliced(begin, end - begin);
 }

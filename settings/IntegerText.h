@@ -8,6 +8,3 @@
 // prefix (and after "0x"/"0X" when zeroXPrefix). Nothing else, not even blanks. Hexadecimal
 // takes up to 32 bits, read as two's complement ("$FFFFFFFF" is -1); decimal must fit.
 std::optional<int> ParseInteger(QStringView text, bool zeroXPrefix);
-
-// Strips characters at or below U+0020 from both ends.
-QStringView TrimControls(QStringView text);

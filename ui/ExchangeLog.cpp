@@ -1,11 +1,10 @@
 #include "ui/ExchangeLog.h"
 
-#include <QSize>
-#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include "device/LineText.h"
 #include "ui/TimeFuncs.h"
 
 namespace {
@@ -14,74 +13,27 @@ namespace {
 // the last one does not matter.
 constexpr quint32 kChunkBytes = 256 * 1024;
 
-// Built in place: a moved QStringEncoder stops reporting unmappable characters with ICU.
-QByteArray EncodeAnsi(const QString& text, bool& failed) {
-    std::optional<QStringEncoder> encoder;
-    encoder.emplace("windows-1251", QStringConverter::Flag::Stateless);
-    if (!encoder->isValid())
-        encoder.emplace(QStringConverter::System, QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder->encode(text);
-    failed = encoder->hasError();
-    return bytes;
-}
-
 bool IsAscii(QByteArrayView bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Characters the code page lacks become '?', as the system's conversion does.
-void AppendAnsi(QByteArray& out, const QString& text) {
-    bool failed = false;
-    const QByteArray whole = EncodeAnsi(text, failed);
-    if (!failed) {
-        out += whole;
-        return;
-    }
-    for (char32_t ucs4 : text.toUcs4()) {
-        const QByteArray one = EncodeAnsi(QString::fromUcs4(&ucs4, 1), failed);
-        if (failed || one.isEmpty())
-            out += '?';
-        else
-            out += one;
-    }
-}
-
 }  // namespace
 
-ExchangeLog::ExchangeLog(QObject* parent) : QAbstractListModel(parent) {}
+ExchangeLog::ExchangeLog(QObject* parent) : QObject(parent) {}
 
 ExchangeLog::~ExchangeLog() = default;
 
 QString ExchangeLog::FormLine(const QString& stamp, const QString& aDir, const QString& aLog) {
-    qsizetype begin = 0;
-    qsizetype end = aLog.size();
-    while (begin < end && aLog[begin].unicode() <= 32) ++begin;
-    while (end > begin && aLog[end - 1].unicode() <= 32) --end;
+    const QStringView text = TrimControls(aLog);
     QString line;
-    line.reserve(stamp.size() + aDir.size() + (end - begin) + 3);
+    line.reserve(stamp.size() + aDir.size() + text.size() + 3);
     line += stamp;
     line += u' ';
     line += aDir;
     line += u": ";
-    line += QStringView(aLog).sliced(begin, end - begin);
+    line += text;
     return line;
-}
-
-QString ExchangeLog::ShownText(const QString& line) {
-    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
-    if (std::none_of(line.begin(), line.end(), isControl)) return line;
-    QString shown = line;
-    for (QChar& c : shown) {
-        const char16_t code = c.unicode();
-        if (code == u'\r' || code == u'\n')
-            c = QChar(0x21B5);
-        else if (code < 0x20)
-            c = QChar(0x2400 + code);
-        else if (code == 0x7F)
-            c = QChar(0x2421);
-    }
-    return shown;
 }
 
 void ExchangeLog::Log(const QString& aLog, const QString& aDir) {
@@ -109,9 +61,8 @@ void ExchangeLog::Drain() {
     }
     if (batch.isEmpty()) return;
     const int first = Count();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
     for (const QString& line : std::as_const(batch)) Store(line);
-    endInsertRows();
+    emit Appended(first, Count() - 1);
 }
 
 void ExchangeLog::Store(const QString& line) {
@@ -145,19 +96,12 @@ QString ExchangeLog::Line(int row) const {
 }
 
 void ExchangeLog::Clear() {
-    beginResetModel();
     m_lines.clear();
     m_lines.shrink_to_fit();
     m_chunks.clear();
     m_current = -1;
     m_used = 0;
-    endResetModel();
-}
-
-void ExchangeLog::RaiseExtent(int width) {
-    if (width <= m_extent) return;
-    m_extent = width;
-    emit extentChanged(m_extent);
+    emit Cleared();
 }
 
 std::optional<FileError> ExchangeLog::SaveToFile(const QString& fileName) const {
@@ -171,71 +115,8 @@ std::optional<FileError> ExchangeLog::SaveToFile(const QString& fileName) const 
         if (IsAscii(line))
             bytes += line;
         else
-            AppendAnsi(bytes, QString::fromUtf8(line));
+            bytes += ToWindows1251(QString::fromUtf8(line));
         bytes += "\r\n";
     }
     return SaveWholeFile(fileName, bytes);
-}
-
-int ExchangeLog::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
-}
-
-QVariant ExchangeLog::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= Count()) return {};
-    switch (role) {
-        case Qt::DisplayRole:
-            return Line(index.row());
-        case Qt::SizeHintRole:
-            return QSize(m_extent, kItemHeight);
-        default:
-            return {};
-    }
-}
-
-ExchangeLogWindow::ExchangeLogWindow(ExchangeLog* log, QObject* parent)
-    : QAbstractListModel(parent), m_log(log) {
-    connect(log, &QAbstractItemModel::modelAboutToBeReset, this,
-            &ExchangeLogWindow::beginResetModel);
-    connect(log, &QAbstractItemModel::modelReset, this, [this] {
-        m_first = 0;
-        m_count = 0;
-        endResetModel();
-    });
-    // The view takes one item's size for all: it must ask again when the width grows.
-    connect(log, &ExchangeLog::extentChanged, this, [this] {
-        emit layoutAboutToBeChanged();
-        emit layoutChanged();
-    });
-}
-
-void ExchangeLogWindow::SetWindow(int first, int count) {
-    const int total = m_log->Count();
-    first = std::clamp(first, 0, total);
-    count = std::clamp(count, 0, total - first);
-    const bool moved = first != m_first;
-    if (count < m_count) {
-        beginRemoveRows(QModelIndex(), count, m_count - 1);
-        m_count = count;
-        endRemoveRows();
-    }
-    m_first = first;
-    const int kept = m_count;
-    if (count > m_count) {
-        beginInsertRows(QModelIndex(), m_count, count - 1);
-        m_count = count;
-        endInsertRows();
-    }
-    if (moved && kept > 0) emit dataChanged(index(0), index(kept - 1), {Qt::DisplayRole});
-}
-
-int ExchangeLogWindow::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_count;
-}
-
-QVariant ExchangeLogWindow::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_count) return {};
-    const int row = m_first + index.row();
-    if (role == Qt::DisplayRole) return ExchangeLog::ShownText(m_log->Line(row));
-    return m_log->data(m_log->index(row), role);
 }

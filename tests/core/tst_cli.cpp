@@ -437,7 +437,7 @@ void tst_cli::write_readBackDiffers_namesEntries() {
 // the generation is known, before any settings go out.
 void tst_cli::write_incompleteFile_sendsNoSettings_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("connects");  // the fault shows only once the generation is known
+    QTest::addColumn<bool>("connects");    // the fault shows only once the generation is known
     QTest::addColumn<QString>("message");  // the start of the first line on stderr
 
     IniFile file;
@@ -632,9 +632,8 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
     const CliRun run = RunCli({"info", "--port", m_sim->portName(), "--log", path("x.log")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 4);
-    QCOMPARE(Lines(run.err),
-             (QStringList{"Ошибка обмена с прибором",
-                          "Прибор не отвечает: проверьте питание и кабель"}));
+    QCOMPARE(Lines(run.err), (QStringList{"Ошибка обмена с прибором",
+                                          "Прибор не отвечает: проверьте питание и кабель"}));
     // Four attempts about 5 s apart.
     QVERIFY2(timer.elapsed() >= 15000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));

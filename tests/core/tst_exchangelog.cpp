@@ -1,5 +1,4 @@
 // The exchange log store: line formation, the hand-over from another thread, saving.
-#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -40,8 +39,7 @@ private slots:
     void log_appendsStampedLineOnlyOnOwnerThread();
     void handOver_keepsCallOrderWhileOwnerIsBlocked();
     void handOver_postsOneCallPerBatch();
-    void models_stayConsistentThroughAppendWindowAndClear();
-    void extent_onlyGrows();
+    void clear_removesEveryLineAndSaysSo();
 
     void save_writesLinesWithCrLfInCodePage_data();
     void save_writesLinesWithCrLfInCodePage();
@@ -133,7 +131,6 @@ void tst_exchangelog::log_appendsStampedLineOnlyOnOwnerThread() {
     const QRegularExpression shape(QStringLiteral("^") + kStampPattern +
                                    QStringLiteral(" #com<<-: \\+sp$"));
     QVERIFY2(shape.match(m_log->Line(0)).hasMatch(), qPrintable(m_log->Line(0)));
-    QCOMPARE(m_log->data(m_log->index(0)).toString(), m_log->Line(0));
 }
 
 void tst_exchangelog::handOver_keepsCallOrderWhileOwnerIsBlocked() {
@@ -153,76 +150,28 @@ void tst_exchangelog::handOver_keepsCallOrderWhileOwnerIsBlocked() {
 }
 
 void tst_exchangelog::handOver_postsOneCallPerBatch() {
-    QSignalSpy inserted(m_log.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy inserted(m_log.get(), &ExchangeLog::Appended);
     for (int i = 0; i < 50; ++i) m_log->Post(QStringLiteral("a"));
     QTRY_COMPARE(m_log->Count(), 50);
     QCoreApplication::processEvents();
     QCOMPARE(inserted.count(), 1);
-    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
-    QCOMPARE(inserted.at(0).at(2).toInt(), 49);
+    QCOMPARE(inserted.at(0).at(0).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 49);
 
     m_log->Post(QStringLiteral("b"));
     QTRY_COMPARE(m_log->Count(), 51);
     QCOMPARE(inserted.count(), 2);
 }
 
-void tst_exchangelog::models_stayConsistentThroughAppendWindowAndClear() {
-    ExchangeLogWindow window(m_log.get());
-    QAbstractItemModelTester logTester(m_log.get(),
-                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QAbstractItemModelTester windowTester(&window,
-                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
-
-    QStringList lines;
-    for (int i = 0; i < 30; ++i) lines << QStringLiteral("line %1").arg(i);
-    fill(lines);
-
-    window.SetWindow(25, 10);  // clipped to the log's end
-    QCOMPARE(window.rowCount(), 5);
-    QCOMPARE(window.First(), 25);
-    QCOMPARE(window.data(window.index(0)).toString(), QStringLiteral("line 25"));
-    QCOMPARE(window.data(window.index(4)).toString(), QStringLiteral("line 29"));
-
-    window.SetWindow(3, 4);  // moves and shrinks
-    QCOMPARE(window.rowCount(), 4);
-    QCOMPARE(window.data(window.index(0)).toString(), QStringLiteral("line 3"));
-    QCOMPARE(window.data(window.index(3)).toString(), QStringLiteral("line 6"));
-
-    window.SetWindow(-5, 100);
-    QCOMPARE(window.First(), 0);
-    QCOMPARE(window.rowCount(), 30);
-    QCOMPARE(window.data(window.index(0), Qt::SizeHintRole).toSize(),
-             QSize(ExchangeLog::kInitialExtent, ExchangeLog::kItemHeight));
-
+void tst_exchangelog::clear_removesEveryLineAndSaysSo() {
+    QSignalSpy cleared(m_log.get(), &ExchangeLog::Cleared);
+    fill({QStringLiteral("one"), QStringLiteral("two")});
     m_log->Clear();
     QCOMPARE(m_log->Count(), 0);
-    QCOMPARE(window.rowCount(), 0);
     QCOMPARE(m_log->Line(0), QString());
-
+    QCOMPARE(cleared.count(), 1);
     fill({QStringLiteral("after clear")});
     QCOMPARE(m_log->Line(0), QStringLiteral("after clear"));
-}
-
-void tst_exchangelog::extent_onlyGrows() {
-    ExchangeLogWindow window(m_log.get());
-    fill({QStringLiteral("x")});
-    QSignalSpy changed(m_log.get(), &ExchangeLog::extentChanged);
-    QSignalSpy relayout(&window, &QAbstractItemModel::layoutChanged);
-    QCOMPARE(m_log->HorizontalExtent(), 500);
-
-    m_log->RaiseExtent(500);
-    m_log->RaiseExtent(120);
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(relayout.count(), 0);
-
-    m_log->RaiseExtent(731);
-    QCOMPARE(m_log->HorizontalExtent(), 731);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(relayout.count(), 1);
-    QCOMPARE(m_log->data(m_log->index(0), Qt::SizeHintRole).toSize(), QSize(731, 13));
-
-    m_log->Clear();
-    QCOMPARE(m_log->HorizontalExtent(), 731);
 }
 
 void tst_exchangelog::save_writesLinesWithCrLfInCodePage_data() {

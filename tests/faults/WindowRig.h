@@ -13,8 +13,8 @@
 #include "support/SimProcess.h"
 #include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/ConnectFormUnit.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 

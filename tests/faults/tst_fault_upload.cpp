@@ -10,7 +10,7 @@
 
 #include "FaultRig.h"
 #include "WindowRig.h"
-#include "firmware/FrmFWupdateUnit.h"
+#include "firmware/window/FrmFWupdateUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_MainFormUnit.h"

@@ -8,8 +8,8 @@
 #include "device/COMUtils.h"
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsModel.h"
-#include "ui/ElidingLabel.h"
 #include "ui/ExchangeLog.h"
+#include "ui/window/ElidingLabel.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 

@@ -27,7 +27,8 @@ inline QString Describe(const DeviceSettings& s) {
 
 // The program's messages for a failed exchange and the likely causes it names beneath them.
 inline const QString kExchangeError = QStringLiteral("Ошибка обмена с прибором");
-inline const QString kCauseSilent = QStringLiteral("Прибор не отвечает: проверьте питание и кабель");
+inline const QString kCauseSilent =
+    QStringLiteral("Прибор не отвечает: проверьте питание и кабель");
 inline const QString kCauseNoReply =
     QStringLiteral("Получены данные, но не ответ: вероятно, неверная скорость");
 inline const QString kCauseGone = QStringLiteral("Адаптер отключён");

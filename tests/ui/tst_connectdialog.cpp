@@ -16,8 +16,8 @@
 
 #include "device/COMUtils.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/ConnectFormUnit.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 

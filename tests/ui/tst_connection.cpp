@@ -15,9 +15,9 @@
 #include "support/SimProcess.h"
 #include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/ConnectFormUnit.h"
-#include "ui/MainFormUnit.h"
-#include "ui/Pictures.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/Pictures.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -229,8 +229,10 @@ void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected_data() {
     QTest::addColumn<bool>("holdPort");  // else the port goes away before it is opened
     QTest::addColumn<QString>("explanation");
     QTest::addColumn<QString>("remedy");
-    QTest::newRow("busy") << true << "Порт " << "Закройте её";
-    QTest::newRow("device gone") << false << "Устройство " << "Проверьте, подключён ли адаптер";
+    QTest::newRow("busy") << true << "Порт "
+                          << "Закройте её";
+    QTest::newRow("device gone") << false << "Устройство "
+                                 << "Проверьте, подключён ли адаптер";
 }
 
 void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {

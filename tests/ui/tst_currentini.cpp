@@ -20,7 +20,7 @@
 #include "support/TestFiles.h"
 #include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/MainFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <memory>
 
 #include "firmware/FirmwareBlocks.h"
-#include "firmware/FrmFWupdateUnit.h"
-#include "firmware/FrmSelectVersUnit.h"
+#include "firmware/window/FrmFWupdateUnit.h"
+#include "firmware/window/FrmSelectVersUnit.h"
 #include "support/SimProcess.h"
 #include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/ConnectFormUnit.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_FrmSelectVersUnit.h"
@@ -392,7 +392,8 @@ void tst_firmwareupload::settingsWriteWaitingAtUpload_isDroppedNotSentAfterIt() 
     const qsizetype before = sim.received().size();
     form()->BtnFromPCN->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(sim.received().mid(before).contains(QStringLiteral("+p")), 10000);
-    const QStringList afterUpload = sim.received().mid(sim.received().indexOf(QStringLiteral("+BL")));
+    const QStringList afterUpload =
+        sim.received().mid(sim.received().indexOf(QStringLiteral("+BL")));
     for (const QString& line : afterUpload)
         QVERIFY2(!line.startsWith(QStringLiteral("+r=")), qPrintable(afterUpload.join(u' ')));
 }

@@ -23,9 +23,10 @@
 #include "support/TestFiles.h"
 #include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/ConnectFormUnit.h"
 #include "ui/ExchangeLog.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/LogPane.h"
+#include "ui/window/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -219,26 +220,26 @@ void tst_logpane::extent_growsToWidestLinePlusTen_neverShrinks() {
     openPane();
     const QFontMetrics metrics(list()->font());
     QScrollBar* horizontal = list()->horizontalScrollBar();
-    QCOMPARE(log()->HorizontalExtent(), 500);
+    QCOMPARE(m_window->LogView()->HorizontalExtent(), 500);
 
     fill({QStringLiteral("short")});
-    QCOMPARE(log()->HorizontalExtent(), 500);
+    QCOMPARE(m_window->LogView()->HorizontalExtent(), 500);
 
     const QString wide = QStringLiteral("@com->>: ") + QString(120, u'W');
     const int wideWidth = metrics.horizontalAdvance(wide) + 10;
     QVERIFY(wideWidth > 500);
     fill({wide});
-    QCOMPARE(log()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
     // The scroll range follows the extent.
     QTRY_COMPARE(horizontal->maximum(), wideWidth - list()->viewport()->width());
 
     fill({QStringLiteral("narrow again")});
-    QCOMPARE(log()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
 
     menuAction("mnuClear")->trigger();
-    QCOMPARE(log()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
     fill({QStringLiteral("after clear")});
-    QCOMPARE(log()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
     QTRY_COMPARE(horizontal->maximum(), wideWidth - list()->viewport()->width());
 }
 

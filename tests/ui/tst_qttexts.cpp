@@ -16,8 +16,8 @@
 #include "support/TestFiles.h"
 #include "support/ui/WindowWatch.h"
 #include "ui/ExchangeLog.h"
-#include "ui/MainFormUnit.h"
-#include "ui/QtTranslation.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/QtTranslation.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "support/TestFiles.h"
 #include "support/TestText.h"
 #include "support/ui/ScriptedPrompts.h"
-#include "ui/ConnectFormUnit.h"
-#include "ui/MainFormUnit.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -291,9 +291,8 @@ void tst_settingswindow::write_incompleteSet_sendsNothingAndNamesEntries_data() 
     QTest::addColumn<QString>("typed");   // typed into CBhs0; empty: nothing typed
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("typed tone length")
-        << kNewerVersion << QByteArray() << "155"
-        << "Не выбрано значение: Длительность тона 1400 Гц";
+    QTest::newRow("typed tone length") << kNewerVersion << QByteArray() << "155"
+                                       << "Не выбрано значение: Длительность тона 1400 Гц";
     QTest::newRow("file without choices, newer")
         << kNewerVersion << QByteArray("[formCommon]\r\ncbDHS1=2\r\ncbDHS2=2\r\ncbDHS3=2\r\n")
         << QString()
@@ -304,15 +303,17 @@ void tst_settingswindow::write_incompleteSet_sendsNothingAndNamesEntries_data() 
     // Every entry of the older generation is set but the one only it has.
     QTest::newRow("older, handshake length unset")
         << kOlderVersion
-        << QByteArray("[formCommon]\r\ncbHSCount=2\r\ncbSpeed=3\r\nrbDKO2=1\r\nrbTrOff=1\r\n"
-                      "rbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\n")
+        << QByteArray(
+               "[formCommon]\r\ncbHSCount=2\r\ncbSpeed=3\r\nrbDKO2=1\r\nrbTrOff=1\r\n"
+               "rbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\n")
         << QString() << "Не выбрано значение: Длительность Handshake, мс";
     // The newer generation does not carry that entry: the same file is written.
     QTest::newRow("newer, older entry unset")
         << kNewerVersion
-        << QByteArray("[formCommon]\r\ncbHSCount=2\r\ncbSpeed=3\r\nrbDKO2=1\r\nrbTrOff=1\r\n"
-                      "rbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\ncbDHS1=2\r\n"
-                      "cbDHS2=2\r\ncbDHS3=2\r\n")
+        << QByteArray(
+               "[formCommon]\r\ncbHSCount=2\r\ncbSpeed=3\r\nrbDKO2=1\r\nrbTrOff=1\r\n"
+               "rbPCNOff=1\r\nrbDPHS4=1\r\nrbZOn=1\r\nrbDPKO3=1\r\ncbDHS1=2\r\n"
+               "cbDHS2=2\r\ncbDHS3=2\r\n")
         << QString() << QString();
 }
 

@@ -15,13 +15,13 @@
 #include <memory>
 
 #include "device/COMThreadUnit.h"
-#include "firmware/FrmFWupdateUnit.h"
-#include "firmware/FrmSelectVersUnit.h"
+#include "firmware/window/FrmFWupdateUnit.h"
+#include "firmware/window/FrmSelectVersUnit.h"
 #include "support/SimProcess.h"
 #include "support/ui/WindowWatch.h"
-#include "ui/ConnectFormUnit.h"
-#include "ui/MainFormUnit.h"
-#include "ui/Prompts.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/Prompts.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "ui/AppFont.h"
-#include "ui/FrmAboutUnit.h"
-#include "ui/MainFormUnit.h"
-#include "ui/Prompts.h"
+#include "ui/window/AppFont.h"
+#include "ui/window/FrmAboutUnit.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/Prompts.h"
 
 namespace {
 

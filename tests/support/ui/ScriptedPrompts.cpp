@@ -4,7 +4,8 @@
 
 namespace {
 QPoint boxPosition(QWidget* owner) {
-    return owner == nullptr ? QPoint() : owner->window()->frameGeometry().topLeft() + QPoint(100, 100);
+    return owner == nullptr ? QPoint()
+                            : owner->window()->frameGeometry().topLeft() + QPoint(100, 100);
 }
 }  // namespace
 

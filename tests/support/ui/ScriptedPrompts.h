@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-#include "ui/Prompts.h"
+#include "ui/window/Prompts.h"
 
 class ScriptedPrompts final : public Prompts {
 public:
@@ -24,19 +24,29 @@ public:
     // Handles a modal window by its objectName (for instance "TConnectForm"): set its
     // controls and return the result code. Without a handler the window runs for real.
     using DialogHandler = std::function<int(QDialog*)>;
-    void onDialog(const QString& objectName, DialogHandler handler) { m_dialogs.append({objectName, std::move(handler)}); }
+    void onDialog(const QString& objectName, DialogHandler handler) {
+        m_dialogs.append({objectName, std::move(handler)});
+    }
 
-    void answerQuestion(bool yes) { m_answers.enqueue(yes); }          // default: Yes
+    void answerQuestion(bool yes) { m_answers.enqueue(yes); }                    // default: Yes
     void answerSave(const QString& fileName) { m_saveNames.enqueue(fileName); }  // "" cancels
     void answerOpen(const QString& fileName) { m_openNames.enqueue(fileName); }  // "" cancels
 
-    QList<Shown> messages;        // every message box, in order
-    QStringList questions;        // every question asked
+    QList<Shown> messages;                           // every message box, in order
+    QStringList questions;                           // every question asked
     QList<FileDialogSpec> saveDialogs, openDialogs;  // how each file dialog was set up
-    QStringList dialogsRun;       // objectName of every modal window run
+    QStringList dialogsRun;                          // objectName of every modal window run
 
-    QString lastMessage() const { return messages.isEmpty() ? QString() : messages.constLast().text; }
-    void clear() { messages.clear(); questions.clear(); saveDialogs.clear(); openDialogs.clear(); dialogsRun.clear(); }
+    QString lastMessage() const {
+        return messages.isEmpty() ? QString() : messages.constLast().text;
+    }
+    void clear() {
+        messages.clear();
+        questions.clear();
+        saveDialogs.clear();
+        openDialogs.clear();
+        dialogsRun.clear();
+    }
 
     void message(QWidget* owner, MessageKind kind, const QString& text) override;
     bool askYesNo(QWidget* owner, const QString& text) override;

@@ -1,0 +1,174 @@
+// The connection controller of the main window: creates and releases the worker, follows its
+// notifications and switches the window's commands with the state of the connection.
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+#include "device/ConnectionSequence.h"
+#include "device/ExchangeMessages.h"
+#include "device/LineSpeeds.h"
+#include "ui/window/ConnectFormUnit.h"
+#include "ui/window/ControlTag.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/Pictures.h"
+#include "ui/window/Prompts.h"
+#include "ui_ConnectFormUnit.h"
+#include "ui_MainFormUnit.h"
+
+namespace {}  // namespace
+
+void TMainForm::InitConnection() {
+    // The clicks of ConnectBtn, mnuConn and mnuDisc are wired with the other commands; what
+    // a click does depends on the tag alone.
+    SetTag(ui->ConnectBtn, 0);
+    SetConnectButton(false);
+}
+
+int TMainForm::ConnectTag() const {
+    return Tag(ui->ConnectBtn);
+}
+
+void TMainForm::SetConnectButton(bool connected) {
+    ui->ConnectBtn->setIcon(Picture(connected ? 1 : 0));
+    ui->ConnectBtn->setToolTip(connected ? QStringLiteral("Отключение")
+                                         : QStringLiteral("Подключение"));
+    ui->mnuConn->setEnabled(!connected);
+    ui->mnuDisc->setEnabled(connected);
+    for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
+        action->setEnabled(connected);
+    // The firmware commands depend on the version too; only the way off is common.
+    if (!connected) SetFirmwareCommands(false);
+}
+
+void TMainForm::ConnectBtnClick() {
+    if (ConnectTag() == 0) {
+        ConnectDevice();
+        if (FConnected) SetTag(ui->ConnectBtn, 1);
+    } else {
+        DisconnectDevice();
+        SetConnectedState(false);
+    }
+}
+
+void TMainForm::ConnectDevice() {
+    if (FThread) return;
+    TConnect rec;
+    if (!ExecConnectDialog(rec)) return;
+    m_connection.emplace(rec.speed == kFirmwareSpeed, true);
+    FThread = std::make_unique<TCOMThread>(Handle(), rec.port, rec.speed, true, m_timing);
+}
+
+void TMainForm::DisconnectDevice() {
+    if (!FThread) return;
+    m_connection.reset();
+    // Cuts a running exchange short: the user is not kept waiting for its retries.
+    FThread->setCommand(cmdDisconnect);
+    FThread->WaitFor();
+    std::unique_ptr<TCOMThread> released = std::move(FThread);
+    released.reset();
+    emit WorkerReleased();
+    StatusPanel(0)->clear();
+    StatusPanel(1)->clear();
+    SetConnectButton(false);
+}
+
+bool TMainForm::ExecConnectDialog(TConnect& rec) {
+    // The parent only places the dialog over this window; it is destroyed here in every case.
+    std::unique_ptr<TConnectForm> dialog = std::make_unique<TConnectForm>(this);
+    dialog->setIndSpeed(ui->SpeedCB->currentIndex());
+    dialog->setCOM(FPort);
+    if (Prompts::current().execModal(dialog.get()) != QDialog::Accepted) return false;
+    FPort = dialog->form()->PortCombo->currentText();
+    bool ok = false;
+    const int speed = dialog->form()->SpeedCombo->currentText().toInt(&ok, 10);
+    if (!ok) return false;
+    FSpeed = speed;
+    rec.port = FPort;
+    rec.speed = FSpeed;
+    ui->SpeedCB->setCurrentIndex(dialog->IndSpeed());
+    return true;
+}
+
+void TMainForm::WMDeviceEvent(int code) {
+    if (!FThread || !m_connection) {
+        // Without a worker only a failure has something to say.
+        if (code == ntPortFailed) ShowMessage(true, PortFailedMessage({}, QString()));
+        if (code == ntExchangeError) ShowMessage(true, ExchangeErrorMessage(ExchangeFailure::None));
+        return;
+    }
+    const ConnectionSequence::Step step =
+        m_connection->onNotification(code, ConnectionSequence::FactsOf(*FThread));
+    if (step.portOpened) {
+        ui->ConnectBtn->setEnabled(false);
+        FPort = FThread->Port();
+        StatusPanel(0)->setText(FPort);
+        FThread->SetLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
+            LogOn(sender, text, dir);
+        });
+    }
+    if (step.versionRead) {
+        StatusPanel(1)->setText(step.version);
+        ui->GroupBox9->setVisible(!step.generation.verBef33);
+        ui->GroupBox2->setVisible(step.generation.verBef33);
+        FThread->setVerBef33(step.generation.verBef33);
+        SetConnectedState(true);
+        SetFirmwareCommands(step.generation.canFlash);
+    }
+    switch (step.state) {
+        case ConnectionSequence::State::Lost:
+            DropConnection(step.message);
+            return;
+        case ConnectionSequence::State::Bootloader:
+            if (!step.message.isEmpty()) EnterBootloaderState(step.message);
+            break;
+        default:
+            break;
+    }
+    if (step.settingsRead) ApplyDeviceSettings();
+    if (step.command != 0) FThread->setCommand(step.command);
+}
+
+void TMainForm::DropConnection(const QString& message) {
+    DisconnectDevice();
+    // A lost connection is no connection: the next click must connect again.
+    SetConnectedState(false);
+    ShowMessage(true, message);
+}
+
+void TMainForm::EnterBootloaderState(const QString& message) {
+    // Connected to the bootloader: a click disconnects, and the upload is the only command.
+    SetConnectedState(true);
+    for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
+        action->setEnabled(false);
+    SetFirmwareCommands(true);
+    ShowMessage(true, message + QStringLiteral("\nЗагрузите прошивку заново («Прошить прибор»)."));
+}
+
+void TMainForm::SetFirmwareCommands(bool enabled) {
+    ui->BtnFwLoad->setEnabled(enabled);
+    ui->mnuFW->setEnabled(enabled);
+    ui->mnuFW->menuAction()->setEnabled(enabled);
+}
+
+void TMainForm::SetConnectedState(bool connected) {
+    FConnected = connected;
+    SetTag(ui->ConnectBtn, connected ? 1 : 0);
+    ui->ConnectBtn->setEnabled(true);
+    SetConnectButton(connected);
+}
+
+bool TMainForm::InBootloader() const {
+    return FThread && m_connection &&
+           m_connection->state() == ConnectionSequence::State::Bootloader;
+}
+
+void TMainForm::mnuExitClick() {
+    m_exiting = true;
+    DisconnectDevice();
+    // Straight out of the message loop: the window's close, which writes "current.ini", is
+    // not run on this road.
+    QCoreApplication::exit(0);
+}

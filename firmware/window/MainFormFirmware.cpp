@@ -1,0 +1,70 @@
+// The main window's firmware upload command: speed check, language dialog, upload window,
+// result message and, after a success, the disconnect.
+#include <QAction>
+#include <QLabel>
+#include <memory>
+
+#include "device/ExchangeMessages.h"
+#include "device/LineSpeeds.h"
+#include "firmware/window/FrmFWupdateUnit.h"
+#include "firmware/window/FrmSelectVersUnit.h"
+#include "settings/window/SettingsRequests.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/Prompts.h"
+#include "ui_FrmFWupdateUnit.h"
+#include "ui_MainFormUnit.h"
+
+namespace {}  // namespace
+
+// BtnFwLoad and mnuLoadFW are wired with the other commands.
+void TMainForm::InitFirmware() {}
+
+void TMainForm::BtnFwLoadClick() {
+    if (FSpeed != kFirmwareSpeed) {
+        ShowMessage(false, UploadSequence::SpeedRefusedMessage());
+        return;
+    }
+    // The commands are disabled without a connection; a stray call has nothing to flash.
+    if (!FThread) return;
+
+    int choice = QDialog::Rejected;
+    {
+        auto dialog = std::make_unique<TFrmSelectVers>(this);
+        choice = Prompts::current().execModal(dialog.get());
+        FIsFwRus = dialog->fwRus();
+    }
+    if (choice != QDialog::Accepted) return;
+
+    auto upload = std::make_unique<TFrmFWupdate>(this, this);
+    // An image without lines gives no block to write: nothing goes to the module either.
+    if (upload->fwError() == kFwImageFailed || upload->BlockCount() == 0) {
+        ShowMessage(true, UploadSequence::Message(kFwImageFailed));
+        return;
+    }
+    // The dialog may have let a notification in that released the worker.
+    if (!FThread) {
+        ShowMessage(true, UploadSequence::Message(kFwWorkerLost));
+        return;
+    }
+
+    // A settings request still waiting would reach a module left in its bootloader by a
+    // failed upload; the upload replaces what the user asked for before it.
+    m_settingsRequests->Clear();
+    FThread->setHfwUpgrade(upload->Handle());
+    FThread->setCommand(upload->UploadStarted());
+    upload->form()->Label1->setText(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    Prompts::current().execModal(upload.get());
+
+    const int result = upload->fwError();
+    if (result == kFwOk) {
+        DisconnectDevice();
+        SetConnectedState(false);
+        ShowMessage(false, UploadSequence::Message(kFwOk));
+    } else if (FThread && FThread->DeviceGone()) {
+        // Nothing more can go through a port whose adapter has gone.
+        DropConnection(JoinMessage(UploadSequence::Message(result),
+                                   {FailureCauseText(ExchangeFailure::DeviceGone)}));
+    } else if (!UploadSequence::Message(result).isEmpty()) {
+        ShowMessage(true, UploadSequence::Message(result));
+    }
+}

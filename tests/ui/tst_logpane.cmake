@@ -1,2 +1,0 @@
-# The test reaches the main window's designed controls through its generated ui_*.h header.
-set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${CMAKE_SOURCE_DIR}/ui")

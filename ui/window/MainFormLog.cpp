@@ -1,0 +1,104 @@
+// The exchange log pane of the main window: the list ListBoxLog, its bar button BitBtn1 and
+// its context menu PopupMenu1.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
+
+#include "ui/ExchangeLog.h"
+#include "ui/window/ControlTag.h"
+#include "ui/window/LogPane.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/Prompts.h"
+#include "ui_MainFormUnit.h"
+
+namespace {
+
+constexpr int kPaneStep = 120;
+
+QIcon LogGlyph(const QString& name) {
+    // Resource names are kept in upper case and matched without regard to case.
+    return QIcon(QStringLiteral(":/log/") + name.toUpper());
+}
+
+}  // namespace
+
+void TMainForm::InitLog() {
+    m_log = new ExchangeLog(this);
+    QListView* list = ui->ListBoxLog;
+    m_logPane = new LogPane(m_log, list);
+
+    auto* menu = new QMenu(list);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* clear = menu->addAction(QStringLiteral("Очистить"));
+    clear->setObjectName(QStringLiteral("mnuClear"));
+    QAction* save = menu->addAction(QStringLiteral("Сохранить"));
+    save->setObjectName(QStringLiteral("mnuSave"));
+    connect(clear, &QAction::triggered, this, &TMainForm::mnuClearClick);
+    connect(save, &QAction::triggered, this, &TMainForm::mnuSaveClick);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, menu,
+            [menu, list](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
+
+    SetTag(ui->BitBtn1, 0);
+    ui->BitBtn1->setIcon(LogGlyph(QStringLiteral("Bitmap_dwn")));
+    connect(ui->BitBtn1, &QToolButton::clicked, this, &TMainForm::BitBtn1Click);
+}
+
+void TMainForm::LogOn(TCOMThread*, const QString& aLog, const QString& aDir) {
+    m_log->Log(aLog, aDir);
+}
+
+void TMainForm::BitBtn1Click() {
+    QToolButton* button = ui->BitBtn1;
+    // The list takes whatever height the window gains or loses.
+    if (Tag(button) == 0) {
+        SetTag(button, 1);
+        button->setIcon(LogGlyph(QStringLiteral("Bitmap_up")));
+        resize(width(), height() + kPaneStep);
+    } else {
+        SetTag(button, 0);
+        button->setIcon(LogGlyph(QStringLiteral("Bitmap_dwn")));
+        resize(width(), height() - ui->ListBoxLog->height());
+    }
+    ui->StatusBar1->setFocus();
+}
+
+void TMainForm::mnuClearClick() {
+    m_log->Clear();
+}
+
+void TMainForm::mnuSaveClick() {
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА");
+    spec.folder = QCoreApplication::applicationDirPath();
+    spec.filter = QStringLiteral("LOG file|*.log");
+    spec.defaultSuffix = QStringLiteral("log");
+    spec.proposedName = m_lastLogName;
+    QString name = Prompts::current().saveFileName(this, spec);
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".log");
+    m_lastLogName = name;
+    const auto failed = [this](const FileError& error) {
+        ShowMessage(true, QStringLiteral("Не удалось сохранить протокол обмена в файл \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(error.path), error.reason));
+    };
+    // A target that would be refused is refused before the question.
+    SaveTarget target;
+    if (const std::optional<FileError> error = CheckSaveTarget(name, &target))
+        return failed(*error);
+    if (target.exists &&
+        !Prompts::current().askYesNo(this, QStringLiteral("Файл существует. Заменить?")))
+        return;
+    if (const std::optional<FileError> error = m_log->SaveToFile(name)) failed(*error);
+}

@@ -1,0 +1,139 @@
+// The main window. Its layout lives in MainFormUnit.ui; its behaviour is spread over the
+// subsystem that performs it: connection (device/window/MainFormConnection.cpp), settings
+// (settings/window/MainFormSettings.cpp), firmware upload
+// (firmware/window/MainFormFirmware.cpp), the exchange log (ui/window/MainFormLog.cpp) and the
+// window's own commands (ui/window/MainFormUnit.cpp).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "device/COMThreadUnit.h"
+#include "device/ConnectionSequence.h"
+#include "device/DeviceEvents.h"
+
+namespace Ui {
+class TMainForm;
+}
+struct TConnect;
+struct DeviceSettings;
+class ExchangeLog;
+class LogPane;
+class QLabel;
+class SettingsRequests;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate: title, initial state, then "current.ini" when it exists.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
+    // Panels 0 (port) and 1 (module version) of StatusBar1.
+    QLabel* StatusPanel(int index) const;
+    ReceiverHandle Handle() const { return m_registration.handle(); }
+
+    // Connection.
+    TCOMThread* Thread() const { return FThread.get(); }
+    bool Connected() const { return FConnected; }
+    QString Port() const { return FPort; }
+    int Speed() const { return FSpeed; }
+    int ConnectTag() const;
+    void ConnectBtnClick();
+    void ConnectDevice();
+    void DisconnectDevice();
+    bool ExecConnectDialog(TConnect& rec);
+    void WMDeviceEvent(int code);
+    void mnuExitClick();
+
+    // Settings and settings files.
+    void BtnFromPCNClick();
+    void BtnToPCNClick();
+    void BtnDefSetClick();
+    void ApplyDeviceSettings();
+    DeviceSettings CurrentSettings() const;          // the state of the settings controls
+    void ShowSettings(const DeviceSettings& set);    // sets the controls
+    bool SaveSettingsFile(const QString& FileName);  // false (and reported) when it failed
+    bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
+    void BtnSaveSetClick();
+    void BtnLoadSetClick();
+    // Where "current.ini" is kept: beside the executable when that file and folder are the
+    // user's to write, else the user's settings folder, else the user's runtime folder.
+    QString CurrentIniPath() const;
+
+    // Firmware upload.
+    void BtnFwLoadClick();
+    bool IsFwRus() const { return FIsFwRus; }
+
+    // Exchange log.
+    void LogOn(TCOMThread* Sender, const QString& aLog, const QString& aDir);
+    ExchangeLog* LogStore() const { return m_log; }
+    LogPane* LogView() const { return m_logPane; }
+    void BitBtn1Click();
+    void mnuClearClick();
+    void mnuSaveClick();
+
+    // The window's own.
+    void mnuAboutClick();
+    static QString GetVersionSuffix();
+    // Shows a message box placed as every box of the program is.
+    void ShowMessage(bool error, const QString& text);
+
+    // The waits the next worker is created with; the protocol's unless a test shortens them.
+    void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
+    // The module answered "+BL" but not "+sp": only the firmware upload can go on.
+    bool InBootloader() const;
+
+signals:
+    // DisconnectDevice has released the worker (for whatever reason).
+    void WorkerReleased();
+
+protected:
+    bool event(QEvent* e) override;            // WM_DEVICE_EVENT
+    void closeEvent(QCloseEvent* e) override;  // FormClose
+
+private:
+    void FormCreate();
+    bool FormClose();  // false: the close is abandoned
+    // Loads "current.ini" from where it is kept, or from where an earlier run kept it; says
+    // in the status bar when it is kept elsewhere than beside the executable.
+    void LoadCurrentIni();
+
+    // Per-subsystem set-up, called once from the constructor in this order.
+    void InitCommands();
+    void InitConnection();
+    void InitSettings();
+    void InitLog();
+    void InitFirmware();
+
+    // Enabled state, image and hint of the connection's controls.
+    void SetConnectButton(bool connected);
+    // The connection flag, ConnectBtn's tag and the commands that go with them.
+    void SetConnectedState(bool connected);
+    void SetFirmwareCommands(bool enabled);
+    // Ends the connection after a failure and tells the user why.
+    void DropConnection(const QString& message);
+    void EnterBootloaderState(const QString& message);
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    ReceiverRegistration m_registration{this};
+
+    std::unique_ptr<TCOMThread> FThread;
+    bool FConnected = false;
+    QString FPort;
+    int FSpeed = 0;
+    bool FIsFwRus = true;
+    bool m_exiting = false;
+    ExchangeTiming m_timing;
+    // Where the connection of the current worker stands.
+    std::optional<ConnectionSequence> m_connection;
+
+    ExchangeLog* m_log = nullptr;                    // child object
+    LogPane* m_logPane = nullptr;                    // child of ListBoxLog
+    SettingsRequests* m_settingsRequests = nullptr;  // child object
+    QString m_lastLogName;                           // proposed by the next log save
+};

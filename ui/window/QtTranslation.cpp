@@ -1,0 +1,26 @@
+#include "ui/window/QtTranslation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+constexpr char kTranslatorName[] = "QtRussianTexts";
+}
+
+bool InstallQtTranslation() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return false;
+    if (app->findChild<QTranslator*>(QLatin1String(kTranslatorName), Qt::FindDirectChildrenOnly))
+        return true;
+    auto* translator = new QTranslator(app);
+    translator->setObjectName(QLatin1String(kTranslatorName));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
+        qWarning("Qt's Russian texts (qtbase_ru.qm) not found in %s", qPrintable(folder));
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
