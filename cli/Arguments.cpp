@@ -159,6 +159,7 @@ QString HelpText() {
     QString text = QStringLiteral(
         "ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.\n"
         "Использование: ulvarn-cli <команда> [параметры]\n"
+        "               ulvarn-cli --version   версия программы\n"
         "\n"
         "Команды:\n"
         "  ports                                 список портов, как в окне подключения\n"

@@ -7,6 +7,7 @@
 #endif
 
 #include "cli/Commands.h"
+#include "cli/Output.h"
 
 int main(int argc, char* argv[]) {
 #ifndef _WIN32
@@ -17,6 +18,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("ulvarn-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ULVARN_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args == QStringList{QStringLiteral("--version")}) {
+        Out(QStringLiteral("ulvarn-cli " ULVARN_VERSION));
+        return 0;
+    }
     QTimer::singleShot(0, &app, [&args] { QCoreApplication::exit(RunCli(args)); });
     return QCoreApplication::exec();
 }

@@ -122,6 +122,7 @@ void PrintUsage() {
         "<runtime folder>/ulvarn-ports/ttyULV<N>. Prints \"PORT <name> <device>\".\n"
         "  --name NAME               fixed port name\n"
         "  --version TEXT --par STR --com STR --hs STR   module state\n"
+        "  --version                 alone: the simulator's own version\n"
         "  --transcript FILE         every received line with its time\n"
         "  --image-out FILE          written image as Intel HEX, on exit\n"
         "  --erase-ms MS (50)  --turnaround-ms MS (0)  --delay MS (0)\n"
