@@ -7,24 +7,23 @@
 
 namespace {
 
-struct Line {
-    enum class Kind { Other, Section, Key };
-    Kind kind = Kind::Other;
-    QString name;
-    QString value;
-};
+QByteArray KeyLine(const QString& key, const QString& value) {
+    return (key + u'=' + value).toUtf8();
+}
 
-Line Classify(const QByteArray& raw) {
+}  // namespace
+
+IniFile::Parsed IniFile::Parse(const QByteArray& raw) {
     const QString text = QString::fromUtf8(raw).trimmed();
-    Line line;
+    Parsed line;
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
-        line.kind = Line::Kind::Section;
+        line.kind = Parsed::Kind::Section;
         line.name = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
     } else if (!text.startsWith(u';')) {
         const qsizetype equals = text.indexOf(u'=');
         if (equals >= 0) {
-            line.kind = Line::Kind::Key;
+            line.kind = Parsed::Kind::Key;
             line.name = text.left(equals).trimmed();
             line.value = text.mid(equals + 1).trimmed();
             // As the profile functions read them: one pair of quotes around the value goes.
@@ -34,18 +33,9 @@ Line Classify(const QByteArray& raw) {
                 line.value = line.value.mid(1, last - 1);
         }
     }
+    line.folded = line.name.toCaseFolded();
     return line;
 }
-
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-QByteArray KeyLine(const QString& key, const QString& value) {
-    return (key + u'=' + value).toUtf8();
-}
-
-}  // namespace
 
 IniFile IniFile::FromBytes(const QByteArray& data) {
     IniFile file;
@@ -66,8 +56,10 @@ IniFile IniFile::FromBytes(const QByteArray& data) {
     if (text.isEmpty()) return file;
     file.m_lines = text.split('\n');
     if (text.endsWith('\n')) file.m_lines.removeLast();
+    file.m_parsed.reserve(file.m_lines.size());
     for (QByteArray& line : file.m_lines) {
         if (line.endsWith('\r')) line.chop(1);
+        file.m_parsed.append(Parse(line));
     }
     return file;
 }
@@ -104,26 +96,48 @@ std::optional<FileError> IniFile::Save(const QString& path) const {
 }
 
 QList<IniFile::Span> IniFile::SectionSpans(const QString& section) const {
+    const QString folded = section.toCaseFolded();
     QList<Span> spans;
     qsizetype open = -1;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Line line = Classify(m_lines[i]);
-        if (line.kind != Line::Kind::Section) continue;
+    for (qsizetype i = 0; i < m_parsed.size(); ++i) {
+        const Parsed& line = m_parsed[i];
+        if (line.kind != Parsed::Kind::Section) continue;
         if (open >= 0) spans.append({open, i});
-        open = SameName(line.name, section) ? i : -1;
+        open = line.folded == folded ? i : -1;
     }
-    if (open >= 0) spans.append({open, m_lines.size()});
+    if (open >= 0) spans.append({open, m_parsed.size()});
     return spans;
 }
 
-QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-    for (const Span& span : SectionSpans(section)) {
+qsizetype IniFile::FindKey(const QList<Span>& spans, const QString& key) const {
+    const QString folded = key.toCaseFolded();
+    for (const Span& span : spans) {
         for (qsizetype i = span.header + 1; i < span.end; ++i) {
-            const Line line = Classify(m_lines[i]);
-            if (line.kind == Line::Kind::Key && SameName(line.name, key)) return line.value;
+            const Parsed& line = m_parsed[i];
+            if (line.kind == Parsed::Kind::Key && line.folded == folded) return i;
         }
     }
-    return def;
+    return -1;
+}
+
+void IniFile::SetLine(qsizetype at, QByteArray raw) {
+    m_parsed[at] = Parse(raw);
+    m_lines[at] = std::move(raw);
+}
+
+void IniFile::InsertLine(qsizetype at, QByteArray raw) {
+    m_parsed.insert(at, Parse(raw));
+    m_lines.insert(at, std::move(raw));
+}
+
+void IniFile::RemoveLines(qsizetype at, qsizetype count) {
+    m_parsed.remove(at, count);
+    m_lines.remove(at, count);
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    const qsizetype at = FindKey(SectionSpans(section), key);
+    return at < 0 ? def : m_parsed[at].value;
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -143,14 +157,9 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     const QList<Span> spans = SectionSpans(section);
-    for (const Span& span : spans) {
-        for (qsizetype i = span.header + 1; i < span.end; ++i) {
-            const Line line = Classify(m_lines[i]);
-            if (line.kind == Line::Kind::Key && SameName(line.name, key)) {
-                m_lines[i] = KeyLine(line.name, value);
-                return;
-            }
-        }
+    if (const qsizetype at = FindKey(spans, key); at >= 0) {
+        SetLine(at, KeyLine(m_parsed[at].name, value));
+        return;
     }
     if (!spans.isEmpty()) {
         const Span& span = spans.constFirst();
@@ -158,14 +167,14 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         for (qsizetype i = span.header + 1; i < span.end; ++i) {
             if (!m_lines[i].trimmed().isEmpty()) last = i;
         }
-        m_lines.insert(last + 1, KeyLine(key, value));
+        InsertLine(last + 1, KeyLine(key, value));
         return;
     }
     // A blank line keeps a new section apart from the one before it.
     if (!m_lines.isEmpty() && !m_lines.constLast().trimmed().isEmpty())
-        m_lines.append(QByteArray());
-    m_lines.append((u'[' + section + u']').toUtf8());
-    m_lines.append(KeyLine(key, value));
+        InsertLine(m_lines.size(), QByteArray());
+    InsertLine(m_lines.size(), (u'[' + section + u']').toUtf8());
+    InsertLine(m_lines.size(), KeyLine(key, value));
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -179,13 +188,13 @@ void IniFile::WriteBool(const QString& section, const QString& key, bool value) 
 void IniFile::EraseSection(const QString& section) {
     const QList<Span> spans = SectionSpans(section);
     for (auto span = spans.crbegin(); span != spans.crend(); ++span)
-        m_lines.remove(span->header, span->end - span->header);
+        RemoveLines(span->header, span->end - span->header);
 }
 
 bool IniFile::SectionHasKeys(const QString& section) const {
     for (const Span& span : SectionSpans(section)) {
         for (qsizetype i = span.header + 1; i < span.end; ++i) {
-            if (Classify(m_lines[i]).kind == Line::Kind::Key) return true;
+            if (m_parsed[i].kind == Parsed::Kind::Key) return true;
         }
     }
     return false;

@@ -51,11 +51,28 @@ private:
         qsizetype header;
         qsizetype end;  // the next section's header, or the end of the file
     };
+    // A line as read once: what it is, its name folded for comparing, and a key's value.
+    struct Parsed {
+        enum class Kind { Other, Section, Key };
+        Kind kind = Kind::Other;
+        QString name;    // as written
+        QString folded;  // name folded to one letter case
+        QString value;
+    };
+    static Parsed Parse(const QByteArray& raw);
+
     QList<Span> SectionSpans(const QString& section) const;
+    // The first key of that name in the section's spans; -1 when there is none.
+    qsizetype FindKey(const QList<Span>& spans, const QString& key) const;
+    // Every change of lines goes through these, which keep the parsed lines in step.
+    void SetLine(qsizetype at, QByteArray raw);
+    void InsertLine(qsizetype at, QByteArray raw);
+    void RemoveLines(qsizetype at, qsizetype count);
 
     // The byte order mark the file began with, written back with the file.
     enum class Encoding { Plain, Utf8Mark, Utf16LE, Utf16BE };
 
     QList<QByteArray> m_lines;  // without line ends: as read, or UTF-8 for UTF-16 files
+    QList<Parsed> m_parsed;     // one for each of m_lines
     Encoding m_encoding = Encoding::Plain;
 };
