@@ -233,12 +233,8 @@ void TMainForm::LoadCurrentIni() {
         break;
     }
     if (saved != places.first()) {
-        ui->StatusBar1->showMessage(QStringLiteral("Файл current.ini хранится в папке %1")
-                                        .arg(QDir::toNativeSeparators(QFileInfo(saved).path())),
-                                    kCurrentIniNoteMs);
-        // The note gives way to the connection's panels.
-        for (QAction* action : {ui->ConnectBtn, ui->mnuConn})
-            connect(action, &QAction::triggered, ui->StatusBar1, &QStatusBar::clearMessage,
-                    Qt::UniqueConnection);
+        ShowNotice(QStringLiteral("Файл current.ini хранится в папке %1")
+                       .arg(QDir::toNativeSeparators(QFileInfo(saved).path())),
+                   kCurrentIniNoteMs);
     }
 }

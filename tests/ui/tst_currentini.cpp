@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -52,7 +53,7 @@ QString ExePlace() {
 }
 
 QString StatusNote(const TMainForm& window) {
-    return window.form()->StatusBar1->currentMessage();
+    return window.StatusPanel(3)->text();
 }
 
 // The other user's side: one start and close of the window, reported line by line.

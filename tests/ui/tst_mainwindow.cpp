@@ -405,7 +405,12 @@ void tst_mainwindow::statusPanels_atStart_areEmpty() {
     QVERIFY(m_window->StatusPanel(0)->text().isEmpty());
     QVERIFY(m_window->StatusPanel(1)->text().isEmpty());
     QCOMPARE(m_window->StatusPanel(0)->width(), 100);
-    QVERIFY(m_window->StatusPanel(2) == nullptr);
+    // The panels added beside them show only while they have something to say.
+    for (int extra : {2, 3}) {
+        QVERIFY(m_window->StatusPanel(extra) != nullptr);
+        QVERIFY(m_window->StatusPanel(extra)->text().isEmpty());
+        QVERIFY(!m_window->StatusPanel(extra)->isVisible());
+    }
 
     // Panel 1 runs to the right end of the bar.
     m_window->resize(m_window->size() + QSize(200, 0));

@@ -38,6 +38,7 @@ constexpr int kToolBarHeight = 29;
 constexpr int kToolButtonWidth = 23;
 constexpr int kToolButtonHeight = 22;
 constexpr int kPortPanelWidth = 100;
+constexpr int kStatusPanels = 4;
 constexpr int kBarButtonHeight = 13;
 
 // Qt fires a menu item's shortcut even while its menu is disabled; narrowing the context
@@ -120,17 +121,29 @@ void TMainForm::InitCommands() {
     new OpaqueGroup(ui->GroupBox9);
 
     ui->StatusBar1->setSizeGripEnabled(false);
-    for (int i = 0; i < 2; ++i) {
-        // The version comes from the module and may be of any length.
+    // 0 the port, 1 the module's version (of any length), 2 what differs from the module,
+    // 3 passing notes; a note of its own panel never hides the others, as the status bar's
+    // temporary message would.
+    for (int i = 0; i < kStatusPanels; ++i) {
         QLabel* panel = i == 0 ? new QLabel(ui->StatusBar1) : new ElidingLabel(ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        if (i == 0) {
-            panel->setFixedWidth(kPortPanelWidth);
-            ui->StatusBar1->addWidget(panel);
-        } else {
-            ui->StatusBar1->addWidget(panel, 1);
+        switch (i) {
+            case 0:
+                panel->setFixedWidth(kPortPanelWidth);
+                ui->StatusBar1->addWidget(panel);
+                break;
+            case 1:
+                ui->StatusBar1->addWidget(panel, 1);
+                break;
+            default:
+                // Shown only while they have something to say: panel 1 runs to the bar's end.
+                panel->hide();
+                ui->StatusBar1->addWidget(panel, i == 3 ? 1 : 0);
+                break;
         }
     }
+    m_noticeTimer.setSingleShot(true);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] { ClearNotice(); });
 
     ensurePolished();
     resize(kDesignedClientWidth,
@@ -201,6 +214,22 @@ QString TMainForm::GetVersionSuffix() {
 #endif
     if (version.isEmpty()) return {};
     return QStringLiteral(". Версия: v.") + version;
+}
+
+void TMainForm::ShowNotice(const QString& text, int ms) {
+    StatusPanel(3)->setText(text);
+    StatusPanel(3)->setVisible(!text.isEmpty());
+    if (ms > 0)
+        m_noticeTimer.start(ms);
+    else
+        m_noticeTimer.stop();
+}
+
+void TMainForm::ClearNotice(const QString& text) {
+    if (!text.isEmpty() && StatusPanel(3)->text() != text) return;
+    m_noticeTimer.stop();
+    StatusPanel(3)->clear();
+    StatusPanel(3)->hide();
 }
 
 void TMainForm::ShowMessage(bool error, const QString& text) {

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -33,7 +34,8 @@ public:
     ~TMainForm() override;
 
     Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
-    // Panels 0 (port) and 1 (module version) of StatusBar1.
+    // Panels 0 (port) and 1 (module version) of StatusBar1; 2 the count of entries that differ
+    // from the module, 3 passing notes.
     QLabel* StatusPanel(int index) const;
     ReceiverHandle Handle() const { return m_registration.handle(); }
 
@@ -82,6 +84,10 @@ public:
     static QString GetVersionSuffix();
     // Shows a message box placed as every box of the program is.
     void ShowMessage(bool error, const QString& text);
+    // A note in the status bar that asks for nothing: for ms milliseconds, or until the next
+    // one (ms 0). ClearNotice clears it; given a text, only when that note still shows.
+    void ShowNotice(const QString& text, int ms = 0);
+    void ClearNotice(const QString& text = {});
 
     // The waits the next worker is created with; the protocol's unless a test shortens them.
     void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
@@ -136,4 +142,5 @@ private:
     LogPane* m_logPane = nullptr;                    // child of ListBoxLog
     SettingsRequests* m_settingsRequests = nullptr;  // child object
     QString m_lastLogName;                           // proposed by the next log save
+    QTimer m_noticeTimer;
 };
