@@ -18,6 +18,7 @@ struct CommandSpec {
 const QMap<QString, CommandSpec>& Commands() {
     static const QMap<QString, CommandSpec> commands{
         {QStringLiteral("ports"), {{}, false, false}},
+        {QStringLiteral("history"), {{}, false, false}},
         {QStringLiteral("info"), {{"--port", "--speed", "--log"}, true, false}},
         {QStringLiteral("read"), {{"--port", "--speed", "--out", "--log"}, true, false}},
         {QStringLiteral("write"), {{"--port", "--speed", "--log"}, true, true}},
@@ -172,6 +173,8 @@ QString HelpText() {
         "        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),\n"
         "        записать в прибор, считать обратно и сравнить\n"
         "  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)\n"
+        "  history                               история настроек и протоколов обмена\n"
+        "        (что окно и команды read и write сохраняют сами), новые сверху\n"
         "  flash --port P --lang ru|en [--speed S] [--log F] [--recover]\n"
         "        прошивка встроенным образом (только 19200 бод, версии ниже 046);\n"
         "        --recover: прибор остался в режиме загрузчика после прерванной\n"

@@ -23,6 +23,7 @@
 #include "settings/SettingsCaptions.h"
 #include "settings/SettingsExchange.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsHistory.h"
 #include "ui/ExchangeLog.h"
 
 namespace {
@@ -189,6 +190,28 @@ int SaveSettingsFile(const QString& name, const QString& port, const DeviceSetti
     return kExitOk;
 }
 
+// Nothing is ever lost: what the module held and what was written is kept as the window keeps
+// it; a history that cannot be written never fails the command.
+void KeepHistory(HistoryEvent event, const QString& port, const QString& version,
+                 const DeviceSettings& set) {
+    SettingsHistory history;
+    if (const std::optional<FileError> error = history.Record(event, port, version, set)) {
+        Err(QStringLiteral("История настроек не записана (%1): %2")
+                .arg(QDir::toNativeSeparators(error->path), error->reason));
+    }
+}
+
+int CmdHistory() {
+    const SettingsHistory history;
+    for (const HistoryEntry& entry : history.List()) {
+        Out(QStringList{entry.time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")),
+                        SettingsHistory::EventCaption(entry.event), entry.port, entry.version,
+                        QDir::toNativeSeparators(entry.path)}
+                .join(u'\t'));
+    }
+    return kExitOk;
+}
+
 int CmdPorts() {
     std::vector<std::string> ports;
     ListPorts(ports);
@@ -221,6 +244,7 @@ int CmdRead(const Arguments& args) {
     if (!DecodeRead(c.worker(), set)) return c.Finish(kExitUnreadable);
     PrintSettings(set, c.generation().verBef33);
     const QString port = c.worker().Port();
+    KeepHistory(HistoryEvent::Read, port, c.version(), set);
     int status = kExitOk;
     if (!args.out.isEmpty()) status = SaveSettingsFile(args.out, port, set);
     return c.Finish(status);
@@ -270,6 +294,7 @@ int CmdWrite(const Arguments& args) {
     if (!DecodeRead(c.worker(), back)) return c.Finish(kExitUnreadable);
 
     PrintSettings(expected, verBef33);
+    KeepHistory(HistoryEvent::Write, c.worker().Port(), c.version(), expected);
     if (const QList<SettingsDifference> differences = CompareSettings(expected, back, verBef33);
         !differences.isEmpty()) {
         for (const QString& line : DifferenceLines(differences)) Err(line);
@@ -392,6 +417,7 @@ int RunCli(const QStringList& args) {
     }
     if (!a.log.isEmpty() && !CheckWritable(a.log, Target::Log)) return kExitFile;
     if (a.command == u"ports") return CmdPorts();
+    if (a.command == u"history") return CmdHistory();
     if (a.command == u"defaults") return CmdDefaults(a);
     if (a.command == u"info") return CmdInfo(a);
     if (a.command == u"read") return CmdRead(a);

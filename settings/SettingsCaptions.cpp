@@ -9,12 +9,16 @@ QString ChoiceText(int index, const QStringList& captions) {
     return captions[index];
 }
 
-EntryText Group(const char* caption, const RadioChoice& group, const QStringList& captions) {
-    return {QString::fromUtf8(caption), ChoiceText(group.choice(), captions)};
+EntryText Group(const char* id, const char* caption, const RadioChoice& group,
+                const QStringList& captions) {
+    return {QString::fromLatin1(id), QString::fromUtf8(caption),
+            ChoiceText(group.choice(), captions)};
 }
 
-EntryText List(const char* caption, const ListIndex& list, const QStringList& captions) {
-    return {QString::fromUtf8(caption), ChoiceText(list.index(), captions)};
+EntryText List(const char* id, const char* caption, const ListIndex& list,
+               const QStringList& captions) {
+    return {QString::fromLatin1(id), QString::fromUtf8(caption),
+            ChoiceText(list.index(), captions)};
 }
 
 QStringList Numbers(int count, int first, int step) {
@@ -42,21 +46,22 @@ QList<EntryText> DescribeSettings(const DeviceSettings& set, bool verBef33) {
     static const QStringList offHook{"да", "нет"};
 
     QList<EntryText> out;
-    out << List("Количество Handshake", set.HShCountCB, counts);
-    out << List("Скорость COM-порта", set.SpeedCB, speeds);
+    out << List("HShCountCB", "Количество Handshake", set.HShCountCB, counts);
+    out << List("SpeedCB", "Скорость COM-порта", set.SpeedCB, speeds);
     if (verBef33) {
-        out << Group("Длительность Handshake, мс", set.RBlenHS, handshake);
+        out << Group("RBlenHS", "Длительность Handshake, мс", set.RBlenHS, handshake);
     } else {
-        out << List("Длительность тона 1400 Гц", set.CBhs[0], tones);
-        out << List("Длительность паузы между тонами", set.CBhs[1], tones);
-        out << List("Длительность тона 2300 Гц", set.CBhs[2], tones);
+        out << List("CBhs0", "Длительность тона 1400 Гц", set.CBhs[0], tones);
+        out << List("CBhs1", "Длительность паузы между тонами", set.CBhs[1], tones);
+        out << List("CBhs2", "Длительность тона 2300 Гц", set.CBhs[2], tones);
     }
-    out << Group("Длительность паузы перед Handshake, сек", set.RBwaitHS, waitHandshake);
-    out << Group("Длительность Kissoff, сек", set.RBlenKO, kissoff);
-    out << Group("Длительность паузы перед Kissoff, мс", set.RBwaitKO, waitKissoff);
-    out << Group("Внутренний зуммер", set.RBzum, buzzer);
-    out << Group("Передача номеров телефонов на PCN", set.RBnum, numbers);
-    out << Group("Поднимать трубку при переполненной внутренней памяти", set.RBup, offHook);
+    out << Group("RBwaitHS", "Длительность паузы перед Handshake, сек", set.RBwaitHS,
+                 waitHandshake);
+    out << Group("RBlenKO", "Длительность Kissoff, сек", set.RBlenKO, kissoff);
+    out << Group("RBwaitKO", "Длительность паузы перед Kissoff, мс", set.RBwaitKO, waitKissoff);
+    out << Group("RBzum", "Внутренний зуммер", set.RBzum, buzzer);
+    out << Group("RBnum", "Передача номеров телефонов на PCN", set.RBnum, numbers);
+    out << Group("RBup", "Поднимать трубку при переполненной внутренней памяти", set.RBup, offHook);
     return out;
 }
 

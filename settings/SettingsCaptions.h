@@ -10,6 +10,7 @@
 #include "settings/SettingsModel.h"
 
 struct EntryText {
+    QString id;       // the entry's control name: "HShCountCB", "RBlenKO", "CBhs1", …
     QString caption;  // "Количество Handshake"
     QString value;    // "2"; kNoChoice when the entry has none
 

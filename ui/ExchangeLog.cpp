@@ -104,12 +104,14 @@ void ExchangeLog::Clear() {
     emit Cleared();
 }
 
-std::optional<FileError> ExchangeLog::SaveToFile(const QString& fileName) const {
+QByteArray ExchangeLog::FileBytes(int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, Count() - 1);
     qsizetype size = 0;
-    for (const LineRef& ref : m_lines) size += qsizetype(ref.size) + 2;
+    for (int row = first; row <= last; ++row) size += qsizetype(m_lines[row].size) + 2;
     QByteArray bytes;
     bytes.reserve(size);
-    for (int row = 0; row < Count(); ++row) {
+    for (int row = first; row <= last; ++row) {
         const QByteArrayView line = Bytes(row);
         // ASCII is the same in UTF-8 and in the code page.
         if (IsAscii(line))
@@ -118,5 +120,9 @@ std::optional<FileError> ExchangeLog::SaveToFile(const QString& fileName) const 
             bytes += ToWindows1251(QString::fromUtf8(line));
         bytes += "\r\n";
     }
-    return SaveWholeFile(fileName, bytes);
+    return bytes;
+}
+
+std::optional<FileError> ExchangeLog::SaveToFile(const QString& fileName) const {
+    return SaveWholeFile(fileName, FileBytes(0, Count() - 1));
 }

@@ -43,6 +43,8 @@ public:
     // without byte order mark, as SaveWholeFile saves: the file is replaced only when
     // everything was written.
     std::optional<FileError> SaveToFile(const QString& fileName) const;
+    // Lines first … last (clipped to the log) as the saved file holds them.
+    QByteArray FileBytes(int first, int last) const;
 
 signals:
     // Lines first … last (rows) have been appended.

@@ -10,6 +10,7 @@
 #include "device/ConnectionSequence.h"
 #include "device/ExchangeMessages.h"
 #include "device/LineSpeeds.h"
+#include "ui/ExchangeLog.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/ControlTag.h"
 #include "ui/window/MainFormUnit.h"
@@ -69,6 +70,8 @@ void TMainForm::DisconnectDevice() {
     FThread->WaitFor();
     std::unique_ptr<TCOMThread> released = std::move(FThread);
     released.reset();
+    // Every line of the connection, its "+rb" included, has been handed over by now.
+    KeepConnectionLog();
     emit WorkerReleased();
     StatusPanel(0)->clear();
     StatusPanel(1)->clear();
@@ -105,11 +108,15 @@ void TMainForm::WMDeviceEvent(int code) {
         ui->ConnectBtn->setEnabled(false);
         FPort = FThread->Port();
         StatusPanel(0)->setText(FPort);
+        // The connection's own lines start here; they are kept in the history at its end.
+        m_log->Drain();
+        m_connectionLogStart = m_log->Count();
         FThread->SetLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
             LogOn(sender, text, dir);
         });
     }
     if (step.versionRead) {
+        m_lastVersion = step.version;
         StatusPanel(1)->setText(step.version);
         ui->GroupBox9->setVisible(!step.generation.verBef33);
         ui->GroupBox2->setVisible(step.generation.verBef33);
@@ -167,6 +174,7 @@ bool TMainForm::InBootloader() const {
 
 void TMainForm::mnuExitClick() {
     m_exiting = true;
+    KeepHistory(HistoryEvent::Exit, CurrentSettings());
     DisconnectDevice();
     // Straight out of the message loop: the window's close, which writes "current.ini", is
     // not run on this road.

@@ -93,6 +93,7 @@ void TMainForm::InitSettings() {
     // A typed length is read as none; it must not become an item of the list either.
     for (QComboBox* list : ToneLists(ui.get())) list->setInsertPolicy(QComboBox::NoInsert);
     m_settingsRequests = new SettingsRequests(this);
+    InitChangeMarks();
     connect(this, &TMainForm::WorkerReleased, m_settingsRequests, &SettingsRequests::Clear);
 }
 
@@ -139,7 +140,7 @@ void TMainForm::BtnToPCNClick() {
         ShowMessage(true, plan.refusal());
         return;
     }
-    m_settingsRequests->Write(plan.strings);
+    m_settingsRequests->Write(plan.strings, {CurrentSettings(), FThread->VerBef33()});
 }
 
 void TMainForm::BtnDefSetClick() {
@@ -149,11 +150,26 @@ void TMainForm::BtnDefSetClick() {
 void TMainForm::ApplyDeviceSettings() {
     if (!FThread) return;
     if (m_settingsRequests->WriteWaiting()) return;
+    // The read-back of a write is checked against what was written, not shown.
+    if (const std::optional<SettingsRequests::WriteCheck> check = m_settingsRequests->TakeCheck()) {
+        CheckWrite(*check);
+        return;
+    }
     DeviceSettings set = CurrentSettings();
     const DeviceStrings strings{FThread->StrCom(), FThread->StrPar(), FThread->StrHS()};
     const DecodeResult result = DecodeSettings(strings, FThread->VerBef33(), set);
     ShowSettings(set);
-    if (!result.ok()) ShowMessage(true, QString::fromUtf16(kReadErrorText));
+    if (!result.ok()) {
+        ShowMessage(true, QString::fromUtf16(kReadErrorText));
+        return;
+    }
+    KeepHistory(HistoryEvent::Read, set);
+    SetModuleSettings(set, FThread->VerBef33());
+}
+
+void TMainForm::SetHistory(const QString& folder, int limit) {
+    m_history = SettingsHistory(folder, limit);
+    m_historyReported = false;
 }
 
 bool TMainForm::SaveSettingsFile(const QString& FileName) {
@@ -199,7 +215,8 @@ void TMainForm::BtnLoadSetClick() {
     spec.folder = QCoreApplication::applicationDirPath();
     spec.filter = QString::fromLatin1(kIniFilter);
     const QString name = Prompts::current().openFileName(this, spec);
-    if (!name.isEmpty()) LoadSettingsFile(name);
+    if (!name.isEmpty() && LoadSettingsFile(name))
+        KeepHistory(HistoryEvent::Load, CurrentSettings());
 }
 
 QString TMainForm::CurrentIniPath() const {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScopedValueRollback>
+#include <utility>
 
 #include "ui/window/MainFormUnit.h"
 
@@ -18,8 +19,13 @@ void SettingsRequests::Read() {
     Add({m_form->Thread(), cmdReadSettings, {}});
 }
 
-void SettingsRequests::Write(const DeviceStrings& strings) {
+void SettingsRequests::Write(const DeviceStrings& strings, const WriteCheck& check) {
     Add({m_form->Thread(), cmdWriteSettings, strings});
+    Add({m_form->Thread(), cmdReadSettings, {}, check});
+}
+
+std::optional<SettingsRequests::WriteCheck> SettingsRequests::TakeCheck() {
+    return std::exchange(m_checking, std::nullopt);
 }
 
 bool SettingsRequests::WriteWaiting() const {
@@ -31,6 +37,7 @@ bool SettingsRequests::WriteWaiting() const {
 
 void SettingsRequests::Clear() {
     m_queue.clear();
+    m_checking.reset();
     m_timer.stop();
 }
 
@@ -71,6 +78,7 @@ void SettingsRequests::HandOver(TCOMThread* worker, const Request& request) {
         if (!worker->VerBef33()) worker->setStrHS(request.strings.StrHS);
         worker->setStrPar(request.strings.StrPar);
     }
+    m_checking = request.check;
     // Always last: the strings are complete before the worker can see the command.
     worker->setCommand(request.command);
 }

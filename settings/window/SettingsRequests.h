@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QQueue>
 #include <QTimer>
+#include <optional>
 
 #include "settings/DeviceCodec.h"
+#include "settings/SettingsModel.h"
 
 class TCOMThread;
 class TMainForm;
@@ -21,9 +23,18 @@ class SettingsRequests : public QObject {
 public:
     explicit SettingsRequests(TMainForm* form);
 
+    // What a write is checked against when its read-back comes in.
+    struct WriteCheck {
+        DeviceSettings written;
+        bool verBef33 = false;
+    };
+
     void Read();
-    // The strings are encoded at the request, so the module gets what the user saw then.
-    void Write(const DeviceStrings& strings);
+    // The strings are encoded at the request, so the module gets what the user saw then. The
+    // write is followed by a read whose result is checked against check.
+    void Write(const DeviceStrings& strings, const WriteCheck& check);
+    // The check of the read-back whose result comes in now; none for an ordinary read.
+    std::optional<WriteCheck> TakeCheck();
 
     // A write waits that was requested after the read whose result comes in now: the module
     // is about to hold what the window shows, so that result is stale.
@@ -36,6 +47,7 @@ private:
         TCOMThread* worker;
         int command;
         DeviceStrings strings;
+        std::optional<WriteCheck> check = std::nullopt;  // a read-back
     };
 
     void Add(Request request);
@@ -46,4 +58,5 @@ private:
     QQueue<Request> m_queue;
     QTimer m_timer;  // runs only while requests wait
     bool m_pumping = false;
+    std::optional<WriteCheck> m_checking;  // the read-back handed over last
 };

@@ -57,6 +57,7 @@ private slots:
     void portHeldExclusively_reportedBusyAndLockKept();
     void accessDenied_remedyFitsTheDevice_data();
     void accessDenied_remedyFitsTheDevice();
+    void history_readAndWriteKept_listedNewestFirst();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -225,6 +226,35 @@ void tst_fault_cli::accessDenied_remedyFitsTheDevice() {
     QVERIFY2(err.contains(remedy), qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("группу «root»")), qPrintable(err));
     QVERIFY(sim.received().isEmpty());
+}
+
+// The command-line tool keeps what it read and wrote in the window's history, and lists it.
+void tst_fault_cli::history_readAndWriteKept_listedNewestFirst() {
+    qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toLocal8Bit());
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    const CliRun read = RunCli({"read", "--port", sim.portName()});
+    QVERIFY2(read.finished && read.status == 0, qPrintable(read.err));
+    const CliRun defaults = RunCli({"defaults", "--out", path("job.ini")});
+    QVERIFY2(defaults.finished && defaults.status == 0, qPrintable(defaults.err));
+    const CliRun write = RunCli({"write", "--port", sim.portName(), path("job.ini")});
+    QVERIFY2(write.finished && write.status == 0, qPrintable(write.err));
+
+    const CliRun history = RunCli({"history"});
+    qunsetenv("XDG_DATA_HOME");
+    QVERIFY(history.finished);
+    QCOMPARE(history.status, 0);
+    const QStringList lines = Lines(history.out);
+    QCOMPARE(lines.size(), 2);
+    const QStringList newest = lines[0].split(u'\t');
+    const QStringList oldest = lines[1].split(u'\t');
+    QCOMPARE(newest.value(1), QStringLiteral("Запись в прибор"));
+    QCOMPARE(oldest.value(1), QStringLiteral("Чтение из прибора"));
+    QCOMPARE(newest.value(2), sim.portName());
+    QCOMPARE(oldest.value(3), QStringLiteral("VER 02.001.033"));
+    QVERIFY(newest.value(0) >= oldest.value(0));
+    QVERIFY(QFile::exists(newest.value(4)));
+    QVERIFY(ReadAll(newest.value(4)).contains("[formCommon]"));
 }
 
 QTEST_GUILESS_MAIN(tst_fault_cli)

@@ -437,10 +437,11 @@ void tst_logpane::disconnect_whileCommandRuns_cutsItShortEveryLineInOrder() {
     form()->BtnFromPCN->trigger();
     QVERIFY(sim.waitForReceived(receivedBefore + 1, 5000));
 
-    // Blocks until the worker has cut the read short and sent "+rb".
+    // Blocks until the worker has cut the read short and sent "+rb"; the worker logged all
+    // the while, and its lines are in the log when the disconnect returns (the connection's
+    // log is kept in the history then).
     form()->ConnectBtn->trigger();
     QVERIFY(m_window->Thread() == nullptr);
-    const int shownRightAfter = log()->Count();
 
     QStringList sent;
     auto complete = [&] {
@@ -452,8 +453,7 @@ void tst_logpane::disconnect_whileCommandRuns_cutsItShortEveryLineInOrder() {
         return !sent.isEmpty() && sent.last() == QStringLiteral("+rb") &&
                Unstamped(log()->Line(log()->Count() - 1)).startsWith(QStringLiteral("@com->>"));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(complete(), 5000);
-    QVERIFY2(shownRightAfter < log()->Count(), "lines of the blocked time arrived afterwards");
+    QVERIFY(complete());
 
     // Every line the module got is in the log, in order, each after its separator and
     // followed by its reply.

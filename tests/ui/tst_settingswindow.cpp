@@ -248,12 +248,14 @@ void tst_settingswindow::write_moduleHoldsEncodedStrings_data() {
     QTest::addColumn<QString>("hs");
     QTest::addColumn<QStringList>("sent");
 
+    // Each write is read back to be checked.
     QTest::newRow("older") << kOlderVersion << "041203A0"
                            << "1"
-                           << "222" << QStringList{"+r=1", "+p=041203A0"};
+                           << "222" << QStringList{"+r=1", "+p=041203A0", "+p", "+r"};
     QTest::newRow("newer") << kNewerVersion << "41203A0"
                            << "1"
-                           << "F2A" << QStringList{"+r=1", "+h=F2A", "+p=41203A0"};
+                           << "F2A"
+                           << QStringList{"+r=1", "+h=F2A", "+p=41203A0", "+p", "+r", "+h"};
 }
 
 void tst_settingswindow::write_moduleHoldsEncodedStrings() {
@@ -336,7 +338,8 @@ void tst_settingswindow::write_incompleteSet_sendsNothingAndNamesEntries() {
     form()->BtnToPCN->trigger();
 
     if (message.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), before + 3, 10000);
+        // The write and the read that checks it.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), before + 6, 10000);
         QVERIFY(m_prompts->messages.isEmpty());
         return;
     }
@@ -354,7 +357,8 @@ void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_d
     QTest::addColumn<QStringList>("sent");
 
     const QStringList read{"+p", "+r", "+h"};
-    const QStringList write{"+r=1", "+h=F2A", "+p=41203A0"};
+    // A write and the read that checks it.
+    const QStringList write{"+r=1", "+h=F2A", "+p=41203A0", "+p", "+r", "+h"};
     QTest::newRow("write") << "w" << QStringList(read + write);
     QTest::newRow("read, write, read") << "rwr" << QStringList(read + read + write + read);
     QTest::newRow("write twice") << "ww" << QStringList(read + write + write);

@@ -37,6 +37,10 @@ void TMainForm::InitLog() {
     m_log = new ExchangeLog(this);
     QListView* list = ui->ListBoxLog;
     m_logPane = new LogPane(m_log, list);
+    // A cleared log still keeps what the connection logs from then on.
+    connect(m_log, &ExchangeLog::Cleared, this, [this] {
+        if (m_connectionLogStart > 0) m_connectionLogStart = 0;
+    });
 
     auto* menu = new QMenu(list);
     menu->setObjectName(QStringLiteral("PopupMenu1"));

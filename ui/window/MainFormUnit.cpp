@@ -94,6 +94,7 @@ void TMainForm::InitCommands() {
         {ui->mnuSaveSet, &TMainForm::BtnSaveSetClick, 5},
         {ui->mnuLoadSet, &TMainForm::BtnLoadSetClick, 7},
         {ui->mnuDefSet, &TMainForm::BtnDefSetClick, 4},
+        {ui->mnuHistory, &TMainForm::mnuHistoryClick, -1},
         {ui->mnuLoadFW, &TMainForm::BtnFwLoadClick, 8},
         {ui->mnuAbout, &TMainForm::mnuAboutClick, 9},
     };
@@ -161,6 +162,7 @@ void TMainForm::FormCreate() {
 
 bool TMainForm::FormClose() {
     if (!SaveSettingsFile(CurrentIniPath())) return false;
+    KeepHistory(HistoryEvent::Exit, CurrentSettings());
     DisconnectDevice();
     return true;
 }

@@ -14,16 +14,17 @@
 #include "device/COMThreadUnit.h"
 #include "device/ConnectionSequence.h"
 #include "device/DeviceEvents.h"
+#include "settings/SettingsHistory.h"
+#include "settings/SettingsModel.h"
+#include "settings/window/SettingsRequests.h"
 
 namespace Ui {
 class TMainForm;
 }
 struct TConnect;
-struct DeviceSettings;
 class ExchangeLog;
 class LogPane;
 class QLabel;
-class SettingsRequests;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -63,6 +64,12 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
+    // "История настроек…": the kept states, one of which is loaded as "Загрузить" would.
+    void mnuHistoryClick();
+    // Where the history is kept and how many records; the user's data folder's by default.
+    void SetHistory(const QString& folder, int limit);
+    // Entries whose control differs from what the module holds (as last read or written).
+    int ChangedEntries() const;
     // Where "current.ini" is kept: beside the executable when that file and folder are the
     // user's to write, else the user's settings folder, else the user's runtime folder.
     QString CurrentIniPath() const;
@@ -123,6 +130,16 @@ private:
     void SetFirmwareCommands(bool enabled);
     // Ends the connection after a failure and tells the user why.
     void DropConnection(const QString& message);
+
+    // What the module holds: the marks of what differs, the checked write, the history.
+    void InitChangeMarks();
+    void SetModuleSettings(const DeviceSettings& held, bool verBef33);
+    void UpdateChangeMarks();
+    void CheckWrite(const SettingsRequests::WriteCheck& check);
+    QString ModuleVersion() const;
+    void KeepHistory(HistoryEvent event, const DeviceSettings& set);
+    void KeepConnectionLog();
+    void ReportHistory(const std::optional<FileError>& error);
     void EnterBootloaderState(const QString& message);
 
     std::unique_ptr<Ui::TMainForm> ui;
@@ -142,5 +159,12 @@ private:
     LogPane* m_logPane = nullptr;                    // child of ListBoxLog
     SettingsRequests* m_settingsRequests = nullptr;  // child object
     QString m_lastLogName;                           // proposed by the next log save
+
+    std::optional<DeviceSettings> m_moduleSettings;  // none until a module was read
+    bool m_moduleVerBef33 = false;
+    QString m_lastVersion;  // of the module connected last
+    SettingsHistory m_history;
+    bool m_historyReported = false;
+    int m_connectionLogStart = -1;  // the first log row of the connection; -1: none
     QTimer m_noticeTimer;
 };

@@ -1,0 +1,171 @@
+// What the module holds, seen from the main window: the settings last read or written, the
+// marks on every entry that differs from them, the write checked by a read-back, and the
+// history that keeps every state the window passed through.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTime>
+
+#include "settings/DeviceCodec.h"
+#include "settings/SettingsCaptions.h"
+#include "settings/SettingsExchange.h"
+#include "settings/SettingsHistory.h"
+#include "settings/window/HistoryFormUnit.h"
+#include "settings/window/SettingsRequests.h"
+#include "ui/ExchangeLog.h"
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/Prompts.h"
+#include "ui_MainFormUnit.h"
+
+namespace {
+
+// The widgets of an entry: its caption (drawn bold when it differs) and its controls.
+struct EntryWidgets {
+    QWidget* caption;
+    QList<QWidget*> controls;
+};
+
+QHash<QString, EntryWidgets> EntryWidgetsOf(const Ui::TMainForm* f) {
+    return {
+        {QStringLiteral("HShCountCB"), {f->lblHShCount, {f->HShCountCB}}},
+        {QStringLiteral("SpeedCB"), {f->lblSpeed, {f->SpeedCB}}},
+        {QStringLiteral("RBlenHS"), {f->GroupBox2, {}}},
+        {QStringLiteral("CBhs0"), {f->lblHs0, {f->CBhs0}}},
+        {QStringLiteral("CBhs1"), {f->lblHs1, {f->CBhs1}}},
+        {QStringLiteral("CBhs2"), {f->lblHs2, {f->CBhs2}}},
+        {QStringLiteral("RBwaitHS"), {f->GroupBox3, {}}},
+        {QStringLiteral("RBlenKO"), {f->GroupBox4, {}}},
+        {QStringLiteral("RBwaitKO"), {f->GroupBox5, {}}},
+        {QStringLiteral("RBzum"), {f->GroupBox6, {}}},
+        {QStringLiteral("RBnum"), {f->GroupBox7, {}}},
+        {QStringLiteral("RBup"), {f->GroupBox8, {}}},
+    };
+}
+
+void SetBold(QWidget* widget, bool bold) {
+    QFont font = widget->font();
+    if (font.bold() == bold) return;
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+QString ModuleTip(const EntryText& held) {
+    return QStringLiteral("В приборе: ") + held.value;
+}
+
+}  // namespace
+
+void TMainForm::InitChangeMarks() {
+    // A group's bold title must not make its buttons bold: they keep a font of their own.
+    for (const EntryWidgets& entry : EntryWidgetsOf(ui.get())) {
+        for (QAbstractButton* button : entry.caption->findChildren<QAbstractButton*>()) {
+            // Set outright, so the weight is the button's own and not inherited.
+            QFont font = button->font();
+            font.setBold(false);
+            button->setFont(font);
+        }
+    }
+    for (QRadioButton* button : ui->GroupBox1->findChildren<QRadioButton*>())
+        connect(button, &QAbstractButton::toggled, this, &TMainForm::UpdateChangeMarks);
+    for (QComboBox* list : ui->GroupBox1->findChildren<QComboBox*>()) {
+        connect(list, &QComboBox::currentIndexChanged, this, &TMainForm::UpdateChangeMarks);
+        connect(list, &QComboBox::editTextChanged, this, &TMainForm::UpdateChangeMarks);
+    }
+}
+
+void TMainForm::SetModuleSettings(const DeviceSettings& held, bool verBef33) {
+    m_moduleSettings = held;
+    m_moduleVerBef33 = verBef33;
+    UpdateChangeMarks();
+}
+
+int TMainForm::ChangedEntries() const {
+    if (!m_moduleSettings) return 0;
+    const QList<SettingsDifference> differences =
+        CompareSettings(CurrentSettings(), *m_moduleSettings, m_moduleVerBef33);
+    return static_cast<int>(differences.size());
+}
+
+void TMainForm::UpdateChangeMarks() {
+    const QHash<QString, EntryWidgets> widgets = EntryWidgetsOf(ui.get());
+    QSet<QString> differing;
+    QHash<QString, QString> tips;
+    if (m_moduleSettings) {
+        const QList<EntryText> shown = DescribeSettings(CurrentSettings(), m_moduleVerBef33);
+        const QList<EntryText> held = DescribeSettings(*m_moduleSettings, m_moduleVerBef33);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown[i] == held[i]) continue;
+            differing.insert(held[i].id);
+            tips.insert(held[i].id, ModuleTip(held[i]));
+        }
+    }
+    for (auto it = widgets.cbegin(); it != widgets.cend(); ++it) {
+        const bool differs = differing.contains(it.key());
+        SetBold(it->caption, differs);
+        const QString tip = tips.value(it.key());
+        it->caption->setToolTip(tip);
+        for (QWidget* control : it->controls) control->setToolTip(tip);
+    }
+    QLabel* panel = StatusPanel(2);
+    panel->setText(differing.isEmpty()
+                       ? QString()
+                       : QStringLiteral("Изменено, не записано: %1").arg(differing.size()));
+    panel->setVisible(!differing.isEmpty());
+}
+
+void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check) {
+    DeviceSettings back = DeviceSettings::Defaults();
+    const DeviceStrings strings{FThread->StrCom(), FThread->StrPar(), FThread->StrHS()};
+    if (!DecodeSettings(strings, check.verBef33, back).ok()) {
+        ShowMessage(true, QString::fromUtf16(kReadErrorText));
+        return;
+    }
+    KeepHistory(HistoryEvent::Write, check.written);
+    SetModuleSettings(back, check.verBef33);
+    const QList<SettingsDifference> differences =
+        CompareSettings(check.written, back, check.verBef33);
+    if (differences.isEmpty()) {
+        ShowNotice(QStringLiteral("Настройки записаны и проверены ") +
+                   QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        return;
+    }
+    ShowMessage(true, DifferenceLines(differences).join(u'\n'));
+}
+
+QString TMainForm::ModuleVersion() const {
+    return FThread ? FThread->DevVer() : m_lastVersion;
+}
+
+void TMainForm::KeepHistory(HistoryEvent event, const DeviceSettings& set) {
+    ReportHistory(m_history.Record(event, FPort, ModuleVersion(), set));
+}
+
+void TMainForm::KeepConnectionLog() {
+    if (m_connectionLogStart < 0) return;
+    m_log->Drain();
+    const int first = m_connectionLogStart;
+    m_connectionLogStart = -1;
+    if (first >= m_log->Count()) return;
+    ReportHistory(
+        m_history.RecordLog(FPort, ModuleVersion(), m_log->FileBytes(first, m_log->Count() - 1)));
+}
+
+void TMainForm::ReportHistory(const std::optional<FileError>& error) {
+    // Said once: the history must never stand in the way of the work.
+    if (!error || m_historyReported) return;
+    m_historyReported = true;
+    ShowNotice(QStringLiteral("История настроек не записана (%1): %2")
+                   .arg(QDir::toNativeSeparators(error->path), error->reason));
+}
+
+void TMainForm::mnuHistoryClick() {
+    auto dialog = std::make_unique<THistoryForm>(m_history.List(), this);
+    if (Prompts::current().execModal(dialog.get()) != QDialog::Accepted) return;
+    const QString chosen = dialog->ChosenPath();
+    if (chosen.isEmpty()) return;
+    // As "Загрузить" does; the marks then show what it would change in the module.
+    if (LoadSettingsFile(chosen)) KeepHistory(HistoryEvent::Load, CurrentSettings());
+}
