@@ -17,7 +17,7 @@ struct CommandSpec {
 
 const QMap<QString, CommandSpec>& Commands() {
     static const QMap<QString, CommandSpec> commands{
-        {QStringLiteral("ports"), {{}, false, false}},
+        {QStringLiteral("ports"), {{}, false, false, {"--long"}}},
         {QStringLiteral("history"), {{}, false, false}},
         {QStringLiteral("info"), {{"--port", "--speed", "--log"}, true, false}},
         {QStringLiteral("read"), {{"--port", "--speed", "--out", "--log"}, true, false}},
@@ -115,6 +115,7 @@ ParsedArguments ParseArguments(const QStringList& args) {
     a.log = values.value(QStringLiteral("--log"));
     a.lang = values.value(QStringLiteral("--lang"));
     a.recover = values.contains(QStringLiteral("--recover"));
+    a.longList = values.contains(QStringLiteral("--long"));
     if (values.contains(QStringLiteral("--timing")) &&
         !ParseTiming(values.value(QStringLiteral("--timing")), a.timing))
         return Fail(QStringLiteral("Недопустимое значение --timing: %1")
@@ -163,7 +164,9 @@ QString HelpText() {
         "               ulvarn-cli --version   версия программы\n"
         "\n"
         "Команды:\n"
-        "  ports                                 список портов, как в окне подключения\n"
+        "  ports [--long]                        список портов, как в окне подключения;\n"
+        "        --long: и что о каждом известно системе (описание, изготовитель,\n"
+        "        серийный номер, USB VID:PID), через табуляцию\n"
         "  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки\n"
         "  read  --port P [--speed S] [--out FILE.ini] [--log F]\n"
         "        считать настройки прибора; с --out сохранить их, как «Сохранить»\n"

@@ -15,9 +15,10 @@ struct Arguments {
     bool speedGiven = false;
     QString out;
     QString log;
-    QString lang;          // "ru" or "en"
-    QString file;          // the settings file of "write"
-    bool recover = false;  // "flash": the module sits in its bootloader, start from "+BL"
+    QString lang;           // "ru" or "en"
+    QString file;           // the settings file of "write"
+    bool recover = false;   // "flash": the module sits in its bootloader, start from "+BL"
+    bool longList = false;  // "ports": with what the system knows of each
     // The protocol's waits; only tests shorten them (--timing), the module wants its own.
     ExchangeTiming timing;
 };

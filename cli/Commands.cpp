@@ -15,6 +15,7 @@
 #include "device/ConnectionSequence.h"
 #include "device/ExchangeMessages.h"
 #include "device/LineSpeeds.h"
+#include "device/PortDetails.h"
 #include "device/VersionRules.h"
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/UploadSequence.h"
@@ -212,10 +213,18 @@ int CmdHistory() {
     return kExitOk;
 }
 
-int CmdPorts() {
+int CmdPorts(bool longList) {
     std::vector<std::string> ports;
     ListPorts(ports);
-    for (const std::string& port : ports) Out(QString::fromStdString(port));
+    if (!longList) {
+        for (const std::string& port : ports) Out(QString::fromStdString(port));
+        return kExitOk;
+    }
+    for (const PortDetails& port : DescribePorts(ports)) {
+        const QString description = port.simulator ? port.Summary() : port.description;
+        Out(QStringList{port.name, description, port.manufacturer, port.serialNumber, port.usbIds()}
+                .join(u'\t'));
+    }
     return kExitOk;
 }
 
@@ -416,7 +425,7 @@ int RunCli(const QStringList& args) {
         return kExitOk;
     }
     if (!a.log.isEmpty() && !CheckWritable(a.log, Target::Log)) return kExitFile;
-    if (a.command == u"ports") return CmdPorts();
+    if (a.command == u"ports") return CmdPorts(a.longList);
     if (a.command == u"history") return CmdHistory();
     if (a.command == u"defaults") return CmdDefaults(a);
     if (a.command == u"info") return CmdInfo(a);

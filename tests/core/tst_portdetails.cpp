@@ -1,0 +1,92 @@
+// What the program tells of each port, so that adapters can be told apart: the simulator's
+// ports say what they are, and `ulvarn-cli ports --long` prints every detail on one line.
+#include <QTest>
+
+#include "device/COMUtils.h"
+#include "device/PortDetails.h"
+#include "support/CliRun.h"
+#include "support/SimProcess.h"
+
+class tst_portdetails : public QObject {
+    Q_OBJECT
+
+private slots:
+    void simulatorPort_saysWhatItIs();
+    void summary_joinsWhatIsKnown_data();
+    void summary_joinsWhatIsKnown();
+    void cliLongList_oneTabSeparatedLinePerPort();
+};
+
+void tst_portdetails::simulatorPort_saysWhatItIs() {
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    std::vector<std::string> names;
+    ListPorts(names);
+    const QList<PortDetails> details = DescribePorts(names);
+    QCOMPARE(details.size(), qsizetype(names.size()));
+    const auto it = std::find_if(details.begin(), details.end(),
+                                 [&](const PortDetails& d) { return d.name == sim.portName(); });
+    QVERIFY(it != details.end());
+    QVERIFY(it->simulator);
+    QVERIFY(!it->usb());
+    QCOMPARE(it->Summary(), QStringLiteral("Имитатор модуля (ulvarn-sim)"));
+}
+
+void tst_portdetails::summary_joinsWhatIsKnown_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<int>("vendor");  // -1: not a USB adapter
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("USB adapter") << "FT232R USB UART"
+                                 << "FTDI"
+                                 << "A1B2C3" << 0x0403
+                                 << "FT232R USB UART, FTDI, № A1B2C3, USB 0403:6001";
+    QTest::newRow("maker named in the description")
+        << "Prolific USB-Serial"
+        << "Prolific"
+        << "" << 0x067B << "Prolific USB-Serial, USB 067B:6001";
+    QTest::newRow("built-in port") << ""
+                                   << ""
+                                   << "" << -1 << "";
+}
+
+void tst_portdetails::summary_joinsWhatIsKnown() {
+    QFETCH(QString, description);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, serial);
+    QFETCH(int, vendor);
+    QFETCH(QString, summary);
+    PortDetails d;
+    d.description = description;
+    d.manufacturer = manufacturer;
+    d.serialNumber = serial;
+    if (vendor >= 0) {
+        d.vendorId = quint16(vendor);
+        d.productId = quint16(0x6001);
+    }
+    QCOMPARE(d.Summary(), summary);
+}
+
+void tst_portdetails::cliLongList_oneTabSeparatedLinePerPort() {
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    const CliRun plain = RunCli({"ports"});
+    const CliRun full = RunCli({"ports", "--long"});
+    QVERIFY(plain.finished && full.finished);
+    QCOMPARE(full.status, 0);
+    const QStringList names = Lines(plain.out);
+    const QStringList lines = Lines(full.out);
+    QCOMPARE(lines.size(), names.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u'\t');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields[0], names[i]);
+        if (fields[0] == sim.portName())
+            QCOMPARE(fields[1], QStringLiteral("Имитатор модуля (ulvarn-sim)"));
+    }
+    QVERIFY(names.contains(sim.portName()));
+}
+
+QTEST_GUILESS_MAIN(tst_portdetails)
+#include "tst_portdetails.moc"
