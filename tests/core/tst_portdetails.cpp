@@ -71,21 +71,20 @@ void tst_portdetails::summary_joinsWhatIsKnown() {
 void tst_portdetails::cliLongList_oneTabSeparatedLinePerPort() {
     SimProcess sim({"--no-pace"});
     QVERIFY(sim.start());
-    const CliRun plain = RunCli({"ports"});
     const CliRun full = RunCli({"ports", "--long"});
-    QVERIFY(plain.finished && full.finished);
+    QVERIFY(full.finished);
     QCOMPARE(full.status, 0);
-    const QStringList names = Lines(plain.out);
-    const QStringList lines = Lines(full.out);
-    QCOMPARE(lines.size(), names.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringList fields = lines[i].split(u'\t');
+    // Other tests' simulators come and go meanwhile: only this one's line is known.
+    bool found = false;
+    for (const QString& line : Lines(full.out)) {
+        const QStringList fields = line.split(u'\t');
         QCOMPARE(fields.size(), 5);
-        QCOMPARE(fields[0], names[i]);
-        if (fields[0] == sim.portName())
-            QCOMPARE(fields[1], QStringLiteral("Имитатор модуля (ulvarn-sim)"));
+        QVERIFY(!fields[0].isEmpty());
+        if (fields[0] != sim.portName()) continue;
+        found = true;
+        QCOMPARE(fields.mid(1), (QStringList{"Имитатор модуля (ulvarn-sim)", "", "", ""}));
     }
-    QVERIFY(names.contains(sim.portName()));
+    QVERIFY(found);
 }
 
 QTEST_GUILESS_MAIN(tst_portdetails)
