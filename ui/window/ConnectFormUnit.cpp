@@ -1,32 +1,20 @@
 #include "ui/window/ConnectFormUnit.h"
 
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <string>
 #include <vector>
 
 #include "device/COMUtils.h"
+#include "ui/window/Pictures.h"
 #include "ui/window/WindowFrame.h"
 #include "ui_ConnectFormUnit.h"
 
 namespace {
 
+// Drawn at the screen's pixel ratio too, so the arrows stay sharp on dense screens.
 QIcon RefreshIcon() {
-    QSvgRenderer renderer(QStringLiteral(":/connect/refresh.svg"));
-    QIcon icon;
-    // Drawn at the screen's pixel ratio too, so the arrows stay sharp on dense screens.
-    for (const int side : {16, 32}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return SvgIcon(QStringLiteral(":/connect/refresh.svg"), {16, 32});
 }
 
 }  // namespace

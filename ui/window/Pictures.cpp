@@ -22,12 +22,16 @@ QPixmap Render(QSvgRenderer& renderer, int side) {
 
 }  // namespace
 
-QIcon Picture(int index) {
-    if (index < 0 || index >= kPictureCount) return {};
-    // Rendered here rather than through the SVG icon plugin, which may be missing.
-    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kFiles[index])));
+QIcon SvgIcon(const QString& resource, std::initializer_list<int> sides) {
+    QSvgRenderer renderer(resource);
     if (!renderer.isValid()) return {};
     QIcon icon;
-    for (int side : {16, 32}) icon.addPixmap(Render(renderer, side));
+    for (const int side : sides) icon.addPixmap(Render(renderer, side));
     return icon;
+}
+
+QIcon Picture(int index) {
+    if (index < 0 || index >= kPictureCount) return {};
+    // Drawn at twice the size too, so they stay sharp on dense screens.
+    return SvgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kFiles[index])), {16, 32});
 }

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <QIcon>
+#include <initializer_list>
 
 inline constexpr int kPictureCount = 10;
 
 // A null icon for an index outside 0 .. kPictureCount - 1.
 QIcon Picture(int index);
+
+// An SVG resource as an icon drawn at each of the sides given (in pixels), rendered here rather
+// than through Qt's SVG icon plugin, which may be missing. A null icon when it does not load.
+QIcon SvgIcon(const QString& resource, std::initializer_list<int> sides);

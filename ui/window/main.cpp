@@ -1,13 +1,11 @@
 #include <QApplication>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
 #include <cstdio>
 #include <cstring>
 
 #include "ui/window/AppFont.h"
 #include "ui/window/MainFormUnit.h"
+#include "ui/window/Pictures.h"
 #include "ui/window/QtTranslation.h"
 
 namespace {
@@ -39,28 +37,14 @@ bool AnswerInfoOption(int argc, char* argv[]) {
     return false;
 }
 
-// Drawn here rather than through the SVG icon plugin, which may be missing.
-QIcon ProgramIcon() {
-    QSvgRenderer renderer(QStringLiteral(":/app/ulvarn.svg"));
-    QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (AnswerInfoOption(argc, argv)) return 0;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(
+        SvgIcon(QStringLiteral(":/app/ulvarn.svg"), {16, 24, 32, 48, 64, 128, 256}));
     InstallAppFont();
     InstallQtTranslation();
     TMainForm window;
