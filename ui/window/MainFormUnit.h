@@ -124,6 +124,8 @@ private:
     // Ends the connection after a failure and tells the user why.
     void DropConnection(const QString& message);
     void EnterBootloaderState(const QString& message);
+    // The attempt note of a reply awaited long, polled while a worker exists.
+    void ShowWaitProgress();
 
     std::unique_ptr<Ui::TMainForm> ui;
     ReceiverRegistration m_registration{this};
@@ -143,4 +145,6 @@ private:
     SettingsRequests* m_settingsRequests = nullptr;  // child object
     QString m_lastLogName;                           // proposed by the next log save
     QTimer m_noticeTimer;
+    QTimer m_waitTimer;
+    QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
 };
