@@ -23,6 +23,7 @@ const QMap<QString, CommandSpec>& Commands() {
         {QStringLiteral("read"), {{"--port", "--speed", "--out", "--log"}, true, false}},
         {QStringLiteral("write"), {{"--port", "--speed", "--log"}, true, true}},
         {QStringLiteral("defaults"), {{"--out"}, false, false}},
+        {QStringLiteral("detect"), {{"--port", "--log"}, true, false}},
         {QStringLiteral("flash"),
          {{"--port", "--speed", "--lang", "--log"}, true, false, {"--recover"}}},
     };
@@ -178,6 +179,8 @@ QString HelpText() {
         "  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)\n"
         "  history                               история настроек и протоколов обмена\n"
         "        (что окно и команды read и write сохраняют сами), новые сверху\n"
+        "  detect --port P [--log F]             определить скорость прибора: +sp на\n"
+        "        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил\n"
         "  flash --port P --lang ru|en [--speed S] [--log F] [--recover]\n"
         "        прошивка встроенным образом (только 19200 бод, версии ниже 046);\n"
         "        --recover: прибор остался в режиме загрузчика после прерванной\n"

@@ -9,7 +9,7 @@
 #include "device/LineSpeeds.h"
 
 struct Arguments {
-    QString command;  // "ports", "info", "read", "write", "defaults", "flash" or "help"
+    QString command;  // "ports", "info", "read", "write", "defaults", "detect", "flash", "help"
     QString port;
     int speed = kFirmwareSpeed;
     bool speedGiven = false;

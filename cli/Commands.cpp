@@ -16,6 +16,7 @@
 #include "device/ExchangeMessages.h"
 #include "device/LineSpeeds.h"
 #include "device/PortDetails.h"
+#include "device/SpeedDetection.h"
 #include "device/VersionRules.h"
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/UploadSequence.h"
@@ -91,9 +92,12 @@ public:
                 m_generation = step.generation;
                 worker().setVerBef33(m_generation.verBef33);
             }
+            if (step.command == cmdDetectSpeed) worker().setSkipSpeed(step.skipSpeed);
             switch (step.state) {
                 case ConnectionSequence::State::Lost:
                     ErrMessage(step.message);
+                    if (step.foundSpeed > 0)
+                        Err(QStringLiteral("Повторите команду с --speed %1").arg(step.foundSpeed));
                     m_status = code == ntPortFailed ? kExitPort : kExitExchange;
                     return false;
                 case ConnectionSequence::State::Bootloader:
@@ -108,6 +112,34 @@ public:
             }
             if (!readVersion) return true;
             if (step.command == 0) return Expect(Session::kNoOutcome, ntPortOpened);
+            code = m_session->Run(step.command, Session::TransactionsOf(step.command));
+        }
+    }
+
+    // Opens the port and tries every speed; the one that answered, or 0 with status() set.
+    int DetectSpeed() {
+        m_session = std::make_unique<Session>(m_args.port, kFirmwareSpeed, &m_log, m_args.timing);
+        SpeedDetection detection;
+        int code = m_session->Open();
+        for (;;) {
+            if (code == Session::kNoOutcome || code == Session::kInterrupted) {
+                Expect(code, ntSpeedDetected);
+                return 0;
+            }
+            const SpeedDetection::Step step =
+                detection.onNotification(code, SpeedDetection::FactsOf(worker()));
+            if (step.state == SpeedDetection::State::Done) {
+                if (step.speed > 0) return step.speed;
+                ErrMessage(step.message);
+                m_status = step.portFailed ? kExitPort : kExitExchange;
+                return 0;
+            }
+            if (step.command == 0) {
+                Expect(Session::kNoOutcome, ntSpeedDetected);
+                return 0;
+            }
+            if (code == ntPortOpened) m_session->InstallLog();
+            worker().setSkipSpeed(0);
             code = m_session->Run(step.command, Session::TransactionsOf(step.command));
         }
     }
@@ -313,6 +345,14 @@ int CmdWrite(const Arguments& args) {
     return c.Finish(kExitOk);
 }
 
+int CmdDetect(const Arguments& args) {
+    Connection c(args);
+    const int speed = c.DetectSpeed();
+    if (speed == 0) return c.Fail();
+    Out(QString::number(speed));
+    return c.Finish(kExitOk);
+}
+
 int UploadStatus(int result) {
     switch (result) {
         case UploadSequence::Ok:
@@ -431,5 +471,6 @@ int RunCli(const QStringList& args) {
     if (a.command == u"info") return CmdInfo(a);
     if (a.command == u"read") return CmdRead(a);
     if (a.command == u"write") return CmdWrite(a);
+    if (a.command == u"detect") return CmdDetect(a);
     return CmdFlash(a);
 }

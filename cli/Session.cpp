@@ -5,12 +5,15 @@
 #include <QTimer>
 
 #include "cli/Interrupt.h"
+#include "cli/Output.h"
+#include "device/ExchangeMessages.h"
 #include "ui/ExchangeLog.h"
 
 namespace {
 
 constexpr int kOpenGuardMs = 10000;
 constexpr int kIdlePollMs = 20;
+constexpr int kProgressPollMs = 100;
 
 }  // namespace
 
@@ -87,6 +90,10 @@ int Session::Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd
         });
         poll.start(kIdlePollMs);
     }
+    // A reply awaited long is told once per attempt, as the window's status bar tells it.
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, &loop, [this] { ReportProgress(); });
+    progress.start(kProgressPollMs);
     guard.start(guardMs);
     while (box.empty() && !idle && guard.isActive() && !interrupted()) loop.exec();
     if (box.empty() && !idle && interrupted()) return kInterrupted;
@@ -94,6 +101,15 @@ int Session::Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd
     if (idle) QCoreApplication::sendPostedEvents(&box, DeviceEvent::eventType());
     if (!box.empty()) return box.take();
     return idle ? kIdle : kNoOutcome;
+}
+
+void Session::ReportProgress() {
+    const WaitProgress now = m_worker->Progress();
+    const QString note = WaitProgressText(now);
+    if (note.isEmpty()) return;
+    if (now.transaction == m_reported.transaction && now.attempt == m_reported.attempt) return;
+    m_reported = now;
+    Err(note);
 }
 
 void Session::Disconnect() {

@@ -80,9 +80,12 @@ private:
         return transactions * m_worker->Timing().TransactionMs() + kGuardMarginMs;
     }
     int Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd = 1);
+    // Prints the attempt of a reply awaited long, once per attempt.
+    void ReportProgress();
 
     ExchangeLog* m_log;
     Mailbox m_owner;
     Mailbox m_upload;
+    WaitProgress m_reported;               // the attempt last printed
     std::unique_ptr<TCOMThread> m_worker;  // after the mailboxes: ends before they go
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "device/LineSpeeds.h"
 #include "device/LineText.h"
 #include "device/ReplyAssembly.h"
 
@@ -39,6 +40,7 @@ bool IsKnownCommand(int code) {
         case cmdReadSettings:
         case cmdWriteSettings:
         case cmdProbeBootloader:
+        case cmdDetectSpeed:
             return true;
         default:
             return false;
@@ -112,6 +114,13 @@ bool TCOMThread::DeviceGone() const {
 ExchangeFailure TCOMThread::LastFailure() const {
     std::lock_guard lock(FLock);
     return FLastFailure;
+}
+
+WaitProgress TCOMThread::Progress() const {
+    std::lock_guard lock(FLock);
+    WaitProgress progress = FProgress;
+    if (progress.transaction != 0) progress.waitedMs = MsSince(FProgressStart);
+    return progress;
 }
 
 bool TCOMThread::Busy() const {
@@ -202,6 +211,21 @@ void TCOMThread::setHfwUpgrade(ReceiverHandle value) {
     FHfwUpgrade = value;
 }
 
+int TCOMThread::SkipSpeed() const {
+    std::lock_guard lock(FLock);
+    return FSkipSpeed;
+}
+
+void TCOMThread::setSkipSpeed(int value) {
+    std::lock_guard lock(FLock);
+    FSkipSpeed = value;
+}
+
+int TCOMThread::DetectedSpeed() const {
+    std::lock_guard lock(FLock);
+    return FDetectedSpeed;
+}
+
 void TCOMThread::Terminate() {
     {
         std::lock_guard lock(FLock);
@@ -238,6 +262,7 @@ TCOMThread::Slot TCOMThread::TakeSlot() {
     taken.verBef33 = FverBef33;
     taken.hfwUpgrade = FHfwUpgrade;
     taken.strFw = FStrFw;
+    taken.skipSpeed = FSkipSpeed;
     if (taken.code == cmdWriteSettings) {
         taken.strCom = std::move(FStrCom);
         taken.strPar = std::move(FStrPar);
@@ -295,6 +320,9 @@ void TCOMThread::Execute() {
                 break;
             case cmdProbeBootloader:
                 DoProbeBootloader();
+                break;
+            case cmdDetectSpeed:
+                DoDetectSpeed(taken);
                 break;
         }
         lock.lock();
@@ -442,10 +470,28 @@ bool TCOMThread::SendAndConfirm(const QString& line) {
 }
 
 bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
+    // The transaction is shown as running from its first send until it returns, also between
+    // its attempts.
+    {
+        std::lock_guard lock(FLock);
+        FProgress = {++FTransactions, 0, FTiming.attempts, 0};
+        FProgressStart = Clock::now();
+    }
+    struct ProgressEnd {
+        TCOMThread* worker;
+        ~ProgressEnd() {
+            std::lock_guard lock(worker->FLock);
+            worker->FProgress = {};
+        }
+    } progressEnd{this};
     bool heard = false;
     std::size_t unanswered = 0;
     ExchangeFailure failure = ExchangeFailure::DeviceGone;
     for (int attempt = 0; attempt < FTiming.attempts && !DeviceGone(); ++attempt) {
+        {
+            std::lock_guard lock(FLock);
+            FProgress.attempt = attempt + 1;
+        }
         SendLine(line);
         bool anyByte = false;
         std::string raw;
@@ -546,6 +592,32 @@ void TCOMThread::DoProbeBootloader() {
     SendLine(QStringLiteral("+BL"));
     QString reply;
     Post(FHOwner, WaitReply(FTiming.bootMs, reply) == WaitEnd::Reply ? ntBootOk : ntBootFailed);
+}
+
+void TCOMThread::DoDetectSpeed(const Slot& taken) {
+    int found = 0;
+    for (const int speed : kDetectionOrder) {
+        if (speed == taken.skipSpeed) continue;
+        if (FHPort == INVALID_PORT_HANDLE || DeviceGone() || Aborting()) break;
+        Log(QString::number(speed), kMarkLineSpeed);
+        if (!SetupLine(FHPort, speed)) continue;
+        // One short look per speed: a module at the line's speed confirms "+sp" at once, and
+        // one at another speed never confirms it at all.
+        SendLine(QStringLiteral("+sp"));
+        QString reply;
+        const WaitEnd end = WaitReply(FTiming.probeMs, reply);
+        if (end == WaitEnd::Reply) {
+            found = speed;
+            break;
+        }
+        if (end != WaitEnd::TimedOut) break;
+    }
+    {
+        std::lock_guard lock(FLock);
+        FDetectedSpeed = found;
+        if (FGone) FLastFailure = ExchangeFailure::DeviceGone;
+    }
+    Post(FHOwner, ntSpeedDetected);
 }
 
 void TCOMThread::DoErase(const Slot& taken) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,9 @@ enum : int {
     // "+BL" once to learn whether a module that does not answer "+sp" sits in its bootloader
     // (an upload was cut short): ntBootOk to the owner only when the answer holds "OK".
     cmdProbeBootloader = 10,
+    // "+sp" at each line speed in turn, but SkipSpeed, until one is confirmed; the port is left
+    // at the speed that answered. ntSpeedDetected to the owner, DetectedSpeed says which.
+    cmdDetectSpeed = 11,
 };
 
 // What the last failed transaction heard, for telling the user the likely cause.
@@ -46,6 +50,8 @@ inline constexpr char kMarkTimeout[] = "@com->> >>";
 // Bytes still queued from an earlier exchange, read out before a line is sent so that they
 // are never taken for that line's reply.
 inline constexpr char kMarkStale[] = "@com->> late";
+// A speed detection sets the line to the speed named in the text.
+inline constexpr char kMarkLineSpeed[] = "$$$ baud";
 
 // The protocol's waits. The defaults are the module's; tests that do not measure the
 // schedule itself pass shorter ones.
@@ -55,9 +61,18 @@ struct ExchangeTiming {
     int bootMs = 200;        // wait for any answer to "+BL"
     int disconnectMs = 100;  // wait for the answer to "+rb"
     int pollMs = 50;         // longest sleep between looks at the slot or the port
+    int probeMs = 300;       // wait for "OK" to each "+sp" of a speed detection
 
     // The longest one transaction can take: every attempt waits out its reply.
     constexpr int TransactionMs() const { return attempts * replyMs; }
+};
+
+// Where a transaction's wait for "OK" stands, so the user can be told while it lasts.
+struct WaitProgress {
+    quint64 transaction = 0;  // counts the worker's transactions; 0: none is running
+    int attempt = 0;          // the send being answered, 1 to attempts
+    int attempts = 0;
+    int waitedMs = 0;  // since the transaction's first send
 };
 
 class TCOMThread;
@@ -97,6 +112,8 @@ public:
     bool DeviceGone() const;
     // Why the last failed transaction failed; None while every transaction succeeded.
     ExchangeFailure LastFailure() const;
+    // The running transaction, read from any thread; transaction 0 while none runs.
+    WaitProgress Progress() const;
     const ExchangeTiming& Timing() const { return FTiming; }
     // Unique per worker for the program's run; carried by every notification it posts.
     quint64 Serial() const { return FSerial; }
@@ -114,6 +131,11 @@ public:
     void setVerBef33(bool value);
     ReceiverHandle HfwUpgrade() const;
     void setHfwUpgrade(ReceiverHandle value);
+    // cmdDetectSpeed leaves this speed out (the one that just failed); 0 tries all.
+    int SkipSpeed() const;
+    void setSkipSpeed(int value);
+    // After ntSpeedDetected: the speed that confirmed "+sp", 0 when none did.
+    int DetectedSpeed() const;
 
     // Thread control, as the platform's thread class gives it.
     void Terminate();
@@ -132,6 +154,7 @@ private:
         QString strFw;
         bool verBef33 = false;
         ReceiverHandle hfwUpgrade = kNoReceiver;
+        int skipSpeed = 0;
     };
 
     void Execute();
@@ -171,6 +194,7 @@ private:
     void DoProbeBootloader();
     void DoErase(const Slot& taken);
     void DoWriteBlock(const Slot& taken);
+    void DoDetectSpeed(const Slot& taken);
 
     const quint64 FSerial;
     const QString FPort;
@@ -200,6 +224,11 @@ private:
     bool FRunning = false;  // a handler is running
     bool FGone = false;
     ExchangeFailure FLastFailure = ExchangeFailure::None;
+    int FSkipSpeed = 0;
+    int FDetectedSpeed = 0;
+    quint64 FTransactions = 0;
+    WaitProgress FProgress;  // waitedMs is counted from FProgressStart when read
+    std::chrono::steady_clock::time_point FProgressStart;
     bool FTerminated = false;
     bool FFinished = false;
     std::condition_variable FEnded;

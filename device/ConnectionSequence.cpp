@@ -3,7 +3,8 @@
 #include "device/ExchangeMessages.h"
 
 ConnectionSequence::Facts ConnectionSequence::FactsOf(const TCOMThread& worker) {
-    return {worker.Port(), worker.OpenError(), worker.DevVer(), worker.LastFailure()};
+    return {worker.Port(),        worker.OpenError(), worker.DevVer(),
+            worker.LastFailure(), worker.Speed(),     worker.DetectedSpeed()};
 }
 
 ConnectionSequence::ConnectionSequence(bool firmwareSpeed, bool readSettings)
@@ -19,6 +20,17 @@ ConnectionSequence::Step ConnectionSequence::lose(const QString& message) {
     m_state = State::Lost;
     Step s = step();
     s.message = message;
+    return s;
+}
+
+ConnectionSequence::Step ConnectionSequence::afterVersionFailure(ExchangeFailure failure,
+                                                                 int speed) {
+    if (failure != ExchangeFailure::NoConfirmation) return lose(ExchangeErrorMessage(failure));
+    m_state = State::DetectingSpeed;
+    m_versionFailure = failure;
+    Step s = step();
+    s.command = cmdDetectSpeed;
+    s.skipSpeed = speed;
     return s;
 }
 
@@ -41,11 +53,12 @@ ConnectionSequence::Step ConnectionSequence::onNotification(int code, const Fact
                 if (m_firmwareSpeed && facts.failure != ExchangeFailure::DeviceGone) {
                     m_state = State::ProbingBootloader;
                     m_versionFailure = facts.failure;
+                    m_speed = facts.speed;
                     Step s = step();
                     s.command = cmdProbeBootloader;
                     return s;
                 }
-                return lose(ExchangeErrorMessage(facts.failure));
+                return afterVersionFailure(facts.failure, facts.speed);
             }
             if (code != ntVersionRead) break;
             m_state = m_readSettings ? State::ReadingSettings : State::Ready;
@@ -58,13 +71,24 @@ ConnectionSequence::Step ConnectionSequence::onNotification(int code, const Fact
                 return s;
             }
         case State::ProbingBootloader:
-            if (code == ntBootFailed) return lose(ExchangeErrorMessage(m_versionFailure));
+            if (code == ntBootFailed) return afterVersionFailure(m_versionFailure, m_speed);
             if (code != ntBootOk) break;
             m_state = State::Bootloader;
             {
                 Step s = step();
                 s.message =
                     JoinMessage(QString::fromUtf16(kExchangeErrorText), {BootloaderFoundText()});
+                return s;
+            }
+        case State::DetectingSpeed:
+            if (code == ntExchangeError) return lose(ExchangeErrorMessage(facts.failure));
+            if (code != ntSpeedDetected) break;
+            {
+                const ExchangeFailure failure = facts.failure == ExchangeFailure::DeviceGone
+                                                    ? ExchangeFailure::DeviceGone
+                                                    : m_versionFailure;
+                Step s = lose(ExchangeErrorMessage(failure, facts.detectedSpeed));
+                s.foundSpeed = failure == ExchangeFailure::DeviceGone ? 0 : facts.detectedSpeed;
                 return s;
             }
         case State::ReadingSettings:

@@ -7,7 +7,9 @@
 // Order: cmdOpen (the worker's own) → cmdReadVersion ("+sp", "+v") → cmdReadSettings ("+p",
 // "+r", "+h" on the newer generation). A version read that fails at the firmware speed is
 // followed by one "+BL": a module that answers it sits in its bootloader, where only an upload
-// can go on.
+// can go on. A version read that heard bytes but never "OK" (a wrong line speed, most likely)
+// is followed by a speed detection over the other speeds; the connection is then lost with the
+// speed that answered offered in its message.
 #pragma once
 
 #include <QString>
@@ -22,6 +24,7 @@ public:
         Opening,            // the worker opens the port
         ReadingVersion,     // "+sp" and "+v"
         ProbingBootloader,  // "+BL" after a failed version read
+        DetectingSpeed,     // "+sp" at the other speeds after bytes without "OK"
         ReadingSettings,    // the first read of the connection
         Ready,              // connected; the user's reads and writes follow
         Bootloader,         // connected to the module's bootloader: only an upload can go on
@@ -34,6 +37,8 @@ public:
         PortError openError;                              // after ntPortFailed
         QString version;                                  // after ntVersionRead
         ExchangeFailure failure = ExchangeFailure::None;  // after ntExchangeError
+        int speed = 0;                                    // the speed the port was opened at
+        int detectedSpeed = 0;                            // after ntSpeedDetected
     };
     static Facts FactsOf(const TCOMThread& worker);
 
@@ -47,6 +52,8 @@ public:
         bool settingsRead = false;  // the worker's strings hold the module's settings
         QString message;            // to show now; empty for none
         bool error = true;          // the message is an error
+        int skipSpeed = 0;          // with cmdDetectSpeed: write it into SkipSpeed first
+        int foundSpeed = 0;         // a detection found the module at this speed: offer it
     };
 
     // firmwareSpeed: the link runs at the speed uploads need (only then a bootloader is
@@ -63,9 +70,12 @@ public:
 private:
     Step step() const;
     Step lose(const QString& message);
+    // After a failed version read: a detection when bytes came without "OK", else lost.
+    Step afterVersionFailure(ExchangeFailure failure, int speed);
 
     bool m_firmwareSpeed;
     bool m_readSettings;
     State m_state = State::Opening;
     ExchangeFailure m_versionFailure = ExchangeFailure::None;
+    int m_speed = 0;
 };

@@ -28,6 +28,7 @@ enum : int {
     ntSettingsRead = 8,  // at the main window
     ntBlockOk = 8,       // at the upload window
     ntBlockFailed = 9,
+    ntSpeedDetected = 10,  // at the owner: cmdDetectSpeed has ended
 };
 
 class DeviceEvent : public QEvent {

@@ -15,11 +15,28 @@ QString FailureCauseText(ExchangeFailure failure);
 // A module that does not answer "+sp" but answers "+BL" sits in its bootloader.
 QString BootloaderFoundText();
 
+// A transaction that has waited longer than this is shown to the user, with its attempt.
+inline constexpr int kWaitNoticeAfterMs = 1000;
+// "Нет ответа от прибора: попытка 2 из 4" while a transaction has waited longer than
+// kWaitNoticeAfterMs; empty otherwise.
+QString WaitProgressText(const WaitProgress& progress);
+
+// What a speed detection found: "Прибор отвечает на скорости 9600".
+QString SpeedFoundText(int baud);
+// The offer beneath a failed connection's message when another speed answered.
+QString SpeedOfferText(int baud);
+QString SpeedNotFoundText();
+// Shown while a detection runs.
+QString DetectingSpeedText();
+
 // The message lines joined as a message box shows them: the fixed text, a blank line, then
 // the details.
 QString JoinMessage(const QString& text, const QStringList& details);
 
 // "Ошибка обмена с прибором" with its likely cause beneath.
 QString ExchangeErrorMessage(ExchangeFailure failure);
+// The same after a speed detection that followed it: the speed that answered (0: none) is
+// offered beneath the cause.
+QString ExchangeErrorMessage(ExchangeFailure failure, int detectedSpeed);
 // "Не удалось открыть порт" with the device, the system's reason and the usual remedy.
 QString PortFailedMessage(const PortError& error, const QString& port);

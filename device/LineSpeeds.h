@@ -16,3 +16,7 @@ constexpr int LineSpeedIndex(int baud) {
     }
     return -1;
 }
+
+// The order in which a speed detection tries the speeds: the firmware speed, which modules
+// are delivered with, first, then downwards.
+inline constexpr std::array<int, 4> kDetectionOrder{19200, 9600, 2400, 1200};

@@ -10,8 +10,8 @@ qt_add_resources(ulvarn_ui "ui_about"
   PREFIX "/about"
   BASE "${CMAKE_CURRENT_SOURCE_DIR}/about"
   FILES about/logo.svg about/vendor.json)
-# The connection dialog's refresh picture.
+# The connection dialog's refresh and speed detection pictures.
 qt_add_resources(ulvarn_ui "connect_pictures"
   PREFIX "/connect"
   BASE "${CMAKE_CURRENT_SOURCE_DIR}/connect"
-  FILES connect/refresh.svg)
+  FILES connect/refresh.svg connect/detect.svg)

@@ -19,13 +19,30 @@
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
-namespace {}  // namespace
+namespace {
+
+// How often the window looks at a running transaction for the attempt note.
+constexpr int kWaitPollMs = 100;
+
+}  // namespace
 
 void TMainForm::InitConnection() {
     // The clicks of ConnectBtn, mnuConn and mnuDisc are wired with the other commands; what
     // a click does depends on the tag alone.
     SetTag(ui->ConnectBtn, 0);
     SetConnectButton(false);
+    m_waitTimer.setInterval(kWaitPollMs);
+    connect(&m_waitTimer, &QTimer::timeout, this, &TMainForm::ShowWaitProgress);
+}
+
+void TMainForm::ShowWaitProgress() {
+    const QString note = FThread ? WaitProgressText(FThread->Progress()) : QString();
+    if (note == m_waitNote) return;
+    if (note.isEmpty())
+        ClearNotice(m_waitNote);
+    else
+        ShowNotice(note);
+    m_waitNote = note;
 }
 
 int TMainForm::ConnectTag() const {
@@ -60,6 +77,7 @@ void TMainForm::ConnectDevice() {
     if (!ExecConnectDialog(rec)) return;
     m_connection.emplace(rec.speed == kFirmwareSpeed, true);
     FThread = std::make_unique<TCOMThread>(Handle(), rec.port, rec.speed, true, m_timing);
+    m_waitTimer.start();
 }
 
 void TMainForm::DisconnectDevice() {
@@ -73,6 +91,9 @@ void TMainForm::DisconnectDevice() {
     // Every line of the connection, its "+rb" included, has been handed over by now.
     KeepConnectionLog();
     emit WorkerReleased();
+    m_waitTimer.stop();
+    ShowWaitProgress();
+    ClearNotice(DetectingSpeedText());
     StatusPanel(0)->clear();
     StatusPanel(1)->clear();
     SetConnectButton(false);
@@ -83,6 +104,11 @@ bool TMainForm::ExecConnectDialog(TConnect& rec) {
     std::unique_ptr<TConnectForm> dialog = std::make_unique<TConnectForm>(this);
     dialog->setIndSpeed(ui->SpeedCB->currentIndex());
     dialog->setCOM(FPort);
+    dialog->setTiming(m_timing);
+    // A detection from the dialog is logged as the connection's lines are.
+    dialog->setLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
+        LogOn(sender, text, dir);
+    });
     if (Prompts::current().execModal(dialog.get()) != QDialog::Accepted) return false;
     FPort = dialog->form()->PortCombo->currentText();
     bool ok = false;
@@ -123,6 +149,12 @@ void TMainForm::WMDeviceEvent(int code) {
         FThread->setVerBef33(step.generation.verBef33);
         SetConnectedState(true);
         SetFirmwareCommands(step.generation.canFlash);
+    }
+    // The next connection dialog proposes the speed the module answered at.
+    if (step.foundSpeed > 0) ui->SpeedCB->setCurrentIndex(LineSpeedIndex(step.foundSpeed));
+    if (step.command == cmdDetectSpeed) {
+        FThread->setSkipSpeed(step.skipSpeed);
+        ShowNotice(DetectingSpeedText());
     }
     switch (step.state) {
         case ConnectionSequence::State::Lost:

@@ -632,8 +632,12 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
     const CliRun run = RunCli({"info", "--port", m_sim->portName(), "--log", path("x.log")});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 4);
-    QCOMPARE(Lines(run.err), (QStringList{"Ошибка обмена с прибором",
-                                          "Прибор не отвечает: проверьте питание и кабель"}));
+    // Each attempt is told once it has waited a second.
+    QCOMPARE(Lines(run.err),
+             (QStringList{
+                 "Нет ответа от прибора: попытка 1 из 4", "Нет ответа от прибора: попытка 2 из 4",
+                 "Нет ответа от прибора: попытка 3 из 4", "Нет ответа от прибора: попытка 4 из 4",
+                 "Ошибка обмена с прибором", "Прибор не отвечает: проверьте питание и кабель"}));
     // Four attempts about 5 s apart.
     QVERIFY2(timer.elapsed() >= 15000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));

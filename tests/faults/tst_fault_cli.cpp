@@ -84,7 +84,10 @@ void tst_fault_cli::flash_lateBlockAnswer_laterRejectionStillFails() {
                                path("x.log"), "--timing", kShortCliTiming});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 12);
-    QCOMPARE(Lines(run.err).value(0), QStringLiteral("Ошибка записи очередного блока прошивки"));
+    // Beside the notes of the attempts awaited long.
+    QStringList err = Lines(run.err);
+    err.removeIf([](const QString& line) { return line.startsWith(u"Нет ответа от прибора: "); });
+    QCOMPARE(err.value(0), QStringLiteral("Ошибка записи очередного блока прошивки"));
     QVERIFY(!run.out.contains(QStringLiteral("Прошивка прошла успешно")));
     QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
     const QStringList sent = sim.received();
@@ -138,7 +141,8 @@ void tst_fault_cli::bootloaderModule_infoTellsRecovery_recoverCompletesUpload() 
     const CliRun info = RunCli({"info", "--port", sim.portName(), "--timing", kShortCliTiming});
     QVERIFY(info.finished);
     QCOMPARE(info.status, 4);
-    const QStringList err = Lines(info.err);
+    QStringList err = Lines(info.err);
+    err.removeIf([](const QString& line) { return line.startsWith(u"Нет ответа от прибора: "); });
     QCOMPARE(err.value(0), QStringLiteral("Ошибка обмена с прибором"));
     QVERIFY2(info.err.contains(QStringLiteral("отвечает только загрузчику")), qPrintable(info.err));
     QVERIFY2(

@@ -24,10 +24,12 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     QTest::addColumn<bool>("garbled");  // the module hears garbage and answers garbage
     QTest::addColumn<int>("rightSpeedIndex");
     QTest::addColumn<QString>("cause");  // told beneath the message
+    QTest::addColumn<QString>("offer");  // beneath the cause after a speed detection
     QTest::newRow("silent") << QStringList{"--no-pace", "--silent"} << false << kSpeed19200
-                            << kCauseSilent;
+                            << kCauseSilent << QString();
     QTest::newRow("module at 9600, program at 19200")
-        << QStringList{"--no-pace", "--com", "2"} << true << kSpeed9600 << kCauseNoReply;
+        << QStringList{"--no-pace", "--com", "2"} << true << kSpeed9600 << kCauseNoReply
+        << QStringLiteral("Прибор отвечает на скорости 9600: подключитесь на этой скорости.");
 }
 
 void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisconnected() {
@@ -35,6 +37,7 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     QFETCH(bool, garbled);
     QFETCH(int, rightSpeedIndex);
     QFETCH(QString, cause);
+    QFETCH(QString, offer);
     WindowRig rig;
     SimProcess sim(simArgs);
     QVERIFY(sim.start());
@@ -50,7 +53,8 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
-    QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, cause));
+    QCOMPARE(rig.prompts.lastMessage(),
+             WithCause(kExchangeError, offer.isEmpty() ? cause : cause + u'\n' + offer));
     QCOMPARE(rig.disconnectedState(), QString());
     QVERIFY(!rig.window->Connected());
     QVERIFY2(elapsed < kFailingTransactionMs + kDisconnectMs, qPrintable(QString::number(elapsed)));
@@ -60,13 +64,16 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
              qPrintable(QString::number(heartbeat.longestGapMs())));
 
     // Four attempts of "+sp", one look for a bootloader ("+BL", which a module in normal mode
-    // never gets while it cannot hear "+sp"), then the disconnect's "+rb".
-    QVERIFY(sim.waitForReceived(kAttempts + 2, 2000));
+    // never gets while it cannot hear "+sp"), after garbage the detection's "+sp" at 9600, then
+    // the disconnect's "+rb" at the speed the line was left at.
+    const int expected = kAttempts + 2 + (garbled ? 1 : 0);
+    QVERIFY(sim.waitForReceived(expected, 2000));
     const QStringList lines = sim.received();
-    QCOMPARE(lines.size(), kAttempts + 2);
+    QCOMPARE(lines.size(), expected);
     for (int i = 0; i < kAttempts; ++i) QCOMPARE(lines[i] == QStringLiteral("+sp"), !garbled);
     QCOMPARE(lines[kAttempts] == QStringLiteral("+BL"), !garbled);
-    QCOMPARE(lines.last() == QStringLiteral("+rb"), !garbled);
+    if (garbled) QCOMPARE(lines[kAttempts + 1], QStringLiteral("+sp"));
+    QCOMPARE(lines.last(), QStringLiteral("+rb"));
 
     // The same module, at the speed it runs at and answering again, connects.
     QVERIFY(sim.control("silent 0"));

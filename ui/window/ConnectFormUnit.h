@@ -4,6 +4,12 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include "device/COMThreadUnit.h"
+#include "device/DeviceEvents.h"
+#include "device/SpeedDetection.h"
 
 namespace Ui {
 class TConnectForm;
@@ -34,11 +40,21 @@ public:
     QString COM() const { return FCOM; }
     void setCOM(const QString& value) { FCOM = value; }
 
+    // The waits of the detection's worker; the protocol's unless a test shortens them.
+    void setTiming(const ExchangeTiming& timing) { m_timing = timing; }
+    // Where the detection's lines are logged; unset: nowhere.
+    void setLog(TLogNotify log) { m_log = std::move(log); }
+
     void UpdateButtonClick();
     void SpeedComboChange();
+    // Looks for the speed the module on the selected port answers at, through a worker of the
+    // dialog's own, and selects it; the dialog waits meanwhile.
+    void DetectButtonClick();
+    bool Detecting() const { return m_detector != nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* e) override;  // the detection worker's notifications
 
 private:
     void FormCreate();
@@ -46,7 +62,17 @@ private:
     void FillPortList();
     void SelectPort(const QString& name);
 
+    void DetectionStep(int code);
+    // Sends the detection's worker "+rb" and releases it; the dialog takes input again.
+    void EndDetection();
+    void SetDetecting(bool detecting);
+
     std::unique_ptr<Ui::TConnectForm> ui;
     int FIndSpeed = 0;
     QString FCOM;
+    ExchangeTiming m_timing;
+    TLogNotify m_log;
+    ReceiverRegistration m_registration{this};
+    std::optional<SpeedDetection> m_detection;
+    std::unique_ptr<TCOMThread> m_detector;  // after the registration: ends before it goes
 };

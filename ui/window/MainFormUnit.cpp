@@ -138,8 +138,10 @@ void TMainForm::InitCommands() {
                 break;
             default:
                 // Shown only while they have something to say: panel 1 runs to the bar's end.
+                // A note is longer than a version ("Нет ответа от прибора: попытка 2 из 4"):
+                // it takes the larger share.
                 panel->hide();
-                ui->StatusBar1->addWidget(panel, i == 3 ? 1 : 0);
+                ui->StatusBar1->addWidget(panel, i == 3 ? 2 : 0);
                 break;
         }
     }

@@ -141,6 +141,8 @@ private:
     void KeepConnectionLog();
     void ReportHistory(const std::optional<FileError>& error);
     void EnterBootloaderState(const QString& message);
+    // The attempt note of a reply awaited long, polled while a worker exists.
+    void ShowWaitProgress();
 
     std::unique_ptr<Ui::TMainForm> ui;
     ReceiverRegistration m_registration{this};
@@ -167,4 +169,6 @@ private:
     bool m_historyReported = false;
     int m_connectionLogStart = -1;  // the first log row of the connection; -1: none
     QTimer m_noticeTimer;
+    QTimer m_waitTimer;
+    QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
 };
