@@ -73,18 +73,19 @@ QString SettingsHistory::NameOf(const QDateTime& when, HistoryEvent event, const
 
 std::optional<FileError> SettingsHistory::Keep(const QString& name, const QByteArray& bytes) {
     if (!QDir().mkpath(m_folder))
-        return FileError{m_folder, QStringLiteral("папку не удалось создать"), FileError::Kind::Folder};
+        return FileError{m_folder, QStringLiteral("папку не удалось создать"),
+                         FileError::Kind::Folder};
     if (std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes)) return error;
     // The time leads each name, so the names' order is the records' order.
     QStringList names = QDir(m_folder).entryList({QStringLiteral("*.ini"), QStringLiteral("*.log")},
                                                  QDir::Files, QDir::Name);
-    for (qsizetype i = 0; i + m_limit < names.size(); ++i) QFile::remove(m_folder + u'/' + names[i]);
+    for (qsizetype i = 0; i + m_limit < names.size(); ++i)
+        QFile::remove(m_folder + u'/' + names[i]);
     return std::nullopt;
 }
 
 std::optional<FileError> SettingsHistory::Record(HistoryEvent event, const QString& port,
-                                                 const QString& version,
-                                                 const DeviceSettings& set,
+                                                 const QString& version, const DeviceSettings& set,
                                                  const QDateTime& when) {
     IniFile file;
     WriteSettings(file, port, set);
@@ -99,8 +100,9 @@ std::optional<FileError> SettingsHistory::RecordLog(const QString& port, const Q
 
 QList<HistoryEntry> SettingsHistory::List() const {
     QList<HistoryEntry> entries;
-    const QStringList names = QDir(m_folder).entryList(
-        {QStringLiteral("*.ini"), QStringLiteral("*.log")}, QDir::Files, QDir::Name | QDir::Reversed);
+    const QStringList names =
+        QDir(m_folder).entryList({QStringLiteral("*.ini"), QStringLiteral("*.log")}, QDir::Files,
+                                 QDir::Name | QDir::Reversed);
     for (const QString& name : names) {
         const QString base = QFileInfo(name).completeBaseName();
         const QStringList parts = base.section(u'~', 0, 0).split(u'_');

@@ -38,8 +38,8 @@ public:
     int limit() const { return m_limit; }
 
     // Keeps the settings as a settings file; the oldest records beyond the limit go.
-    std::optional<FileError> Record(HistoryEvent event, const QString& port,
-                                    const QString& version, const DeviceSettings& set,
+    std::optional<FileError> Record(HistoryEvent event, const QString& port, const QString& version,
+                                    const DeviceSettings& set,
                                     const QDateTime& when = QDateTime::currentDateTime());
     // Keeps one connection's exchange log, as the log pane's "Сохранить" writes it.
     std::optional<FileError> RecordLog(const QString& port, const QString& version,
