@@ -7,7 +7,11 @@
 //   - memory: resident memory per line (RSS growth over the lines held);
 //   - plain view: the one-by-one time with Qt's list view showing the whole store
 //     directly, for comparison.
-// The one-by-one time should not grow with the log.
+// The one-by-one time should not grow with the log. Then, at each size, the time of a find in
+// the log (ExchangeLog::Find, letters of either case alike):
+//   - whole log: a text that no line holds, so every line is searched (one that only the
+//     block lines' long runs of "F" nearly hold, and a Cyrillic one);
+//   - near: a text a few lines back from where the search starts, as "find next" mostly is.
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -130,6 +134,45 @@ private:
     std::thread m_thread;
 };
 
+struct FindTimes {
+    int lines;
+    double wholeAscii;     // ms
+    double wholeCyrillic;  // ms
+    double near;           // us
+};
+
+// The fastest of a few runs, in ns.
+template <typename Run>
+double Fastest(int runs, Run run) {
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        run();
+        const double ns = double(clock.nsecsElapsed());
+        if (i == 0 || ns < best) best = ns;
+    }
+    return best;
+}
+
+FindTimes TimeFind(const ExchangeLog* log) {
+    constexpr int kRuns = 5;
+    constexpr int kNearRuns = 1000;
+    const int last = log->Count() - 1;
+    FindTimes times{log->Count(), 0, 0, 0};
+    times.wholeAscii = Fastest(kRuns, [&] { log->Find(QStringLiteral("ffff:5b"), 0, true); }) / 1e6;
+    times.wholeCyrillic =
+        Fastest(kRuns, [&] { log->Find(QStringLiteral("Ошибка обмена"), 0, true); }) / 1e6;
+    // The last block line's reply and separator stand between.
+    times.near = Fastest(1,
+                         [&] {
+                             for (int i = 0; i < kNearRuns; ++i)
+                                 log->Find(QStringLiteral("ff:5A"), last, false);
+                         }) /
+                 kNearRuns / 1000;
+    return times;
+}
+
 void WaitForCount(ExchangeLog* log, int count) {
     while (log->Count() < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -170,6 +213,7 @@ int main(int argc, char** argv) {
 
     std::printf("%10s %14s %18s %16s %20s\n", "lines", "bulk us/line", "one by one us/line",
                 "memory B/line", "plain view us/line");
+    QList<FindTimes> finds;
     for (const int size : {10000, 1000000}) {
         const int start = log->Count();
         QElapsedTimer clock;
@@ -194,6 +238,13 @@ int main(int argc, char** argv) {
         std::printf("%10d %14.2f %18.1f %16.1f %20.1f\n", size, bulk / 1000, oneByOne / 1000,
                     memory, plainView / 1000);
         std::fflush(stdout);
+        finds.append(TimeFind(log));
     }
+
+    std::printf("\n%10s %22s %26s %14s\n", "lines", "find whole log ms", "find whole log ms (Cyr.)",
+                "find near us");
+    for (const FindTimes& times : std::as_const(finds))
+        std::printf("%10d %22.2f %26.2f %14.2f\n", times.lines, times.wholeAscii,
+                    times.wholeCyrillic, times.near);
     return 0;
 }

@@ -39,6 +39,16 @@ public:
     QString Line(int row) const;
     void Clear();  // lines already handed over but not yet appended still arrive
 
+    // Lines first … last as the saved file holds them: each followed by CR LF.
+    QString Text(int first, int last) const;
+
+    // The first row holding text, letters of either case alike (ASCII, Cyrillic and every
+    // other letter whose two cases are as long in UTF-8), met going from fromRow towards the
+    // end (forward) or the start and on round the other end, each row once; a fromRow outside
+    // the log starts at its first row (forward) or its last. -1 when no row holds it, or the
+    // text is empty.
+    int Find(QStringView text, int fromRow, bool forward) const;
+
     // Writes every line followed by CR LF in the system's ANSI code page (Windows-1251),
     // without byte order mark, as SaveWholeFile saves: the file is replaced only when
     // everything was written.

@@ -112,10 +112,10 @@ void tst_mainwindow::commands_atStart_haveDesignedStateAndShortcut_data() {
 
     QTest::newRow("ConnectBtn") << "ConnectBtn" << true << ""
                                 << "Подключение";
-    QTest::newRow("BtnFromPCN") << "BtnFromPCN" << false << ""
-                                << "Получить настройки из прибора";
-    QTest::newRow("BtnToPCN") << "BtnToPCN" << false << ""
-                              << "Загрузить настройки в прибор";
+    QTest::newRow("BtnFromPCN") << "BtnFromPCN" << false << "F5"
+                                << "Получить настройки из прибора (F5)";
+    QTest::newRow("BtnToPCN") << "BtnToPCN" << false << "F6"
+                              << "Загрузить настройки в прибор (F6)";
     QTest::newRow("BtnSaveSet") << "BtnSaveSet" << true << ""
                                 << "Сохранить настройки файл";
     QTest::newRow("BtnLoadSet") << "BtnLoadSet" << true << ""

@@ -56,7 +56,30 @@ void ExchangeLogWindow::SetWindow(int first, int count) {
         m_count = count;
         endInsertRows();
     }
-    if (moved && kept > 0) emit dataChanged(index(0), index(kept - 1), {Qt::DisplayRole});
+    if (moved && kept > 0)
+        emit dataChanged(index(0), index(kept - 1),
+                         {Qt::DisplayRole, Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+void ExchangeLogWindow::SetSelection(int first, int last) {
+    if (first > last) {
+        first = 0;
+        last = -1;
+    }
+    if (first == m_selectedFirst && last == m_selectedLast) return;
+    m_selectedFirst = first;
+    m_selectedLast = last;
+    RowsInSightChanged({Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+void ExchangeLogWindow::SetSelectionColours(const QBrush& base, const QBrush& text) {
+    m_selectedBase = base;
+    m_selectedText = text;
+    RowsInSightChanged({Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+void ExchangeLogWindow::RowsInSightChanged(const QList<int>& roles) {
+    if (m_count > 0) emit dataChanged(index(0), index(m_count - 1), roles);
 }
 
 int ExchangeLogWindow::rowCount(const QModelIndex& parent) const {
@@ -70,6 +93,10 @@ QVariant ExchangeLogWindow::data(const QModelIndex& index, int role) const {
             return ShownText(m_log->Line(m_first + index.row()));
         case Qt::SizeHintRole:
             return QSize(m_extent, kItemHeight);
+        case Qt::BackgroundRole:
+            return Selected(m_first + index.row()) ? QVariant(m_selectedBase) : QVariant();
+        case Qt::ForegroundRole:
+            return Selected(m_first + index.row()) ? QVariant(m_selectedText) : QVariant();
         default:
             return {};
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QBrush>
 
 class ExchangeLog;
 
@@ -30,6 +31,10 @@ public:
     int HorizontalExtent() const { return m_extent; }
     void RaiseExtent(int width);
 
+    // Log rows first … last (none when first > last) are drawn as selected, in these colours.
+    void SetSelection(int first, int last);
+    void SetSelectionColours(const QBrush& base, const QBrush& text);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
@@ -38,4 +43,11 @@ private:
     int m_first = 0;
     int m_count = 0;
     int m_extent = kInitialExtent;
+    int m_selectedFirst = 0;
+    int m_selectedLast = -1;
+    QBrush m_selectedBase;
+    QBrush m_selectedText;
+
+    bool Selected(int row) const { return row >= m_selectedFirst && row <= m_selectedLast; }
+    void RowsInSightChanged(const QList<int>& roles);
 };

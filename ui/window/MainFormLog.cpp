@@ -54,6 +54,16 @@ void TMainForm::InitLog() {
     connect(list, &QWidget::customContextMenuRequested, menu,
             [menu, list](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
 
+    // Finding in the log from anywhere in the window; a closed pane opens first.
+    auto* find = new QAction(this);
+    find->setObjectName(QStringLiteral("LogFind"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        if (Tag(ui->BitBtn1) == 0) BitBtn1Click();
+        m_logPane->OpenFind();
+    });
+
     SetTag(ui->BitBtn1, 0);
     ui->BitBtn1->setIcon(LogGlyph(QStringLiteral("Bitmap_dwn")));
     connect(ui->BitBtn1, &QToolButton::clicked, this, &TMainForm::BitBtn1Click);
