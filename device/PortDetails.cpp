@@ -63,3 +63,17 @@ QList<PortDetails> DescribePorts(const std::vector<std::string>& names) {
     }
     return details;
 }
+
+int ProposedPort(const QList<PortDetails>& ports, const QString& last) {
+    if (ports.isEmpty()) return -1;
+    int usb = -1;
+    int usbCount = 0;
+    for (int i = 0; i < ports.size(); ++i) {
+        if (!last.isEmpty() && ports[i].name == last) return i;
+        if (ports[i].usb()) {
+            usb = i;
+            ++usbCount;
+        }
+    }
+    return usbCount == 1 ? usb : 0;
+}

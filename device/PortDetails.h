@@ -27,3 +27,8 @@ struct PortDetails {
 
 // The details of each name, in the order given.
 QList<PortDetails> DescribePorts(const std::vector<std::string>& names);
+
+// The port a connection dialog proposes: the one named last when it is listed (its name
+// compared exactly), else the only USB adapter when there is exactly one, else the first;
+// -1 for an empty list.
+int ProposedPort(const QList<PortDetails>& ports, const QString& last);

@@ -15,6 +15,8 @@ private slots:
     void summary_joinsWhatIsKnown_data();
     void summary_joinsWhatIsKnown();
     void cliLongList_oneTabSeparatedLinePerPort();
+    void proposedPort_lastElseTheOnlyUsbAdapterElseFirst_data();
+    void proposedPort_lastElseTheOnlyUsbAdapterElseFirst();
 };
 
 void tst_portdetails::simulatorPort_saysWhatItIs() {
@@ -85,6 +87,42 @@ void tst_portdetails::cliLongList_oneTabSeparatedLinePerPort() {
         QCOMPARE(fields.mid(1), (QStringList{"Имитатор модуля (ulvarn-sim)", "", "", ""}));
     }
     QVERIFY(found);
+}
+
+void tst_portdetails::proposedPort_lastElseTheOnlyUsbAdapterElseFirst_data() {
+    QTest::addColumn<QString>("ports");  // names; a "*" marks a USB adapter
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("proposed");
+    QTest::newRow("the last one listed") << "ttyS0 *ttyUSB0 ttyUSB1"
+                                         << "ttyUSB1" << 2;
+    QTest::newRow("the last one gone, one adapter") << "ttyS0 ttyS1 *ttyUSB0"
+                                                    << "ttyUSB3" << 2;
+    QTest::newRow("no last one, one adapter") << "ttyS0 *ttyUSB0"
+                                              << "" << 1;
+    QTest::newRow("two adapters: the first port") << "ttyS0 *ttyUSB0 *ttyUSB1"
+                                                  << "" << 0;
+    QTest::newRow("names compared exactly") << "COM1 COM3 COM4"
+                                            << "com4" << 0;
+    QTest::newRow("nothing listed") << ""
+                                    << "COM1" << -1;
+}
+
+void tst_portdetails::proposedPort_lastElseTheOnlyUsbAdapterElseFirst() {
+    QFETCH(QString, ports);
+    QFETCH(QString, last);
+    QFETCH(int, proposed);
+    QList<PortDetails> list;
+    for (QString name : ports.split(u' ', Qt::SkipEmptyParts)) {
+        PortDetails d;
+        if (name.startsWith(u'*')) {
+            name.remove(0, 1);
+            d.vendorId = 0x0403;
+            d.productId = 0x6001;
+        }
+        d.name = name;
+        list << d;
+    }
+    QCOMPARE(ProposedPort(list, last), proposed);
 }
 
 QTEST_GUILESS_MAIN(tst_portdetails)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include "settings/SettingsHistory.h"
 #include "settings/window/HistoryFormUnit.h"
 #include "support/TestFiles.h"
+#include "ui/window/AppFont.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -57,6 +59,7 @@ class tst_module_state : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,6 +76,11 @@ private:
     std::unique_ptr<WindowRig> m_rig;
     QString historyFolder() const { return m_dir->filePath(QStringLiteral("history")); }
 };
+
+void tst_module_state::initTestCase() {
+    // The program's own font, as its start installs it: the marks must show in it.
+    InstallAppFont();
+}
 
 void tst_module_state::init() {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -137,16 +145,30 @@ void tst_module_state::changeMarks_followTypingLoadDefaultsAndRead() {
     Ui::TMainForm* f = m_rig->form();
     QCOMPARE(m_rig->window->ChangedEntries(), 0);
     QVERIFY(!f->GroupBox4->font().bold());
+    // How much ink the group's title takes: a bold one takes clearly more.
+    const auto titleInk = [f] {
+        const QImage group = f->GroupBox4->grab().toImage();
+        qint64 ink = 0;
+        for (int y = 0; y < f->GroupBox4->fontMetrics().height(); ++y) {
+            for (int x = 0; x < group.width(); ++x) ink += 255 - qGray(group.pixel(x, y));
+        }
+        return ink;
+    };
+    const qint64 plainInk = titleInk();
 
-    // The user picks another kissoff: its group's caption turns bold and says what the module
-    // holds; its buttons keep their own font.
+    // The user picks another kissoff: its group's caption turns bold (and is drawn so) and
+    // says what the module holds; its buttons keep their own font.
     f->RBlenKO3->click();
     QCOMPARE(m_rig->window->ChangedEntries(), 1);
     QVERIFY(f->GroupBox4->font().bold());
+    QVERIFY2(titleInk() > plainInk * 115 / 100,
+             qPrintable(QStringLiteral("%1 / %2").arg(titleInk()).arg(plainInk)));
     QVERIFY(!f->RBlenKO3->font().bold());
     QCOMPARE(f->GroupBox4->toolTip(), QStringLiteral("В приборе: 1"));
-    QCOMPARE(m_rig->window->StatusPanel(2)->text(), QStringLiteral("Изменено, не записано: 1"));
-    QVERIFY(m_rig->window->StatusPanel(2)->isVisible());
+    QLabel* count = m_rig->window->StatusPanel(2);
+    QCOMPARE(count->text(), QStringLiteral("Изменено, не записано: 1"));
+    QVERIFY(count->isVisible());
+    QTRY_VERIFY(count->width() >= count->fontMetrics().horizontalAdvance(count->text()));
 
     // A typed tone length names no item: it differs, and its label says so.
     f->CBhs1->setEditText(QStringLiteral("95"));

@@ -6,9 +6,10 @@
 #include <QFontDatabase>
 
 namespace {
+// Only the regular face: the bold face fonts-wine ships draws as the regular weight, and
+// without it a bold caption is drawn from the regular face, emboldened.
 const char* const kFontFiles[] = {
     "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/wine/fonts/tahomabd.ttf",
 };
 }  // namespace
 

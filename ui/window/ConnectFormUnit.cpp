@@ -1,8 +1,10 @@
 #include "ui/window/ConnectFormUnit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "ui_ConnectFormUnit.h"
 
 namespace {
+
+// New or pulled ports show within a second.
+constexpr int kFollowMs = 500;
 
 // Drawn at the screen's pixel ratio too, so the pictures stay sharp on dense screens.
 QIcon ButtonIcon(const QString& resource) {
@@ -30,6 +35,14 @@ TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent), ui(new Ui::TConne
     connect(ui->DetectButton, &QToolButton::clicked, this, &TConnectForm::DetectButtonClick);
     connect(ui->SpeedCombo, &QComboBox::currentIndexChanged, this, &TConnectForm::SpeedComboChange);
     connect(ui->ConnectButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->PortCombo, &QComboBox::currentIndexChanged, this, &TConnectForm::ShowPortInfo);
+    m_follow.setInterval(kFollowMs);
+    connect(&m_follow, &QTimer::timeout, this, &TConnectForm::FollowPorts);
+    // Small and grey: what is known of the selected port, beneath the designed list.
+    QFont small = ui->PortInfoLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    ui->PortInfoLabel->setFont(small);
+    ui->PortInfoLabel->setForegroundRole(QPalette::PlaceholderText);
     CentreFrameOn(this, parent);
     FormCreate();
 }
@@ -52,6 +65,12 @@ void TConnectForm::showEvent(QShowEvent* event) {
 void TConnectForm::FormShow() {
     FillPortList();
     SelectPort(FCOM);
+    // No port of the last connection: the only USB adapter, when there is one.
+    if (const int proposed = ProposedPort(m_ports, FCOM);
+        proposed >= 0 && ui->PortCombo->currentText() != FCOM)
+        ui->PortCombo->setCurrentIndex(proposed);
+    ShowPortInfo();
+    m_follow.start();
     ui->SpeedCombo->setCurrentIndex(FIndSpeed);
     ui->PortCombo->setFocus();
 }
@@ -67,9 +86,45 @@ void TConnectForm::SpeedComboChange() {
 void TConnectForm::FillPortList() {
     std::vector<std::string> names;
     ListPorts(names);
-    ui->PortCombo->clear();
-    for (const std::string& name : names) ui->PortCombo->addItem(QString::fromStdString(name));
+    ShowPorts(DescribePorts(names));
     ui->PortCombo->setCurrentIndex(ui->PortCombo->count() > 0 ? 0 : -1);
+    ShowPortInfo();
+}
+
+void TConnectForm::ShowPorts(const QList<PortDetails>& ports) {
+    const QSignalBlocker quiet(ui->PortCombo);
+    m_ports = ports;
+    ui->PortCombo->clear();
+    for (const PortDetails& port : ports) {
+        ui->PortCombo->addItem(port.name);
+        ui->PortCombo->setItemData(ui->PortCombo->count() - 1, port.Summary(), Qt::ToolTipRole);
+    }
+}
+
+void TConnectForm::FollowPorts() {
+    if (m_detector) return;  // the detection holds the port; the list waits
+    std::vector<std::string> names;
+    ListPorts(names);
+    QStringList now;
+    for (const std::string& name : names) now << QString::fromStdString(name);
+    QStringList shown;
+    for (const PortDetails& port : std::as_const(m_ports)) shown << port.name;
+    if (now == shown) return;
+    const QString selected = ui->PortCombo->currentText();
+    ShowPorts(DescribePorts(names));
+    const qsizetype kept = now.indexOf(selected);
+    ui->PortCombo->setCurrentIndex(kept >= 0 ? int(kept) : (now.isEmpty() ? -1 : 0));
+    ShowPortInfo();
+}
+
+void TConnectForm::ShowPortInfo() {
+    const int index = ui->PortCombo->currentIndex();
+    const QString info =
+        index >= 0 && index < m_ports.size() ? m_ports[index].Summary() : QString();
+    const QFontMetrics metrics(ui->PortInfoLabel->font());
+    ui->PortInfoLabel->setText(
+        metrics.elidedText(info, Qt::ElideRight, ui->PortInfoLabel->width()));
+    ui->PortInfoLabel->setToolTip(info);
 }
 
 void TConnectForm::SelectPort(const QString& name) {

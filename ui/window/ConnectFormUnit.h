@@ -2,13 +2,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "device/COMThreadUnit.h"
 #include "device/DeviceEvents.h"
+#include "device/PortDetails.h"
 #include "device/SpeedDetection.h"
 
 namespace Ui {
@@ -61,6 +64,11 @@ private:
     void FormShow();
     void FillPortList();
     void SelectPort(const QString& name);
+    // The list as the system has it now, with what it knows of each port.
+    void ShowPorts(const QList<PortDetails>& ports);
+    // While the dialog is open the list follows the ports plugged in and pulled out.
+    void FollowPorts();
+    void ShowPortInfo();
 
     void DetectionStep(int code);
     // Sends the detection's worker "+rb" and releases it; the dialog takes input again.
@@ -68,6 +76,8 @@ private:
     void SetDetecting(bool detecting);
 
     std::unique_ptr<Ui::TConnectForm> ui;
+    QList<PortDetails> m_ports;  // as listed in PortCombo
+    QTimer m_follow;
     int FIndSpeed = 0;
     QString FCOM;
     ExchangeTiming m_timing;

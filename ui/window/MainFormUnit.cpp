@@ -126,7 +126,9 @@ void TMainForm::InitCommands() {
     // 3 passing notes; a note of its own panel never hides the others, as the status bar's
     // temporary message would.
     for (int i = 0; i < kStatusPanels; ++i) {
-        QLabel* panel = i == 0 ? new QLabel(ui->StatusBar1) : new ElidingLabel(ui->StatusBar1);
+        // The version and the notes may be of any length; the port and the count are short.
+        QLabel* panel =
+            i == 1 || i == 3 ? new ElidingLabel(ui->StatusBar1) : new QLabel(ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         switch (i) {
             case 0:
