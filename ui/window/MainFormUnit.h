@@ -32,17 +32,11 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
-    // Panels 0 (port) and 1 (module version) of StatusBar1.
-    QLabel* StatusPanel(int index) const;
-    ReceiverHandle Handle() const { return m_registration.handle(); }
-
     // Connection.
     TCOMThread* Thread() const { return FThread.get(); }
     bool Connected() const { return FConnected; }
     QString Port() const { return FPort; }
     int Speed() const { return FSpeed; }
-    int ConnectTag() const;
     void ConnectBtnClick();
     void ConnectDevice();
     void DisconnectDevice();
@@ -61,9 +55,6 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
-    // Where "current.ini" is kept: beside the executable when that file and folder are the
-    // user's to write, else the user's settings folder, else the user's runtime folder.
-    QString CurrentIniPath() const;
 
     // Firmware upload.
     void BtnFwLoadClick();
@@ -71,8 +62,6 @@ public:
 
     // Exchange log.
     void LogOn(TCOMThread* Sender, const QString& aLog, const QString& aDir);
-    ExchangeLog* LogStore() const { return m_log; }
-    LogPane* LogView() const { return m_logPane; }
     void BitBtn1Click();
     void mnuClearClick();
     void mnuSaveClick();
@@ -83,11 +72,6 @@ public:
     // Shows a message box placed as every box of the program is.
     void ShowMessage(bool error, const QString& text);
 
-    // The waits the next worker is created with; the protocol's unless a test shortens them.
-    void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
-    // The module answered "+BL" but not "+sp": only the firmware upload can go on.
-    bool InBootloader() const;
-
 signals:
     // DisconnectDevice has released the worker (for whatever reason).
     void WorkerReleased();
@@ -97,6 +81,24 @@ protected:
     void closeEvent(QCloseEvent* e) override;  // FormClose
 
 private:
+    // The window's own; tests, the benchmarks and the screenshot tool reach them through
+    // MainFormProbe (tests/support/window/MainFormProbe.h).
+    friend class MainFormProbe;
+    Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
+    // Panels 0 (port) and 1 (module version) of StatusBar1.
+    QLabel* StatusPanel(int index) const;
+    ReceiverHandle Handle() const { return m_registration.handle(); }
+    int ConnectTag() const;
+    // Where "current.ini" is kept: beside the executable when that file and folder are the
+    // user's to write, else the user's settings folder, else the user's runtime folder.
+    QString CurrentIniPath() const;
+    ExchangeLog* LogStore() const { return m_log; }
+    LogPane* LogView() const { return m_logPane; }
+    // The waits the next worker is created with; the protocol's unless a test shortens them.
+    void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
+    // The module answered "+BL" but not "+sp": only the firmware upload can go on.
+    bool InBootloader() const;
+
     void FormCreate();
     bool FormClose();  // false: the close is abandoned
     // Loads "current.ini" from where it is kept, or from where an earlier run kept it; says
