@@ -1,11 +1,12 @@
 // How long a settings file takes to load and to save the settings into, by its size: every
 // line is read once per load, so the time grows with the file, not with the file times the
 // keys. Prints figures; asserts nothing.
+#include "settings/IniFile.h"
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 
 namespace {
