@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
-#include <utility>
 
 #include "device/COMThreadUnit.h"
+#include "support/LogRecorder.h"
 #include "support/NotificationRecorder.h"
-#include "support/SimProcess.h"
+#include "support/TestTiming.h"
+#include "support/WorkerRig.h"
 
 namespace {
 
@@ -22,26 +22,17 @@ constexpr int kSpeed = 19200;
 constexpr int kCommands = 20;
 constexpr int kBitsPerByte = 10;
 
-// Bytes of the replies up to their "OK", as the simulator frames them: CR LF, the value,
-// CR LF, "OK". The worker has logged each reply without CR and LF, "OK" still in it.
-class ReplyBytes {
-public:
-    void install(TCOMThread& worker) {
-        worker.SetLog([this](TCOMThread*, const QString& text, const QString& mark) {
-            if (mark != QLatin1String(kMarkReply)) return;
-            std::lock_guard lock(m_lock);
-            m_bytes += static_cast<int>(text.size()) + (text == QLatin1String("OK") ? 2 : 4);
-        });
+// Bytes of the replies logged since the last call, up to their "OK", as the simulator frames
+// them: CR LF, the value, CR LF, "OK". The worker has logged each reply without CR and LF, "OK"
+// still in it.
+int TakeReplyBytes(LogRecorder& log) {
+    int bytes = 0;
+    for (const LogEntry& entry : log.take()) {
+        if (entry.mark != QLatin1String(kMarkReply)) continue;
+        bytes += static_cast<int>(entry.text.size()) + (entry.text == QLatin1String("OK") ? 2 : 4);
     }
-    int take() {
-        std::lock_guard lock(m_lock);
-        return std::exchange(m_bytes, 0);
-    }
-
-private:
-    std::mutex m_lock;
-    int m_bytes = 0;
-};
+    return bytes;
+}
 
 // Runs the event loop until the recorder gets code; the time of its arrival in ns since
 // clock started, or -1 when it did not come within timeoutMs.
@@ -63,22 +54,17 @@ qint64 WaitForCode(NotificationRecorder& recorder, int code, const QElapsedTimer
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SimProcess sim({"--turnaround-ms", "0"});
-    if (!sim.start()) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    // The program as it runs: the protocol's waits.
+    WorkerRig rig;
+    rig.timing = kProtocolTiming;
+    if (!rig.open({"--turnaround-ms", "0"}, kSpeed)) {
+        std::fprintf(stderr, "the simulator did not start or its port did not open\n");
         return 1;
     }
-    NotificationRecorder owner;
+    TCOMThread& worker = *rig.worker;
+    worker.setVerBef33(false);
     QElapsedTimer clock;
     clock.start();
-    TCOMThread worker(owner.handle(), sim.portName(), kSpeed, true);
-    if (WaitForCode(owner, ntPortOpened, clock, 5000) < 0) {
-        std::fprintf(stderr, "the port did not open\n");
-        return 1;
-    }
-    ReplyBytes replies;
-    replies.install(worker);
-    worker.setVerBef33(false);
 
     const int sentBytes = 3 * 3;  // "+p", "+r", "+h", each with CR
     std::printf("cmdReadSettings at %d baud, paced simulator, turnaround 0 ms\n", kSpeed);
@@ -88,13 +74,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= kCommands; ++i) {
         const qint64 start = clock.nsecsElapsed();
         worker.setCommand(cmdReadSettings);
-        const qint64 arrived = WaitForCode(owner, ntSettingsRead, clock, 30000);
+        const qint64 arrived =
+            WaitForCode(rig.owner, ntSettingsRead, clock, FailingTransactionMs(rig.timing));
         if (arrived < 0) {
             std::fprintf(stderr, "command %d: no ntSettingsRead\n", i);
             return 1;
         }
         const double commandMs = (arrived - start) / 1e6;
-        const int bytes = sentBytes + replies.take();
+        const int bytes = sentBytes + TakeReplyBytes(rig.log);
         const double wireMs = bytes * kBitsPerByte * 1000.0 / kSpeed;
         const double extra = commandMs - wireMs;
         sum += extra;
@@ -103,7 +90,6 @@ int main(int argc, char** argv) {
     }
     std::printf("extra over the wire time: mean %.2f ms, max %.2f ms\n", sum / kCommands, worst);
 
-    worker.setCommand(cmdDisconnect);
-    worker.WaitFor(5000);
+    rig.disconnect();
     return 0;
 }

@@ -27,7 +27,8 @@
 #endif
 #include <unistd.h>
 
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/MainFormProbe.h"
+#include "support/window/ScriptedPrompts.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/MainFormUnit.h"
 
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
     window.BitBtn1Click();  // the pane open, 120 pixels of lines in sight
     QCoreApplication::processEvents();
 
-    ExchangeLog* log = window.LogStore();
+    ExchangeLog* log = MainFormProbe(window).LogStore();
     auto* list = window.findChild<QListView*>(QStringLiteral("ListBoxLog"));
     Producer producer(window);
     const long residentEmpty = ResidentBytes();

@@ -9,22 +9,17 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTest>
 #include <cstdio>
-#include <memory>
 
-#include "device/COMThreadUnit.h"
 #include "support/SimProcess.h"
-#include "support/ui/ScriptedPrompts.h"
-#include "ui/window/MainFormUnit.h"
+#include "support/TestTiming.h"
+#include "support/window/WindowRig.h"
 
 namespace {
 
 constexpr int kSpeed = 19200;
-constexpr int kSpeedIndex = 3;
 constexpr int kBitsPerByte = 10;
 // The module's reply as far as the worker needs it: CR LF "OK". Its closing CR LF overlaps
 // the next line and is left out, so the line's time is not overstated.
@@ -44,14 +39,10 @@ Result Upload(int turnaroundMs) {
         std::fprintf(stderr, "the simulator did not start\n");
         return result;
     }
-    ScriptedPrompts prompts;
-    // The controls are found by name: the benchmark needs none of the windows' headers.
-    prompts.onDialog("TConnectForm", [&sim](QDialog* dialog) {
-        dialog->show();  // the port list is filled when the dialog is shown
-        dialog->findChild<QComboBox*>("PortCombo")->setCurrentText(sim.portName());
-        dialog->findChild<QComboBox*>("SpeedCombo")->setCurrentIndex(kSpeedIndex);
-        return int(QDialog::Accepted);
-    });
+    // The program as it runs: the protocol's waits.
+    WindowRig rig(kProtocolTiming);
+    ScriptedPrompts& prompts = rig.prompts;
+    // The controls are found by name: the benchmark needs no generated form.
     prompts.onDialog("TFrmSelectVers", [](QDialog* dialog) {
         dialog->findChild<QAbstractButton*>("RB_Rus")->click();
         dialog->findChild<QAbstractButton*>("Btn_OK")->click();
@@ -65,16 +56,12 @@ Result Upload(int turnaroundMs) {
         return code;
     });
 
-    TMainForm window;
-    window.show();
-    window.findChild<QAction*>("ConnectBtn")->trigger();
-    if (!QTest::qWaitFor([&] { return window.ConnectTag() == 1; }, 10000) ||
-        !QTest::qWaitFor([&] { return window.Thread() && !window.Thread()->Busy(); }, 10000)) {
+    if (!rig.connectTo(sim, kSpeed19200)) {
         std::fprintf(stderr, "no connection to the simulator\n");
         return result;
     }
     const qsizetype before = sim.received().size();
-    window.findChild<QAction*>("BtnFwLoad")->trigger();
+    rig.window->findChild<QAction*>("BtnFwLoad")->trigger();
 
     if (prompts.lastMessage() != QStringLiteral("Прошивка прошла успешно")) {
         std::fprintf(stderr, "the upload failed: %s\n", qPrintable(prompts.lastMessage()));

@@ -15,9 +15,11 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "support/CliRun.h"
+#include "support/FarSettings.h"
 #include "support/FileKinds.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
+#include "support/TestTiming.h"
 
 namespace {
 
@@ -29,16 +31,6 @@ QByteArray WindowSave(const QString& path, const QString& port, const DeviceStri
     if (!DecodeSettings(strings, verBef33, set).ok()) return {};
     if (SaveSettings(path, port, set)) return {};
     return ReadAll(path);
-}
-
-// A line the test itself sends after the tool has ended: whatever the tool sent comes
-// before it in the transcript.
-bool Mark(SimProcess& sim) {
-    PortHandle handle = INVALID_PORT_HANDLE;
-    if (!OpenPort(sim.portName().toStdString(), 19200, handle)) return false;
-    const bool written = WritePortText(handle, "+v\r") == 3;
-    ClosePort(handle);
-    return written && sim.waitForReceivedLine(QStringLiteral("+v"), 5000);
 }
 
 #define RUN_OK(run)                                                                             \
@@ -168,7 +160,7 @@ void tst_cli::refusedBeforeConnecting_sendsNothing() {
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(Mark(*m_sim));
+    QVERIFY(MarkAfterRun(*m_sim));
     QCOMPARE(m_sim->received(), QStringList{"+v"});
 }
 
@@ -181,7 +173,7 @@ void tst_cli::write_fileWithoutSettings_sendsNothing() {
     QVERIFY(run.finished);
     QCOMPARE(run.status, 6);
     QVERIFY2(run.err.contains(QStringLiteral("нет настроек")), qPrintable(run.err));
-    QVERIFY(Mark(*m_sim));
+    QVERIFY(MarkAfterRun(*m_sim));
     QCOMPARE(m_sim->received(), QStringList{"+v"});
 }
 
@@ -197,7 +189,7 @@ void tst_cli::read_outOverFileTooBigToKeep_sendsNothing() {
     QCOMPARE(
         Lines(run.err).value(0),
         QStringLiteral("Не удалось записать файл %1: файл больше 16 МиБ").arg(path("big.ini")));
-    QVERIFY(Mark(*m_sim));
+    QVERIFY(MarkAfterRun(*m_sim));
     QCOMPARE(m_sim->received(), QStringList{"+v"});
     QCOMPARE(files::StateOf(path("big.ini")), before);
 }
@@ -370,12 +362,12 @@ void tst_cli::write_moduleHoldsFileAndReadsBackEqual_data() {
     QTest::addColumn<QStringList>("sent");
 
     QTest::newRow("older") << "VER 02.001.032"
-                           << "041015C0"
+                           << "041115C0"
                            << "222"
-                           << QStringList{"+sp", "+v", "+r=1", "+p=041015C0", "+p", "+r", "+rb"};
+                           << QStringList{"+sp", "+v", "+r=1", "+p=041115C0", "+p", "+r", "+rb"};
     QTest::newRow("newer") << "VER 02.001.033"
-                           << "41015C0"
-                           << "0F7" << QStringList{"+sp", "+v", "+r=1", "+h=0F7", "+p=41015C0",
+                           << "41115C0"
+                           << "1F7" << QStringList{"+sp", "+v", "+r=1", "+h=1F7", "+p=41115C0",
                                                    "+p",  "+r", "+h",   "+rb"};
 }
 
@@ -385,20 +377,7 @@ void tst_cli::write_moduleHoldsFileAndReadsBackEqual() {
     QFETCH(QString, hs);
     QFETCH(QStringList, sent);
 
-    DeviceSettings set;
-    set.RBlenHS.choose(0);
-    set.RBlenKO.choose(4);
-    set.RBnum.choose(1);
-    set.RBwaitKO.choose(0);
-    set.RBup.choose(1);
-    set.RBwaitHS.choose(5);
-    set.HShCountCB.setIndex(11);
-    set.RBzum.choose(0);
-    set.SpeedCB.setIndex(1);
-    set.CBhs[0].setIndex(0);
-    set.CBhs[1].setIndex(15);
-    set.CBhs[2].setIndex(7);
-    QVERIFY(!SaveSettings(path("job.ini"), QStringLiteral("COM7"), set));
+    QVERIFY(!SaveSettings(path("job.ini"), QStringLiteral("COM7"), FarFromDefaults()));
 
     QVERIFY(startSim({"--no-pace", "--ignore-speed", "--version", version}));
     const CliRun run = RunCli({"write", "--port", m_sim->portName(), path("job.ini")});
@@ -476,7 +455,7 @@ void tst_cli::write_incompleteFile_sendsNoSettings() {
         QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
         QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+rb"}));
     } else {
-        QVERIFY(Mark(*m_sim));
+        QVERIFY(MarkAfterRun(*m_sim));
         QCOMPARE(m_sim->received(), QStringList{"+v"});
     }
     QCOMPARE(m_sim->state(), before);
@@ -588,7 +567,7 @@ void tst_cli::portFailure_showsSystemReason() {
     // The log is written on failure too: nothing was exchanged.
     QVERIFY(QFile::exists(path("x.log")));
     QCOMPARE(ReadAll(path("x.log")), QByteArray());
-    QVERIFY(Mark(*m_sim));
+    QVERIFY(MarkAfterRun(*m_sim));
     QCOMPARE(m_sim->received(), QStringList{"+v"});
 }
 
@@ -625,7 +604,9 @@ void tst_cli::log_linesInProgramFormatInCodePage() {
     QCOMPARE(marks, trios);
 }
 
+// Run as an installer runs it: without --timing, the tool keeps the protocol's waits.
 void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
+    const ExchangeTiming timing = kProtocolTiming;
     QVERIFY(startSim({"--no-pace", "--silent"}));
     QElapsedTimer timer;
     timer.start();
@@ -639,10 +620,12 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
                  "Нет ответа от прибора: попытка 3 из 4", "Нет ответа от прибора: попытка 4 из 4",
                  "Ошибка обмена с прибором", "Прибор не отвечает: проверьте питание и кабель"}));
     // Four attempts about 5 s apart.
-    QVERIFY2(timer.elapsed() >= 15000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() >= (timing.attempts - 1) * timing.replyMs,
+             qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
     // A look for a bootloader (a module left there answers "+BL" but not "+sp"), then "+rb".
-    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+sp", "+sp", "+sp", "+BL", "+rb"}));
+    QCOMPARE(m_sim->received(),
+             QStringList(timing.attempts, QStringLiteral("+sp")) + QStringList({"+BL", "+rb"}));
 
     QStringList marks;
     for (const QByteArray& line : ReadAll(path("x.log")).split('\n')) {
@@ -650,7 +633,7 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
         if (at > 0) marks << QString::fromLatin1(line.mid(at + 1, line.indexOf(": ") - at - 1));
     }
     QStringList expected;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < timing.attempts + 2; ++i)
         expected << "$$$"
                  << "#com<<-"
                  << "@com->> >>";

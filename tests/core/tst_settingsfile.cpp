@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "settings/SettingsFile.h"
+#include "support/FarSettings.h"
 #include "support/FileKinds.h"
 #include "support/TestFiles.h"
 
@@ -67,22 +68,6 @@ DeviceSettings NothingRead() {
     return s;
 }
 
-// Every entry away from both the defaults and NothingRead().
-DeviceSettings Distinct() {
-    DeviceSettings s;
-    s.HShCountCB.setIndex(4);
-    s.SpeedCB.setIndex(1);
-    s.RBlenHS.choose(0);
-    s.CBhs = {ListIndex(16, 7), ListIndex(16, 8), ListIndex(16, 9)};
-    s.RBwaitHS.choose(5);
-    s.RBlenKO.choose(5);
-    s.RBwaitKO.choose(1);
-    s.RBzum.choose(0);
-    s.RBnum.choose(1);
-    s.RBup.choose(1);
-    return s;
-}
-
 }  // namespace
 
 class TestSettingsFile : public QObject {
@@ -132,7 +117,7 @@ void TestSettingsFile::save_defaults_writesTheKeysInOrder() {
     QCOMPARE(ReadAll(path), kDefaultsFile);
 
     QString loadedPort = "before";
-    DeviceSettings loaded = Distinct();
+    DeviceSettings loaded = FarFromDefaults();
     QVERIFY(!LoadSettings(path, loadedPort, loaded));
     QCOMPARE(loadedPort, QStringLiteral("COM1"));
     QVERIFY(loaded == DeviceSettings::Defaults());
@@ -204,7 +189,7 @@ void TestSettingsFile::load() {
     if (!text.isNull()) WriteAll(path, text);
 
     QString loadedPort = "before";
-    DeviceSettings loaded = Distinct();
+    DeviceSettings loaded = FarFromDefaults();
     QVERIFY(!LoadSettings(path, loadedPort, loaded));
 
     DeviceSettings want = NothingRead();
@@ -214,7 +199,7 @@ void TestSettingsFile::load() {
 }
 
 void TestSettingsFile::saveLoad_entriesWithoutChoiceComeBack() {
-    DeviceSettings set = Distinct();
+    DeviceSettings set = FarFromDefaults();
     set.RBup.clear();
     set.RBlenHS.clear();
     set.CBhs[1].setIndex(-1);
@@ -314,7 +299,7 @@ void TestSettingsFile::save_intoUtf16File_keepsItsEncodingAndOtherSections() {
     bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     QVERIFY(WriteAll(path, bytes));
 
-    QVERIFY(!SaveSettings(path, "COM3", Distinct()));
+    QVERIFY(!SaveSettings(path, "COM3", FarFromDefaults()));
 
     const QByteArray saved = ReadAll(path);
     QVERIFY(saved.startsWith("\xFF\xFE"));
@@ -327,7 +312,7 @@ void TestSettingsFile::save_intoUtf16File_keepsItsEncodingAndOtherSections() {
     DeviceSettings loaded;
     QVERIFY(!LoadSettings(path, port, loaded));
     QCOMPARE(port, QStringLiteral("COM3"));
-    QVERIFY(loaded == Distinct());
+    QVERIFY(loaded == FarFromDefaults());
 }
 
 void TestSettingsFile::load_refused_leavesPortAndSettings_data() {
@@ -350,14 +335,14 @@ void TestSettingsFile::load_refused_leavesPortAndSettings() {
     if (how == "folder") QVERIFY(QDir().mkpath(path));
 
     QString port = "COM9";
-    DeviceSettings set = Distinct();
+    DeviceSettings set = FarFromDefaults();
     const std::optional<FileError> error = LoadSettings(path, port, set);
 
     QVERIFY(error.has_value());
     QCOMPARE(error->path, path);
     QVERIFY2(error->reason.startsWith(reason), qPrintable(error->reason));
     QCOMPARE(port, QStringLiteral("COM9"));
-    QVERIFY(set == Distinct());
+    QVERIFY(set == FarFromDefaults());
     QCOMPARE(SettingsLoadFailure(*error),
              QStringLiteral("Не удалось прочитать файл настроек %1: %2").arg(path, error->reason));
 }

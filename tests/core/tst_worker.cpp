@@ -5,63 +5,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "device/COMThreadUnit.h"
+#include "support/LogRecorder.h"
 #include "support/NotificationRecorder.h"
 #include "support/SimProcess.h"
+#include "support/TestTiming.h"
+#include "support/WorkerRig.h"
 
 namespace {
-
-struct LogEntry {
-    QString mark;
-    QString text;
-    bool operator==(const LogEntry&) const = default;
-};
-
-// Collects what the worker logs; called on the worker's thread, read on the test's.
-class LogRecorder {
-public:
-    void install(TCOMThread& worker) {
-        worker.SetLog([this](TCOMThread*, const QString& text, const QString& mark) {
-            std::lock_guard lock(m_lock);
-            m_entries.append({mark, text});
-            m_threads.push_back(std::this_thread::get_id());
-        });
-    }
-    QList<LogEntry> entries() const {
-        std::lock_guard lock(m_lock);
-        return m_entries;
-    }
-    QStringList marks() const {
-        QStringList result;
-        for (const LogEntry& e : entries()) result.append(e.mark);
-        return result;
-    }
-    std::vector<std::thread::id> threads() const {
-        std::lock_guard lock(m_lock);
-        return m_threads;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QList<LogEntry> m_entries;
-    std::vector<std::thread::id> m_threads;
-};
 
 // A block line the simulator accepts: address 0, 64 zero bytes, XOR checksum 00.
 const QString kBlockLine = QStringLiteral("+W0000:") + QString(128, u'0') + QStringLiteral(":00");
 
-char* toString(const LogEntry& e) {
-    return QTest::toString(QStringLiteral("(%1, %2)").arg(e.mark, e.text.toHtmlEscaped()));
-}
-
-constexpr int kCommandTimeoutMs = 10000;
-
 }  // namespace
-
-Q_DECLARE_METATYPE(LogEntry)
 
 class tst_worker : public QObject {
     Q_OBJECT
@@ -96,56 +54,32 @@ private slots:
 
 private:
     // A simulator with args and a worker that has opened its port at speed, log installed.
-    bool openWorker(const QStringList& args, int speed = 19200);
+    bool openWorker(const QStringList& args, int speed = 19200) { return m_rig->open(args, speed); }
     // Writes code and waits until the worker is idle again, its notifications delivered.
-    bool run(int code, int timeoutMs = kCommandTimeoutMs);
-    bool idle(int timeoutMs = kCommandTimeoutMs);
+    bool run(int code, int timeoutMs = kCommandMs) { return m_rig->run(code, timeoutMs); }
+    bool idle(int timeoutMs = kCommandMs) { return m_rig->idle(timeoutMs); }
     QString missingPortPath() const { return m_dir->filePath(QStringLiteral("ttyNone0")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<NotificationRecorder> m_owner;
-    std::unique_ptr<NotificationRecorder> m_fw;
-    std::unique_ptr<LogRecorder> m_log;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<TCOMThread> m_worker;
+    std::unique_ptr<WorkerRig> m_rig;
+    // Parts of m_rig, by the names the cases use.
+    NotificationRecorder* m_owner = nullptr;
+    NotificationRecorder* m_fw = nullptr;  // the upload window's notifications
+    LogRecorder* m_log = nullptr;
 };
 
 void tst_worker::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_owner = std::make_unique<NotificationRecorder>();
-    m_fw = std::make_unique<NotificationRecorder>();
-    m_log = std::make_unique<LogRecorder>();
+    m_rig = std::make_unique<WorkerRig>();
+    m_owner = &m_rig->owner;
+    m_fw = &m_rig->upload;
+    m_log = &m_rig->log;
 }
 
 void tst_worker::cleanup() {
-    m_worker.reset();
-    m_sim.reset();
-    m_log.reset();
-    m_fw.reset();
-    m_owner.reset();
+    m_rig.reset();
     m_dir.reset();
-}
-
-bool tst_worker::openWorker(const QStringList& args, int speed) {
-    m_sim = std::make_unique<SimProcess>(args);
-    if (!m_sim->start()) return false;
-    m_worker = std::make_unique<TCOMThread>(m_owner->handle(), m_sim->portName(), speed, true);
-    if (!m_owner->waitFor(ntPortOpened)) return false;
-    m_log->install(*m_worker);
-    m_worker->setHfwUpgrade(m_fw->handle());
-    return true;
-}
-
-bool tst_worker::run(int code, int timeoutMs) {
-    m_worker->setCommand(code);
-    return idle(timeoutMs);
-}
-
-bool tst_worker::idle(int timeoutMs) {
-    const bool idle = QTest::qWaitFor([this] { return !m_worker->Busy(); }, timeoutMs);
-    QCoreApplication::sendPostedEvents();
-    return idle;
 }
 
 void tst_worker::commands_sendTheirLinesAndNotify_data() {
@@ -188,14 +122,14 @@ void tst_worker::commands_sendTheirLinesAndNotify() {
     QFETCH(QList<int>, fwCodes);
 
     QVERIFY(openWorker(simArgs));
-    m_worker->setVerBef33(verBef33);
-    m_worker->setStrCom("3");
-    m_worker->setStrHS("HS9");
-    m_worker->setStrPar("PARAM");
-    m_worker->setStrFw(kBlockLine);
+    m_rig->worker->setVerBef33(verBef33);
+    m_rig->worker->setStrCom("3");
+    m_rig->worker->setStrHS("HS9");
+    m_rig->worker->setStrPar("PARAM");
+    m_rig->worker->setStrFw(kBlockLine);
     for (int code : commands) QVERIFY(run(code));
 
-    QCOMPARE(m_sim->received(), lines);
+    QCOMPARE(m_rig->sim->received(), lines);
     QCOMPARE(m_owner->codes(), ownerCodes);
     QCOMPARE(m_fw->codes(), fwCodes);
     QVERIFY(!m_log->marks().contains(kMarkTimeout));
@@ -238,9 +172,9 @@ void tst_worker::readVersion_repliesBecomeDevVer() {
 
     QVERIFY(openWorker(simArgs, speed));
     QVERIFY(run(cmdReadVersion));
-    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v"}));
+    QCOMPARE(m_rig->sim->received(), (QStringList{"+sp", "+v"}));
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, code}));
-    QCOMPARE(m_worker->DevVer(), devVer);
+    QCOMPARE(m_rig->worker->DevVer(), devVer);
 }
 
 void tst_worker::readSettings_storesRepliesAsReceived_data() {
@@ -273,29 +207,29 @@ void tst_worker::readSettings_storesRepliesAsReceived() {
     QFETCH(QString, strHS);
 
     QVERIFY(openWorker(simArgs));
-    m_worker->setVerBef33(verBef33);
-    m_worker->setStrPar("stale");
-    m_worker->setStrCom("stale");
-    m_worker->setStrHS("stale");
+    m_rig->worker->setVerBef33(verBef33);
+    m_rig->worker->setStrPar("stale");
+    m_rig->worker->setStrCom("stale");
+    m_rig->worker->setStrHS("stale");
     QVERIFY(run(cmdReadSettings));
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntSettingsRead}));
-    QCOMPARE(m_worker->StrPar(), strPar);
-    QCOMPARE(m_worker->StrCom(), strCom);
-    QCOMPARE(m_worker->StrHS(), strHS);
+    QCOMPARE(m_rig->worker->StrPar(), strPar);
+    QCOMPARE(m_rig->worker->StrCom(), strCom);
+    QCOMPARE(m_rig->worker->StrHS(), strHS);
 }
 
 void tst_worker::writeSettings_consumesStringsAndPostsNothing() {
     QVERIFY(openWorker({"--no-pace"}));
-    m_worker->setVerBef33(false);
-    m_worker->setStrCom("2");
-    m_worker->setStrHS("789");
-    m_worker->setStrPar("4321");
+    m_rig->worker->setVerBef33(false);
+    m_rig->worker->setStrCom("2");
+    m_rig->worker->setStrHS("789");
+    m_rig->worker->setStrPar("4321");
     QVERIFY(run(cmdWriteSettings));
 
-    QCOMPARE(m_worker->StrCom(), QString());
-    QCOMPARE(m_worker->StrHS(), QString());
-    QCOMPARE(m_worker->StrPar(), QString());
-    const QMap<QString, QString> state = m_sim->state();
+    QCOMPARE(m_rig->worker->StrCom(), QString());
+    QCOMPARE(m_rig->worker->StrHS(), QString());
+    QCOMPARE(m_rig->worker->StrPar(), QString());
+    const QMap<QString, QString> state = m_rig->sim->state();
     QCOMPARE(state.value("com"), QString("2"));
     QCOMPARE(state.value("hs"), QString("789"));
     QCOMPARE(state.value("par"), QString("4321"));
@@ -328,19 +262,19 @@ void tst_worker::bootloader_anyByteCountsAsAnswer() {
     QVERIFY(openWorker(simArgs));
     QElapsedTimer clock;
     clock.start();
-    m_worker->setCommand(cmdBootloader);
+    m_rig->worker->setCommand(cmdBootloader);
     QVERIFY(m_fw->waitFor(code));
     const qint64 elapsed = clock.elapsed();
     QVERIFY(idle());
 
     QCOMPARE(m_fw->codes(), QList<int>{code});
     QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
-    QCOMPARE(m_sim->received(), QStringList{"+BL"});
+    QCOMPARE(m_rig->sim->received(), QStringList{"+BL"});
     QCOMPARE(m_log->entries().size(), 3);
     QCOMPARE(m_log->entries().last(), replyLog);
     // A wait that found no "OK" ran its whole 200 ms.
     if (replyLog.mark == kMarkTimeout)
-        QVERIFY2(elapsed >= 200, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= m_rig->timing.bootMs, qPrintable(QString::number(elapsed)));
 }
 
 void tst_worker::oneExchange_logsMarksInOrderOnWorkerThread() {
@@ -357,58 +291,58 @@ void tst_worker::oneExchange_logsMarksInOrderOnWorkerThread() {
 void tst_worker::cyrillicText_goesOutInAnsiCodePageAndComesBack() {
     if (!QStringDecoder("windows-1251").isValid()) QSKIP("no Windows-1251 converter in this Qt");
     QVERIFY(openWorker({"--no-pace"}));
-    m_worker->setVerBef33(true);
-    m_worker->setStrCom("3");
-    m_worker->setStrPar(QStringLiteral("Пар"));
+    m_rig->worker->setVerBef33(true);
+    m_rig->worker->setStrCom("3");
+    m_rig->worker->setStrPar(QStringLiteral("Пар"));
     QVERIFY(run(cmdWriteSettings));
-    QCOMPARE(m_sim->transcript().last().bytes, QByteArray("+p=\xCF\xE0\xF0"));
+    QCOMPARE(m_rig->sim->transcript().last().bytes, QByteArray("+p=\xCF\xE0\xF0"));
     QVERIFY(run(cmdReadSettings));
-    QCOMPARE(m_worker->StrPar(), QStringLiteral("Пар"));
+    QCOMPARE(m_rig->worker->StrPar(), QStringLiteral("Пар"));
 }
 
 void tst_worker::secondCode_replacesFirstBeforeTaken() {
     QVERIFY(openWorker({"--no-pace", "--delay", "300"}));
-    m_worker->setCommand(cmdReadVersion);
-    QTRY_COMPARE(m_worker->Command(), 0);
-    QVERIFY(m_worker->Busy());
-    m_worker->setCommand(cmdBootloader);
-    m_worker->setCommand(cmdReadSettings);
-    QVERIFY(m_owner->waitFor(ntSettingsRead, kCommandTimeoutMs));
+    m_rig->worker->setCommand(cmdReadVersion);
+    QTRY_COMPARE(m_rig->worker->Command(), 0);
+    QVERIFY(m_rig->worker->Busy());
+    m_rig->worker->setCommand(cmdBootloader);
+    m_rig->worker->setCommand(cmdReadSettings);
+    QVERIFY(m_owner->waitFor(ntSettingsRead, kCommandMs));
     QVERIFY(idle());
 
-    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+p", "+r", "+h"}));
+    QCOMPARE(m_rig->sim->received(), (QStringList{"+sp", "+v", "+p", "+r", "+h"}));
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntVersionRead, ntSettingsRead}));
-    QVERIFY(!m_worker->Terminated());
+    QVERIFY(!m_rig->worker->Terminated());
 }
 
 void tst_worker::slotWrittenWhileRunning_doesNotChangeRunningCommand() {
     QVERIFY(openWorker({"--no-pace", "--delay", "300"}));
-    m_worker->setVerBef33(false);
-    m_worker->setStrCom("3");
-    m_worker->setStrHS("HS1");
-    m_worker->setStrPar("P1");
-    m_worker->setCommand(cmdWriteSettings);
-    QTRY_COMPARE(m_worker->Command(), 0);
-    QCOMPARE(m_worker->StrPar(), QString());
-    m_worker->setVerBef33(true);
-    m_worker->setStrHS("HS2");
-    m_worker->setStrPar("P2");
+    m_rig->worker->setVerBef33(false);
+    m_rig->worker->setStrCom("3");
+    m_rig->worker->setStrHS("HS1");
+    m_rig->worker->setStrPar("P1");
+    m_rig->worker->setCommand(cmdWriteSettings);
+    QTRY_COMPARE(m_rig->worker->Command(), 0);
+    QCOMPARE(m_rig->worker->StrPar(), QString());
+    m_rig->worker->setVerBef33(true);
+    m_rig->worker->setStrHS("HS2");
+    m_rig->worker->setStrPar("P2");
     QVERIFY(idle());
 
-    QCOMPARE(m_sim->received(), (QStringList{"+r=3", "+h=HS1", "+p=P1"}));
-    QCOMPARE(m_worker->StrPar(), QString("P2"));
+    QCOMPARE(m_rig->sim->received(), (QStringList{"+r=3", "+h=HS1", "+p=P1"}));
+    QCOMPARE(m_rig->worker->StrPar(), QString("P2"));
     QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
 }
 
 void tst_worker::unknownCode_staysInSlotAndDoesNothing() {
     QVERIFY(openWorker({"--no-pace"}));
-    m_worker->setCommand(4);
+    m_rig->worker->setCommand(4);
     // Several turns of the loop go by; the code is never taken.
     QVERIFY(!QTest::qWaitFor(
-        [&] { return m_worker->Command() != 4 || !m_log->entries().isEmpty(); }, 300));
-    QCOMPARE(m_worker->Command(), 4);
-    QVERIFY(!m_worker->Busy());
-    QVERIFY(m_sim->received().isEmpty());
+        [&] { return m_rig->worker->Command() != 4 || !m_log->entries().isEmpty(); }, 300));
+    QCOMPARE(m_rig->worker->Command(), 4);
+    QVERIFY(!m_rig->worker->Busy());
+    QVERIFY(m_rig->sim->received().isEmpty());
     QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
 
     QVERIFY(run(cmdReadVersion));
@@ -421,11 +355,11 @@ void tst_worker::openWhileOpen_postsPortFailedAndKeepsPort() {
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntPortFailed}));
     QVERIFY(run(cmdReadVersion));
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntPortFailed, ntVersionRead}));
-    QCOMPARE(m_worker->DevVer(), QString("VER 02.001.033"));
+    QCOMPARE(m_rig->worker->DevVer(), QString("VER 02.001.033"));
 }
 
 void tst_worker::missingPort_postsPortFailedWithNotFound() {
-    TCOMThread worker(m_owner->handle(), missingPortPath(), 19200, true);
+    TCOMThread worker(m_owner->handle(), missingPortPath(), 19200, true, kShortTiming);
     QVERIFY(m_owner->waitFor(ntPortFailed));
     QCOMPARE(m_owner->codes(), QList<int>{ntPortFailed});
     QCOMPARE(worker.OpenError().kind, PortErrorKind::NotFound);
@@ -434,25 +368,25 @@ void tst_worker::missingPort_postsPortFailedWithNotFound() {
 
 void tst_worker::disconnect_sendsRbThenEndsAndClosesPort() {
     QVERIFY(openWorker({"--no-pace"}));
-    m_worker->setCommand(cmdDisconnect);
-    QVERIFY(m_worker->WaitFor(5000));
-    QVERIFY(m_worker->Finished());
-    QCOMPARE(m_sim->received(), QStringList{"+rb"});
+    m_rig->worker->setCommand(cmdDisconnect);
+    QVERIFY(m_rig->worker->WaitFor(DisconnectMs(m_rig->timing)));
+    QVERIFY(m_rig->worker->Finished());
+    QCOMPARE(m_rig->sim->received(), QStringList{"+rb"});
     const QList<LogEntry> expected{{kMarkSeparator, ""}, {kMarkSent, "+rb"}, {kMarkReply, "OK"}};
     QCOMPARE(m_log->entries(), expected);
 
     PortHandle handle = INVALID_PORT_HANDLE;
-    QVERIFY(OpenPort(m_sim->portName().toStdString(), 19200, handle));
+    QVERIFY(OpenPort(m_rig->sim->portName().toStdString(), 19200, handle));
     ClosePort(handle);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_owner->codes(), QList<int>{ntPortOpened});
 }
 
 void tst_worker::disconnectWithoutPortOrLog_endsWithoutNotification() {
-    TCOMThread worker(m_owner->handle(), missingPortPath(), 19200, true);
+    TCOMThread worker(m_owner->handle(), missingPortPath(), 19200, true, kShortTiming);
     QVERIFY(m_owner->waitFor(ntPortFailed));
     worker.setCommand(cmdDisconnect);
-    QVERIFY(worker.WaitFor(5000));
+    QVERIFY(worker.WaitFor(DisconnectMs(worker.Timing())));
     QVERIFY(worker.Terminated());
     QCOMPARE(worker.Command(), 0);
     QVERIFY(!m_owner->waitForCount(2, 200));
@@ -461,11 +395,11 @@ void tst_worker::disconnectWithoutPortOrLog_endsWithoutNotification() {
 
 void tst_worker::destroyingIdleWorker_endsAndReleasesPort() {
     QVERIFY(openWorker({"--no-pace"}));
-    m_worker.reset();
+    m_rig->worker.reset();
     PortHandle handle = INVALID_PORT_HANDLE;
-    QVERIFY(OpenPort(m_sim->portName().toStdString(), 19200, handle));
+    QVERIFY(OpenPort(m_rig->sim->portName().toStdString(), 19200, handle));
     ClosePort(handle);
-    QVERIFY(m_sim->received().isEmpty());
+    QVERIFY(m_rig->sim->received().isEmpty());
 }
 
 void tst_worker::goneReceiver_notificationDroppedWorkerGoesOn() {
@@ -473,7 +407,7 @@ void tst_worker::goneReceiver_notificationDroppedWorkerGoesOn() {
     const ReceiverHandle goneHandle = gone->handle();
     gone.reset();
 
-    TCOMThread worker(goneHandle, missingPortPath(), 19200, true);
+    TCOMThread worker(goneHandle, missingPortPath(), 19200, true, kShortTiming);
     QTRY_VERIFY(!worker.Busy());
 
     // A receiver deleted with the notification already queued for it.
@@ -490,31 +424,35 @@ void tst_worker::goneReceiver_notificationDroppedWorkerGoesOn() {
     QCOMPARE(m_owner->codes(), QList<int>{ntBootFailed});
 }
 
-// The one run of the full retry path: four attempts of 5 s each.
+// The one run of the full retry path at the protocol's timing: four attempts of 5 s each.
 void tst_worker::silentModule_sendsFourTimesThenExchangeError() {
+    const ExchangeTiming timing = kProtocolTiming;
+    m_rig->timing = timing;
     QVERIFY(openWorker({"--no-pace", "--silent"}));
-    m_worker->setVerBef33(false);
-    m_worker->setStrCom("3");
-    m_worker->setStrHS("HS");
-    m_worker->setStrPar("P");
-    QVERIFY(run(cmdWriteSettings, 30000));
+    m_rig->worker->setVerBef33(false);
+    m_rig->worker->setStrCom("3");
+    m_rig->worker->setStrHS("HS");
+    m_rig->worker->setStrPar("P");
+    QVERIFY(run(cmdWriteSettings, FailingTransactionMs(timing)));
 
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntExchangeError}));
-    const QList<SimProcess::Line> lines = m_sim->transcript();
-    QCOMPARE(lines.size(), 4);
+    const QList<SimProcess::Line> lines = m_rig->sim->transcript();
+    QCOMPARE(lines.size(), timing.attempts);
     for (int i = 0; i < lines.size(); ++i) {
         QCOMPARE(lines[i].bytes, QByteArray("+r=3"));
         if (i == 0) continue;
+        // Each attempt waits its whole reply wait before the line goes again.
         const qint64 gap = lines[i].ms - lines[i - 1].ms;
-        QVERIFY2(gap >= 4900 && gap <= 6000, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= timing.replyMs - 2 * timing.pollMs && gap <= timing.replyMs + 1000,
+                 qPrintable(QString::number(gap)));
     }
     QList<LogEntry> expected;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < timing.attempts; ++i) {
         expected << LogEntry{kMarkSeparator, ""} << LogEntry{kMarkSent, "+r=3"}
                  << LogEntry{kMarkTimeout, ""};
     }
     QCOMPARE(m_log->entries(), expected);
-    QCOMPARE(m_worker->StrHS(), QString());
+    QCOMPARE(m_rig->worker->StrHS(), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_worker)

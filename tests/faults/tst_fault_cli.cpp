@@ -18,6 +18,7 @@
 #include "support/CliRun.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
+#include "support/TestTiming.h"
 
 namespace {
 
@@ -78,7 +79,9 @@ void tst_fault_cli::cleanup() {
 // repetition too, a moment later, and then rejects block 2. The answer owed to the
 // repetition must not pass for block 2's: the upload fails, and block 0 is never written.
 void tst_fault_cli::flash_lateBlockAnswer_laterRejectionStillFails() {
-    SimProcess sim({"--late-line", "+W0004: 1300", "--reject-line", "+W0008:"});
+    // Answered 300 ms after its wait ran out, once the repetition has gone.
+    SimProcess sim({"--late-line", QStringLiteral("+W0004: %1").arg(kShortTiming.replyMs + 300),
+                    "--reject-line", "+W0008:"});
     QVERIFY(sim.start());
     const CliRun run = RunCli({"flash", "--port", sim.portName(), "--lang", "ru", "--log",
                                path("x.log"), "--timing", kShortCliTiming});
@@ -92,8 +95,8 @@ void tst_fault_cli::flash_lateBlockAnswer_laterRejectionStillFails() {
     QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
     const QStringList sent = sim.received();
     QCOMPARE(CountPrefix(sent, "+W0004:"), 2);
-    QCOMPARE(CountPrefix(sent, "+W0008:"), 4);
-    QCOMPARE(CountPrefix(sent, "+W"), 6);
+    QCOMPARE(CountPrefix(sent, "+W0008:"), kShortTiming.attempts);
+    QCOMPARE(CountPrefix(sent, "+W"), 2 + kShortTiming.attempts);
     QCOMPARE(sent.last(), QStringLiteral("+rb"));
     // The owed answer is in the log, as a late one.
     QVERIFY(ReadAll(path("x.log")).contains("@com->> late: OK"));

@@ -12,15 +12,12 @@
 #include <QTest>
 #include <csignal>
 
-#include "FaultRig.h"
-#include "WindowRig.h"
+#include "support/Heartbeat.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
+#include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
-#include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
-
-using namespace fault;
 
 namespace {
 
@@ -63,7 +60,7 @@ void tst_fault_dataloss::init() {
     m_ini = QCoreApplication::applicationDirPath() + "/current.ini";
     if (QFileInfo(m_ini).isDir()) QVERIFY(QDir(m_ini).removeRecursively());
     QFile::remove(m_ini);
-    QCOMPARE(WindowRig().window->CurrentIniPath(), m_ini);
+    QCOMPARE(WindowRig().probe().CurrentIniPath(), m_ini);
 }
 
 void tst_fault_dataloss::cleanup() {
@@ -94,7 +91,7 @@ void tst_fault_dataloss::currentIniSaveFails_closeRefusedConnectionKept_exitStil
     // The connection is up and works: a settings read goes out and is decoded.
     QVERIFY(rig.window->Thread() != nullptr);
     QVERIFY(rig.window->Connected());
-    QCOMPARE(rig.window->ConnectTag(), 1);
+    QCOMPARE(rig.probe().ConnectTag(), 1);
     rig.form()->BtnFromPCN->trigger();
     QVERIFY(sim.waitForReceived(int(linesBefore + 3), 5000));
     QVERIFY(rig.settled(5000));
@@ -106,7 +103,7 @@ void tst_fault_dataloss::currentIniSaveFails_closeRefusedConnectionKept_exitStil
     // "Выход" disconnects and ends the event loop; it writes no file, so it reports nothing.
     QTimer::singleShot(0, rig.form()->mnuExit, &QAction::trigger);
     QEventLoop loop;
-    QTimer::singleShot(kFailingTransactionMs, &loop, [&loop] { loop.exit(1); });
+    QTimer::singleShot(FailingTransactionMs(rig.timing()), &loop, [&loop] { loop.exit(1); });
     QCOMPARE(loop.exec(), 0);
     QVERIFY(rig.window->Thread() == nullptr);
     QVERIFY(rig.healthy->waitForReceivedLine("+rb", 2000));
@@ -119,7 +116,7 @@ void tst_fault_dataloss::logSaveFails_previousFileKeptByteForByte() {
     WindowRig rig;
     SimProcess sim({"--no-pace"});
     QVERIFY(rig.connectTo(sim));
-    const ExchangeLog* log = rig.window->LogStore();
+    const ExchangeLog* log = rig.probe().LogStore();
     QTRY_VERIFY_WITH_TIMEOUT(log->Count() >= 15, 2000);
     const QStringList shown = PaneLines(log);
 
@@ -177,25 +174,26 @@ void tst_fault_dataloss::deviceGone_midSettingsExchange_everyLoggedLineReachesPa
     SimProcess sim({"--no-pace"});
     QVERIFY(rig.connectTo(sim));
     const qsizetype linesBefore = sim.received().size();
-    const ExchangeLog* log = rig.window->LogStore();
+    const ExchangeLog* log = rig.probe().LogStore();
     QTRY_COMPARE_WITH_TIMEOUT(log->Count(), 3 * int(linesBefore), 2000);
     const QStringList shownBefore = PaneLines(log);
 
     QVERIFY(sim.control("vanish-after-lines 2"));
+    const ExchangeTiming& timing = rig.timing();
     Heartbeat heartbeat;
     QElapsedTimer clock;
     clock.start();
     (write ? rig.form()->BtnToPCN : rig.form()->BtnFromPCN)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1,
-                              kFailingTransactionMs + kDisconnectMs);
+                              FailingTransactionMs(timing) + DisconnectMs(timing));
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
     QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, kCauseGone));
     QCOMPARE(rig.disconnectedState(), QString());
-    // Seen at once: no attempt waits out its five seconds.
-    QVERIFY2(elapsed < kDisconnectMs, qPrintable(QString::number(elapsed)));
-    QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
+    // Seen at once: no attempt waits out its wait.
+    QVERIFY2(elapsed < timing.replyMs, qPrintable(QString::number(elapsed)));
+    QVERIFY2(heartbeat.longestGapMs() < timing.replyMs,
              qPrintable(QString::number(heartbeat.longestGapMs())));
     QCOMPARE(sim.received().mid(linesBefore), (QStringList{answered, lost}));
 
@@ -220,7 +218,7 @@ void tst_fault_dataloss::deviceGone_whileIdle_connectionEndsAtOnce() {
     const qsizetype linesBefore = sim.received().size();
 
     QVERIFY(sim.control("vanish-after-lines 0"));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, kDisconnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, DisconnectMs(rig.timing()));
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
     QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, kCauseGone));
     QCOMPARE(rig.disconnectedState(), QString());

@@ -9,19 +9,19 @@
 #include <functional>
 #include <memory>
 
-#include "FaultRig.h"
 #include "device/LineSpeeds.h"
 #include "support/SimProcess.h"
 #include "support/TestText.h"
-#include "support/ui/ScriptedPrompts.h"
+#include "support/TestTiming.h"
+#include "support/WorkerRig.h"
+#include "support/window/MainFormProbe.h"
+#include "support/window/ScriptedPrompts.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/ElidingLabel.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
-
-using namespace fault;
 
 namespace {
 
@@ -60,12 +60,13 @@ public:
             return answer(static_cast<TConnectForm*>(dialog));
         });
         window = std::make_unique<TMainForm>();
-        window->SetExchangeTiming(kShortTiming);
+        probe().SetExchangeTiming(kShortTiming);
         window->show();
     }
 
-    Ui::TMainForm* form() const { return window->form(); }
-    QLabel* note() const { return window->StatusPanel(3); }
+    MainFormProbe probe() const { return MainFormProbe(*window); }
+    Ui::TMainForm* form() const { return probe().form(); }
+    QLabel* note() const { return probe().StatusPanel(3); }
 
     // Clicks Connect with port and speedIndex in the dialog (-1: the one it proposes).
     void startConnecting(const QString& onPort, int speedIndex = -1) {
@@ -75,7 +76,7 @@ public:
         form()->ConnectBtn->trigger();
     }
     bool connected() {
-        return QTest::qWaitFor([this] { return window->ConnectTag() == 1; }, 10000) &&
+        return QTest::qWaitFor([this] { return probe().ConnectTag() == 1; }, 10000) &&
                QTest::qWaitFor([this] { return window->Thread() && !window->Thread()->Busy(); },
                                10000);
     }
@@ -163,7 +164,7 @@ void tst_fault_detect_window::waitNote_showsAttemptWhileSilent_andGoesWithTheWai
 
 void tst_fault_detect_window::waitNote_goesWhenALateReplyCompletes() {
     Rig rig;
-    rig.window->SetExchangeTiming({4, 4000, 200, 100, 50});
+    rig.probe().SetExchangeTiming({4, 4000, 200, 100, 50});
     SimProcess sim({"--no-pace"});
     QVERIFY(sim.start());
     rig.startConnecting(sim.portName(), 3);
@@ -179,7 +180,7 @@ void tst_fault_detect_window::waitNote_goesWhenALateReplyCompletes() {
     QVERIFY(rig.connected());
     QVERIFY(rig.note()->text().isEmpty());
     QCOMPARE(rig.prompts.messages.size(), 0);
-    QCOMPARE(rig.window->ConnectTag(), 1);
+    QCOMPARE(rig.probe().ConnectTag(), 1);
 }
 
 void tst_fault_detect_window::likelyCause_toldBeneathExchangeError_data() {
@@ -216,7 +217,7 @@ void tst_fault_detect_window::likelyCause_toldBeneathExchangeError() {
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
     QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, details));
     QVERIFY(rig.window->Thread() == nullptr);
-    QCOMPARE(rig.window->ConnectTag(), 0);
+    QCOMPARE(rig.probe().ConnectTag(), 0);
     // Nothing found: the speed list keeps the speed the dialog gave it.
     QCOMPARE(rig.form()->SpeedCB->currentIndex(), 2);
     QVERIFY(!rig.note()->isVisible());
@@ -245,7 +246,7 @@ void tst_fault_detect_window::failedConnect_detectsSpeed_offersItAndNextDialogPr
     QCOMPARE(rig.prompts.lastMessage(),
              WithCause(kExchangeError, kCauseNoReply + u'\n' + Offer(moduleSpeed)));
     QVERIFY(rig.window->Thread() == nullptr);
-    QCOMPARE(rig.window->ConnectTag(), 0);
+    QCOMPARE(rig.probe().ConnectTag(), 0);
     QVERIFY(rig.form()->ConnectBtn->isEnabled());
     QVERIFY(!rig.note()->isVisible());
     QCOMPARE(rig.form()->SpeedCB->currentIndex(), moduleIndex);
@@ -260,7 +261,7 @@ void tst_fault_detect_window::failedConnect_detectsSpeed_offersItAndNextDialogPr
     QCOMPARE(rig.seen.offeredSpeedIndex, moduleIndex);
     QVERIFY(rig.connected());
     QCOMPARE(rig.window->Speed(), moduleSpeed);
-    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(rig.probe().StatusPanel(1)->text(), kHealthyVersion);
     QCOMPARE(sim.received().mid(heard, 2), (QStringList{"+sp", "+v"}));
     QCOMPARE(rig.prompts.messages.size(), 1);
 }
@@ -285,10 +286,10 @@ void tst_fault_detect_window::dialogButton_findsModuleSpeed() {
     QCOMPARE(rig.seen.label, QStringLiteral("Прибор отвечает на скорости %1").arg(moduleSpeed));
     QCOMPARE(rig.prompts.messages.size(), 0);
     // The detection's lines are in the window's exchange log, each speed it set among them.
-    rig.window->LogStore()->Drain();
+    rig.probe().LogStore()->Drain();
     QStringList logged;
-    for (int row = 0; row < rig.window->LogStore()->Count(); ++row)
-        logged << Unstamped(rig.window->LogStore()->Line(row));
+    for (int row = 0; row < rig.probe().LogStore()->Count(); ++row)
+        logged << Unstamped(rig.probe().LogStore()->Line(row));
     QVERIFY2(logged.contains(QStringLiteral("$$$ baud: %1").arg(moduleSpeed)),
              qPrintable(logged.join(u'\n')));
     QVERIFY(logged.contains(QStringLiteral("#com<<-: +rb")));
@@ -297,7 +298,7 @@ void tst_fault_detect_window::dialogButton_findsModuleSpeed() {
     QVERIFY(rig.connected());
     QCOMPARE(rig.window->Speed(), moduleSpeed);
     QCOMPARE(rig.form()->SpeedCB->currentIndex(), moduleIndex);
-    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(rig.probe().StatusPanel(1)->text(), kHealthyVersion);
     // The dialog's own worker had said "+rb" before the connection began.
     const QStringList lines = sim.received();
     const qsizetype rb = lines.indexOf(QStringLiteral("+rb"));

@@ -2,10 +2,12 @@
 // simulator at each of its line speeds on a pseudo-terminal.
 #include <QTest>
 
-#include "FaultRig.h"
 #include "device/LineSpeeds.h"
-
-using namespace fault;
+#include "support/Heartbeat.h"
+#include "support/LogRecorder.h"
+#include "support/TestText.h"
+#include "support/TestTiming.h"
+#include "support/WorkerRig.h"
 
 namespace {
 

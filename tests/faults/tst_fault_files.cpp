@@ -5,22 +5,21 @@
 // may replace, a load never hangs or reads past its limit, every refusal names the file and
 // why, and nothing of the old file is lost (its state and checksum are compared).
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-#include "WindowRig.h"
-#include "device/COMUtils.h"
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "support/CliRun.h"
+#include "support/FarSettings.h"
 #include "support/FileKinds.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
+#include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
-#include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 using files::Source;
@@ -72,56 +71,11 @@ bool IsCli(Save save) {
 const QByteArray kOldSettings = "[Other]\r\nkept=1\r\n";
 const QByteArray kOldLog = "2001.01.01 00:00:00.000 $$$: \r\nthe previous log\r\n";
 
-// Every entry chosen, so a write to the module reads back the same.
-DeviceSettings Complete() {
-    DeviceSettings s;
-    s.RBlenHS.choose(0);
-    s.RBlenKO.choose(4);
-    s.RBnum.choose(1);
-    s.RBwaitKO.choose(0);
-    s.RBup.choose(1);
-    s.RBwaitHS.choose(5);
-    s.HShCountCB.setIndex(11);
-    s.RBzum.choose(0);
-    s.SpeedCB.setIndex(1);
-    s.CBhs = {ListIndex(16, 0), ListIndex(16, 15), ListIndex(16, 7)};
-    return s;
-}
-
-QByteArray CompleteFile() {
+// A settings file with every entry chosen: a write to the module reads back the same.
+QByteArray FarFile() {
     IniFile file;
-    WriteSettings(file, QStringLiteral("COM7"), Complete());
+    WriteSettings(file, QStringLiteral("COM7"), FarFromDefaults());
     return file.ToBytes();
-}
-
-struct CliRun {
-    bool finished = false;
-    int status = -1;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(ULVARN_CLI_PATH), args);
-    CliRun run;
-    if (!process.waitForStarted()) return run;
-    run.finished = process.waitForFinished(60000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-// A line sent after the tool has ended: whatever the tool sent comes before it.
-bool Mark(SimProcess& sim) {
-    PortHandle handle = INVALID_PORT_HANDLE;
-    if (!OpenPort(sim.portName().toStdString(), 19200, handle)) return false;
-    const bool written = WritePortText(handle, "+v\r") == 3;
-    ClosePort(handle);
-    return written && sim.waitForReceivedLine(QStringLiteral("+v"), 5000);
 }
 
 QString ExeFolder() {
@@ -233,14 +187,14 @@ void tst_fault_files::save_everyTargetEverySave() {
             QVERIFY2(run.err.contains(shownPath) && run.err.contains(files::RefusalWords(target)),
                      qPrintable(run.err));
             // Checked before the port was opened: the module got nothing.
-            QVERIFY(Mark(sim));
+            QVERIFY(MarkAfterRun(sim));
             QCOMPARE(sim.received(), QStringList{"+v"});
         }
     } else {
-        fault::WindowRig rig;
+        WindowRig rig;
         rig.prompts.clear();  // what the start said of an odd current.ini is another test's
         if (save == Save::CurrentIniClose) {
-            rig.window->ShowSettings(Complete());
+            rig.window->ShowSettings(FarFromDefaults());
             QVERIFY(rig.window->close());
             QCOMPARE(rig.prompts.messages.size(), 0);
             // Where the save may not go, it went to the user's settings folder instead.
@@ -252,12 +206,12 @@ void tst_fault_files::save_everyTargetEverySave() {
             rig.prompts.answerSave(planted->path);
             rig.prompts.answerQuestion(true);
             if (save == Save::SettingsDialog) {
-                rig.window->ShowSettings(Complete());
+                rig.window->ShowSettings(FarFromDefaults());
                 rig.form()->BtnSaveSet->trigger();
             } else {
-                rig.window->LogStore()->Post("2026.01.02 03:04:05.006 $$$: ");
-                rig.window->LogStore()->Post("2026.01.02 03:04:05.007 #com<<-: +v");
-                rig.window->LogStore()->Drain();
+                rig.probe().LogStore()->Post("2026.01.02 03:04:05.006 $$$: ");
+                rig.probe().LogStore()->Post("2026.01.02 03:04:05.007 #com<<-: +v");
+                rig.probe().LogStore()->Drain();
                 rig.window->mnuSaveClick();
             }
             const bool existed = target != Target::Missing;
@@ -307,7 +261,7 @@ void tst_fault_files::load_everySourceEveryLoad() {
     QFETCH(Load, load);
     QFETCH(Source, source);
     const QString path = load == Load::CurrentIniStart ? ExePlace() : m_dir->filePath("job.ini");
-    QVERIFY(files::MakeSource(source, path, CompleteFile()));
+    QVERIFY(files::MakeSource(source, path, FarFile()));
     const bool allowed = files::LoadAllowed(source);
     const QString words = files::LoadRefusalWords(source);
     const QString shownPath = QDir::toNativeSeparators(path);
@@ -319,20 +273,20 @@ void tst_fault_files::load_everySourceEveryLoad() {
         QVERIFY(run.finished);
         if (allowed) {
             QVERIFY2(run.status == 0, qPrintable(run.err));
-            const DeviceStrings held = EncodeSettings(Complete(), false);
+            const DeviceStrings held = EncodeSettings(FarFromDefaults(), false);
             QCOMPARE(sim.state().value("par"), held.StrPar);
             QCOMPARE(sim.state().value("hs"), held.StrHS);
         } else {
             QCOMPARE(run.status, 6);
             QVERIFY2(run.err.contains(shownPath) && run.err.contains(words), qPrintable(run.err));
-            QVERIFY(Mark(sim));
+            QVERIFY(MarkAfterRun(sim));
             QCOMPARE(sim.received(), QStringList{"+v"});
         }
         return;
     }
 
     // For current.ini the file was there before the window: it is what the start found.
-    fault::WindowRig rig;
+    WindowRig rig;
     if (load == Load::SettingsDialog) {
         rig.prompts.answerOpen(path);
         rig.form()->BtnLoadSet->trigger();
@@ -341,7 +295,7 @@ void tst_fault_files::load_everySourceEveryLoad() {
     if (allowed) {
         QCOMPARE(rig.prompts.messages.size(), 0);
         QCOMPARE(rig.window->Port(), QStringLiteral("COM7"));
-        QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(Complete()));
+        QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(FarFromDefaults()));
     } else {
         QCOMPARE(rig.prompts.messages.size(), 1);
         QVERIFY2(rig.prompts.lastMessage().contains(shownPath) &&

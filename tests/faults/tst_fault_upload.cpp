@@ -8,14 +8,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "FaultRig.h"
-#include "WindowRig.h"
+#include "device/COMUtils.h"
 #include "firmware/window/FrmFWupdateUnit.h"
-#include "ui_ConnectFormUnit.h"
+#include "support/Heartbeat.h"
+#include "support/TestText.h"
+#include "support/window/WindowRig.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_MainFormUnit.h"
-
-using namespace fault;
 
 class tst_fault_upload : public QObject {
     Q_OBJECT
@@ -34,20 +33,23 @@ void tst_fault_upload::failure_neverWritesBlock0_data() {
     QTest::addColumn<QString>("lastLine");  // the last line the module took; a prefix
     QTest::addColumn<bool>("kept");         // the connection stays
 
+    // The timing of the test's worker. No bound leaves room for one more reply wait: a step
+    // that waited one out shows.
+    const ExchangeTiming timing = kShortTiming;
     const QString eraseFailed = QStringLiteral("Ошибка стирания прошивки");
     const QString blockFailed = QStringLiteral("Ошибка записи очередного блока прошивки");
     QTest::newRow("no answer to +BL")
         << "bl-silent 1"
-        << "Ошибка перехода к бутлоадеру" << 200 + kSlackMs << "+BL" << true;
+        << "Ошибка перехода к бутлоадеру" << timing.bootMs + timing.replyMs << "+BL" << true;
     // A vanished device is seen at once: no attempt waits out its time.
     QTest::newRow("device gone at +BE")
-        << "vanish-after-lines 2" << WithCause(eraseFailed, kCauseGone) << 200 + kSlackMs << "+BE"
-        << false;
+        << "vanish-after-lines 2" << WithCause(eraseFailed, kCauseGone)
+        << timing.bootMs + timing.replyMs << "+BE" << false;
     QTest::newRow("device gone at block 1")
-        << "vanish-after-blocks 1" << WithCause(blockFailed, kCauseGone) << kSlackMs
+        << "vanish-after-blocks 1" << WithCause(blockFailed, kCauseGone) << timing.replyMs
         << "+W0004:" << false;
     QTest::newRow("device gone at block 285, the last before block 0")
-        << "vanish-after-blocks 285" << WithCause(blockFailed, kCauseGone) << kSlackMs
+        << "vanish-after-blocks 285" << WithCause(blockFailed, kCauseGone) << timing.replyMs
         << "+W0474:" << false;
 }
 
@@ -57,7 +59,7 @@ void tst_fault_upload::failure_neverWritesBlock0() {
     QFETCH(int, stepToEndMs);
     QFETCH(QString, lastLine);
     QFETCH(bool, kept);
-    WindowRig rig;
+    WindowRig rig(kShortTiming);
     rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
     QElapsedTimer sinceStep;
     qint64 stepToEnd = -1;
@@ -82,7 +84,7 @@ void tst_fault_upload::failure_neverWritesBlock0() {
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
     QCOMPARE(rig.prompts.lastMessage(), message);
     QVERIFY2(stepToEnd >= 0 && stepToEnd < stepToEndMs, qPrintable(QString::number(stepToEnd)));
-    QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
+    QVERIFY2(heartbeat.longestGapMs() < rig.timing().replyMs,
              qPrintable(QString::number(heartbeat.longestGapMs())));
     const QStringList sent = sim.received().mid(linesBefore);
     QVERIFY(!sent.isEmpty());
@@ -99,12 +101,13 @@ void tst_fault_upload::failure_neverWritesBlock0() {
     // start; leaving it takes no longer than the disconnect's own wait.
     QVERIFY(rig.window->Thread() != nullptr);
     QVERIFY(rig.window->Connected());
-    QCOMPARE(rig.window->ConnectTag(), 1);
+    QCOMPARE(rig.probe().ConnectTag(), 1);
     QVERIFY(rig.form()->BtnFwLoad->isEnabled());
     QElapsedTimer clock;
     clock.start();
     rig.form()->ConnectBtn->trigger();
-    QVERIFY2(clock.elapsed() < kDisconnectMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < DisconnectMs(rig.timing()),
+             qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.disconnectedState(), QString());
     QCOMPARE(rig.prompts.messages.size(), 1);
 
@@ -116,9 +119,11 @@ void tst_fault_upload::failure_neverWritesBlock0() {
 // carry the upload on, one answer behind, to a success over a module without its image.
 void tst_fault_upload::lateBlockAnswer_laterRejectionStillFails() {
     WindowRig rig;
-    rig.window->SetExchangeTiming(kShortTiming);
+    const ExchangeTiming& timing = rig.timing();
     rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
-    SimProcess sim({"--late-line", "+W0004: 1300", "--reject-line", "+W0008:"});
+    // Answered 300 ms after its wait ran out, once the repetition has gone.
+    SimProcess sim({"--late-line", QStringLiteral("+W0004: %1").arg(timing.replyMs + 300),
+                    "--reject-line", "+W0008:"});
     QVERIFY(rig.connectTo(sim));
     const qsizetype before = sim.received().size();
 
@@ -128,8 +133,8 @@ void tst_fault_upload::lateBlockAnswer_laterRejectionStillFails() {
     QCOMPARE(rig.prompts.lastMessage(), QStringLiteral("Ошибка записи очередного блока прошивки"));
     const QStringList sent = sim.received().mid(before);
     QCOMPARE(sent.filter(QRegularExpression("^\\+W0004:")).size(), 2);
-    QCOMPARE(sent.filter(QRegularExpression("^\\+W0008:")).size(), kShortTiming.attempts);
-    QCOMPARE(sent.filter(QRegularExpression("^\\+W")).size(), 2 + kShortTiming.attempts);
+    QCOMPARE(sent.filter(QRegularExpression("^\\+W0008:")).size(), timing.attempts);
+    QCOMPARE(sent.filter(QRegularExpression("^\\+W")).size(), 2 + timing.attempts);
     QVERIFY(rig.window->Thread() != nullptr);
 }
 
@@ -137,7 +142,7 @@ void tst_fault_upload::lateBlockAnswer_laterRejectionStillFails() {
 // window says so, offers the upload alone, and the upload brings the module back.
 void tst_fault_upload::moduleInBootloader_connectOffersUpload_uploadCompletes() {
     WindowRig rig;
-    rig.window->SetExchangeTiming(kShortTiming);
+    const ExchangeTiming& timing = rig.timing();
     rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
     SimProcess sim({"--no-pace"});
     QVERIFY(sim.start());
@@ -151,17 +156,16 @@ void tst_fault_upload::moduleInBootloader_connectOffersUpload_uploadCompletes() 
     const qsizetype before = sim.received().size();
 
     rig.startConnecting(sim);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1,
-                              kShortTiming.TransactionMs() + kSlackMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, FailingTransactionMs(timing));
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
     const QStringList lines = rig.prompts.lastMessage().split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), kExchangeError);
     QVERIFY2(lines.value(1).contains(QStringLiteral("отвечает только загрузчику")),
              qPrintable(rig.prompts.lastMessage()));
     QCOMPARE(sim.received().mid(before),
-             QStringList(kShortTiming.attempts, QStringLiteral("+sp")) + QStringList{"+BL"});
-    QVERIFY(rig.window->InBootloader());
-    QCOMPARE(rig.window->ConnectTag(), 1);
+             QStringList(timing.attempts, QStringLiteral("+sp")) + QStringList{"+BL"});
+    QVERIFY(rig.probe().InBootloader());
+    QCOMPARE(rig.probe().ConnectTag(), 1);
     QVERIFY(rig.form()->BtnFwLoad->isEnabled());
     QVERIFY(rig.form()->mnuFW->isEnabled());
     for (QAction* action : {rig.form()->BtnFromPCN, rig.form()->BtnToPCN, rig.form()->BtnDefSet})

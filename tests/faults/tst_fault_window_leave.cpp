@@ -6,17 +6,19 @@
 #include <QFile>
 #include <QTest>
 
-#include "FaultRig.h"
-#include "WindowRig.h"
-#include "ui_ConnectFormUnit.h"
+#include "support/window/WindowRig.h"
 #include "ui_MainFormUnit.h"
-
-using namespace fault;
 
 namespace {
 
-// Far beyond the longest leave: one poll to cut the wait short, "+rb" and its 100 ms.
-constexpr int kLeaveMs = 1000;
+// The rig's timing.
+constexpr ExchangeTiming kTiming = kShortTiming;
+// Half a reply wait: a leave that waited one out, or waited for the slow module's answer,
+// takes longer; one that cuts the wait short takes one poll, "+rb" and its wait.
+constexpr int kLeaveMs = kTiming.replyMs / 2;
+static_assert(kLeaveMs > 2 * (kTiming.pollMs + kTiming.disconnectMs));
+// A slow module: it answers well within the reply wait, but later than a leave may take.
+const QString kSlowModule = QStringLiteral("delay %1").arg(kTiming.replyMs * 4 / 5);
 
 }  // namespace
 
@@ -43,14 +45,14 @@ void tst_fault_window_leave::leaveDuringExchange_data() {
     const QStringList healthy{"--no-pace"};
     QTest::newRow("close while the version read repeats") << silent << ""
                                                           << "connect" << true;
-    QTest::newRow("close while a slow module reads settings") << healthy << "delay 4000"
-                                                              << "read" << true;
+    QTest::newRow("close while a slow module reads settings")
+        << healthy << kSlowModule << "read" << true;
     QTest::newRow("disconnect from a module gone silent") << healthy << "silent 1"
                                                           << "read" << false;
     QTest::newRow("disconnect during a failing write") << healthy << "silent 1"
                                                        << "write" << false;
-    QTest::newRow("disconnect while a slow module reads settings") << healthy << "delay 4000"
-                                                                   << "read" << false;
+    QTest::newRow("disconnect while a slow module reads settings")
+        << healthy << kSlowModule << "read" << false;
 }
 
 void tst_fault_window_leave::leaveDuringExchange() {
@@ -58,7 +60,7 @@ void tst_fault_window_leave::leaveDuringExchange() {
     QFETCH(QString, fault);
     QFETCH(QString, command);
     QFETCH(bool, close);
-    WindowRig rig;
+    WindowRig rig(kTiming);
     SimProcess sim(simArgs);
     if (command == u"connect") {
         QVERIFY(sim.start());
@@ -71,7 +73,7 @@ void tst_fault_window_leave::leaveDuringExchange() {
         QVERIFY(sim.waitForReceivedLine(command == u"read" ? "+p" : "+r=3", 5000));
     }
     QVERIFY(rig.window->Thread() != nullptr);
-    const QString ini = rig.window->CurrentIniPath();
+    const QString ini = rig.probe().CurrentIniPath();
     QFile::remove(ini);
     const qsizetype before = sim.received().size();
 
@@ -99,7 +101,7 @@ void tst_fault_window_leave::leaveDuringExchange() {
 // A failed upload leaves the module in its bootloader, where it answers no settings read; the
 // read runs into its retries when the user closes the window.
 void tst_fault_window_leave::leaveAfterFailedUploadAndRead_isQuickAndSilent() {
-    WindowRig rig;
+    WindowRig rig(kTiming);
     rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
     SimProcess sim({"--no-pace", "--reject-line", "+W0008:"});
     QVERIFY(rig.connectTo(sim));
@@ -143,12 +145,12 @@ void tst_fault_window_leave::lateNotificationOfReleasedWorker_neverShown() {
     QCOMPARE(rig.window->Thread(), nullptr);
     if (reconnect) QVERIFY(rig.connectTo(sim));
 
-    QVERIFY(PostDeviceEvent(rig.window->Handle(), code, released));
+    QVERIFY(PostDeviceEvent(rig.probe().Handle(), code, released));
     QCoreApplication::sendPostedEvents(rig.window.get(), DeviceEvent::eventType());
     QVERIFY2(rig.prompts.messages.isEmpty(), qPrintable(rig.prompts.lastMessage()));
     if (reconnect) {
         QVERIFY(rig.window->Thread() != nullptr);
-        QCOMPARE(rig.window->ConnectTag(), 1);
+        QCOMPARE(rig.probe().ConnectTag(), 1);
     } else {
         QCOMPARE(rig.disconnectedState(), QString());
     }

@@ -3,33 +3,25 @@
 // pseudo-terminal.
 #include <QTest>
 
-#include "FaultRig.h"
-#include "WindowRig.h"
 #include "device/COMUtils.h"
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsModel.h"
+#include "support/FarSettings.h"
+#include "support/TestText.h"
+#include "support/WorkerRig.h"
+#include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/ElidingLabel.h"
-#include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
-
-using namespace fault;
 
 namespace {
 
-// Far from the defaults in every entry the module's strings set.
-DeviceSettings Edited() {
-    DeviceSettings set;
-    set.HShCountCB.setIndex(9);
-    set.SpeedCB.setIndex(0);
-    set.CBhs = {ListIndex{16, 7}, ListIndex{16, 8}, ListIndex{16, 9}};
-    set.RBwaitHS.choose(5);
-    set.RBlenKO.choose(4);
-    set.RBwaitKO.choose(0);
-    set.RBzum.choose(0);
-    set.RBnum.choose(1);
-    set.RBup.choose(1);
-    return set;
+// What the window shows once a newer module's settings are read over what it showed: the
+// module's, but for the handshake length, which the newer generation's strings do not carry.
+DeviceSettings ReadOver(const DeviceSettings& shown, const DeviceSettings& module) {
+    DeviceSettings expected = module;
+    expected.RBlenHS = shown.RBlenHS;
+    return expected;
 }
 
 }  // namespace
@@ -65,38 +57,41 @@ void tst_fault_window_replies::extraBytesInReplies() {
     QFETCH(QString, version);
     QFETCH(bool, decoded);
     WindowRig rig;
-    rig.window->ShowSettings(Edited());
+    const DeviceSettings shown = FarFromDefaults();
+    rig.window->ShowSettings(shown);
     SimProcess sim(QStringList{"--no-pace"} + fault);
     QVERIFY(rig.connectTo(sim));
 
-    QCOMPARE(rig.window->StatusPanel(1)->text(), version);
+    QCOMPARE(rig.probe().StatusPanel(1)->text(), version);
     QVERIFY(rig.window->Thread() != nullptr);
     QVERIFY(rig.window->Connected());
-    QCOMPARE(rig.window->ConnectTag(), 1);
+    QCOMPARE(rig.probe().ConnectTag(), 1);
     QVERIFY(rig.form()->BtnToPCN->isEnabled());
+    // The simulator holds the program's defaults.
+    const DeviceSettings read = ReadOver(shown, DeviceSettings::Defaults());
     if (decoded) {
         QVERIFY2(rig.prompts.messages.isEmpty(), qPrintable(rig.prompts.lastMessage()));
-        QVERIFY(rig.window->CurrentSettings() == DeviceSettings::Defaults());
+        QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(read));
     } else {
         QCOMPARE(rig.prompts.messages.size(), 1);
         QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
         QCOMPARE(rig.prompts.lastMessage(), kReadError);
         // Only the speed the connection dialog confirmed.
-        DeviceSettings expected = Edited();
+        DeviceSettings expected = shown;
         expected.SpeedCB.setIndex(kSpeed19200);
-        QVERIFY(rig.window->CurrentSettings() == expected);
+        QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(expected));
     }
 
     // Clean replies again: the next read over the same connection decodes.
     QVERIFY(sim.control("garbage-before"));
     QVERIFY(sim.control("garbage-after"));
-    const qsizetype shown = rig.prompts.messages.size();
+    const qsizetype messages = rig.prompts.messages.size();
     const qsizetype linesBefore = sim.received().size();
     rig.form()->BtnFromPCN->trigger();
     QVERIFY(sim.waitForReceived(int(linesBefore + 3), 5000));
     QVERIFY(rig.settled(5000));
-    QCOMPARE(rig.prompts.messages.size(), shown);
-    QVERIFY(rig.window->CurrentSettings() == DeviceSettings::Defaults());
+    QCOMPARE(rig.prompts.messages.size(), messages);
+    QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(read));
 
     QCOMPARE(rig.connectsAgain(), QString());
 }
@@ -120,7 +115,7 @@ void tst_fault_window_replies::portHeldByAnotherProgram_reasonBeneath_connectsOn
 
     QVERIFY(ClosePort(held));
     QVERIFY(rig.connectTo(sim));
-    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(rig.probe().StatusPanel(1)->text(), kHealthyVersion);
     QCOMPARE(rig.prompts.messages.size(), 1);
     QCOMPARE(rig.connectsAgain(), QString());
 }
@@ -130,18 +125,20 @@ void tst_fault_window_replies::portHeldByAnotherProgram_reasonBeneath_connectsOn
 // answers one line behind.
 void tst_fault_window_replies::lateVersionAnswer_settingsReadGetsItsOwnAnswers() {
     WindowRig rig;
-    rig.window->SetExchangeTiming(kShortTiming);
-    const DeviceStrings held = EncodeSettings(Edited(), false);
-    SimProcess sim({"--late-line", "+v 1300", "--par", held.StrPar, "--com", held.StrCom, "--hs",
-                    held.StrHS, "--ignore-speed"});
+    const DeviceSettings module = FarFromDefaults();
+    const DeviceStrings held = EncodeSettings(module, false);
+    // The first answer comes 300 ms after its wait ran out, once the repetition has gone.
+    SimProcess sim({"--late-line", QStringLiteral("+v %1").arg(rig.timing().replyMs + 300), "--par",
+                    held.StrPar, "--com", held.StrCom, "--hs", held.StrHS, "--ignore-speed"});
+    const DeviceSettings shown = rig.window->CurrentSettings();
     QVERIFY(rig.connectTo(sim));
 
     QVERIFY2(rig.prompts.messages.isEmpty(), qPrintable(rig.prompts.lastMessage()));
-    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(rig.probe().StatusPanel(1)->text(), kHealthyVersion);
     QCOMPARE(sim.received(), (QStringList{"+sp", "+v", "+v", "+p", "+r", "+h"}));
-    QVERIFY(rig.window->CurrentSettings() == Edited());
+    QCOMPARE(Describe(rig.window->CurrentSettings()), Describe(ReadOver(shown, module)));
     bool lateLogged = false;
-    const ExchangeLog* log = rig.window->LogStore();
+    const ExchangeLog* log = rig.probe().LogStore();
     for (int i = 0; i < log->Count(); ++i)
         lateLogged =
             lateLogged || Unstamped(log->Line(i)).startsWith(QStringLiteral("@com->> late: "));
@@ -158,7 +155,7 @@ void tst_fault_window_replies::longVersion_elidedInStatusBar_windowKeepsItsWidth
     SimProcess sim({"--no-pace", "--version", version});
     QVERIFY(rig.connectTo(sim));
 
-    auto* panel = qobject_cast<ElidingLabel*>(rig.window->StatusPanel(1));
+    auto* panel = qobject_cast<ElidingLabel*>(rig.probe().StatusPanel(1));
     QVERIFY(panel != nullptr);
     QCOMPARE(panel->text(), version);
     QVERIFY(panel->shownText().endsWith(QChar(0x2026)));

@@ -4,12 +4,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "FaultRig.h"
-#include "WindowRig.h"
-#include "ui_ConnectFormUnit.h"
+#include "support/Heartbeat.h"
+#include "support/TestText.h"
+#include "support/WorkerRig.h"
+#include "support/window/WindowRig.h"
 #include "ui_MainFormUnit.h"
-
-using namespace fault;
 
 class tst_fault_window_silent : public QObject {
     Q_OBJECT
@@ -39,6 +38,7 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     QFETCH(QString, cause);
     QFETCH(QString, offer);
     WindowRig rig;
+    const ExchangeTiming& timing = rig.timing();
     SimProcess sim(simArgs);
     QVERIFY(sim.start());
 
@@ -49,7 +49,7 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
     QVERIFY(rig.window->Thread() != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.form()->ConnectBtn->isEnabled(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1,
-                              kFailingTransactionMs + kDisconnectMs);
+                              FailingTransactionMs(timing) + DisconnectMs(timing));
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
@@ -57,28 +57,30 @@ void tst_fault_window_silent::noOk_duringVersionRead_exchangeErrorAndBackToDisco
              WithCause(kExchangeError, offer.isEmpty() ? cause : cause + u'\n' + offer));
     QCOMPARE(rig.disconnectedState(), QString());
     QVERIFY(!rig.window->Connected());
-    QVERIFY2(elapsed < kFailingTransactionMs + kDisconnectMs, qPrintable(QString::number(elapsed)));
-    // The window went on handling events while the worker waited.
+    QVERIFY2(elapsed < FailingTransactionMs(timing) + DisconnectMs(timing),
+             qPrintable(QString::number(elapsed)));
+    // The window went on handling events while the worker waited: never as long as one of
+    // its waits.
     QVERIFY(heartbeat.beats() > 0);
-    QVERIFY2(heartbeat.longestGapMs() < kDisconnectMs,
+    QVERIFY2(heartbeat.longestGapMs() < timing.replyMs,
              qPrintable(QString::number(heartbeat.longestGapMs())));
 
     // Four attempts of "+sp", one look for a bootloader ("+BL", which a module in normal mode
     // never gets while it cannot hear "+sp"), after garbage the detection's "+sp" at 9600, then
     // the disconnect's "+rb" at the speed the line was left at.
-    const int expected = kAttempts + 2 + (garbled ? 1 : 0);
+    const int expected = timing.attempts + 2 + (garbled ? 1 : 0);
     QVERIFY(sim.waitForReceived(expected, 2000));
     const QStringList lines = sim.received();
     QCOMPARE(lines.size(), expected);
-    for (int i = 0; i < kAttempts; ++i) QCOMPARE(lines[i] == QStringLiteral("+sp"), !garbled);
-    QCOMPARE(lines[kAttempts] == QStringLiteral("+BL"), !garbled);
-    if (garbled) QCOMPARE(lines[kAttempts + 1], QStringLiteral("+sp"));
+    for (int i = 0; i < timing.attempts; ++i) QCOMPARE(lines[i] == QStringLiteral("+sp"), !garbled);
+    QCOMPARE(lines[timing.attempts] == QStringLiteral("+BL"), !garbled);
+    if (garbled) QCOMPARE(lines[timing.attempts + 1], QStringLiteral("+sp"));
     QCOMPARE(lines.last(), QStringLiteral("+rb"));
 
     // The same module, at the speed it runs at and answering again, connects.
     QVERIFY(sim.control("silent 0"));
     QVERIFY(rig.connectTo(sim, rightSpeedIndex));
-    QCOMPARE(rig.window->StatusPanel(1)->text(), kHealthyVersion);
+    QCOMPARE(rig.probe().StatusPanel(1)->text(), kHealthyVersion);
     QCOMPARE(rig.prompts.messages.size(), 1);
     QCOMPARE(rig.connectsAgain(), QString());
 }

@@ -2,9 +2,7 @@
 // line up to three times, through the real worker and the module simulator.
 #include <QTest>
 
-#include "FaultRig.h"
-
-using namespace fault;
+#include "support/WorkerRig.h"
 
 class tst_fault_worker_drop : public QObject {
     Q_OBJECT
@@ -29,20 +27,22 @@ void tst_fault_worker_drop::firstRepliesDropped() {
     WorkerRig rig;
     QVERIFY(rig.open({"--no-pace", "--drop", QString::number(dropped)}));
 
+    const ExchangeTiming& timing = rig.timing;
     qint64 elapsed = 0;
-    QVERIFY(rig.run(cmdReadVersion, kFailingTransactionMs + kAttemptMs, &elapsed));
+    QVERIFY(rig.run(cmdReadVersion, FailingTransactionMs(timing), &elapsed));
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, code}));
-    const int sends = std::min(dropped + 1, kAttempts);
+    const int sends = std::min(dropped + 1, timing.attempts);
     QStringList lines(sends, QStringLiteral("+sp"));
     if (code == ntVersionRead) lines << "+v";
     QCOMPARE(rig.sim->received(), lines);
     QCOMPARE(rig.log.withMark(kMarkTimeout).size(), dropped);
-    QVERIFY2(elapsed < dropped * kAttemptMs + kSlackMs, qPrintable(QString::number(elapsed)));
+    // Each lost answer costs one wait, and only one: not a wait more.
+    QVERIFY2(elapsed < (dropped + 1) * timing.replyMs, qPrintable(QString::number(elapsed)));
     if (code == ntVersionRead) QCOMPARE(rig.worker->DevVer(), kHealthyVersion);
 
     // The same worker goes on with the next command.
     rig.owner.clear();
-    QVERIFY(rig.run(cmdReadVersion, 10000));
+    QVERIFY(rig.run(cmdReadVersion));
     QCOMPARE(rig.owner.codes(), QList<int>{ntVersionRead});
     QCOMPARE(rig.worker->DevVer(), kHealthyVersion);
 

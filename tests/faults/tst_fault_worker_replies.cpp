@@ -2,9 +2,7 @@
 // the real worker and the module simulator on a pseudo-terminal.
 #include <QTest>
 
-#include "FaultRig.h"
-
-using namespace fault;
+#include "support/WorkerRig.h"
 
 class tst_fault_worker_replies : public QObject {
     Q_OBJECT
@@ -23,7 +21,7 @@ void tst_fault_worker_replies::floodBeyondOneRead_everyByteReachesTheReply() {
     rig.worker->setCommand(cmdReadVersion);
     QVERIFY(rig.sim->waitForReceived(1, 2000));
     QVERIFY(rig.sim->control(QStringLiteral("flood %1").arg(kNoise)));
-    QVERIFY(rig.idle(2 * kAttemptMs + kSlackMs));
+    QVERIFY(rig.idle(2 * rig.timing.replyMs + kSlackMs));
 
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntVersionRead}));
     QCOMPARE(rig.sim->received(), (QStringList{"+sp", "+v"}));
@@ -37,7 +35,7 @@ void tst_fault_worker_replies::floodBeyondOneRead_everyByteReachesTheReply() {
 
     // The line is clean again: the next command reads the version alone.
     QVERIFY(rig.sim->control("delay 0"));
-    QVERIFY(rig.run(cmdReadVersion, 10000));
+    QVERIFY(rig.run(cmdReadVersion));
     QCOMPARE(rig.worker->DevVer(), kHealthyVersion);
 
     QVERIFY(rig.disconnect());
@@ -46,17 +44,18 @@ void tst_fault_worker_replies::floodBeyondOneRead_everyByteReachesTheReply() {
 
 void tst_fault_worker_replies::lowerCaseOkOnly_failsAfterRetries_bootloaderTakesAnyByte() {
     WorkerRig rig;
+    const ExchangeTiming& timing = rig.timing;
     QVERIFY(rig.open({"--no-pace", "--lower-ok"}));
     qint64 elapsed = 0;
-    QVERIFY(rig.run(cmdReadVersion, kFailingTransactionMs + kAttemptMs, &elapsed));
+    QVERIFY(rig.run(cmdReadVersion, FailingTransactionMs(timing) + timing.replyMs, &elapsed));
 
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntExchangeError}));
-    QCOMPARE(rig.sim->received(), QStringList(kAttempts, QStringLiteral("+sp")));
+    QCOMPARE(rig.sim->received(), QStringList(timing.attempts, QStringLiteral("+sp")));
     const QList<LogEntry> timedOut = rig.log.withMark(kMarkTimeout);
-    QCOMPARE(timedOut.size(), kAttempts);
+    QCOMPARE(timedOut.size(), timing.attempts);
     for (const LogEntry& entry : timedOut) QCOMPARE(entry.text, QString("\r\nok\r\n"));
     QVERIFY(rig.log.withMark(kMarkReply).isEmpty());
-    QVERIFY2(elapsed < kFailingTransactionMs, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < FailingTransactionMs(timing), qPrintable(QString::number(elapsed)));
 
     QVERIFY(rig.run(cmdBootloader, 2000));
     QCOMPARE(rig.upload.codes(), QList<int>{ntBootOk});
@@ -80,14 +79,13 @@ void tst_fault_worker_replies::streamBeyondBound_keepsAtMost64KiB() {
     constexpr int kBound = 64 * 1024;
     constexpr int kNoise = 3'000'000;
     WorkerRig rig;
-    rig.timing = kShortTiming;
     QStringList args{"--no-pace", "--delay", "300"};
     if (!ok) args << "--lower-ok";
     QVERIFY(rig.open(args));
     rig.worker->setCommand(cmdReadVersion);
     QVERIFY(rig.sim->waitForReceived(1, 2000));
     QVERIFY(rig.sim->control(QStringLiteral("flood %1").arg(kNoise)));
-    QVERIFY(rig.idle(kShortTiming.TransactionMs() + kSlackMs));
+    QVERIFY(rig.idle(FailingTransactionMs(rig.timing)));
 
     // The flood goes with the answer to the line after the one already taken.
     int noted = 0;

@@ -1,10 +1,18 @@
 // Replies that come close to the worker's 5-second wait, on either side of it, through the
-// real worker and the module simulator on a pseudo-terminal.
+// real worker and the module simulator on a pseudo-terminal. The protocol's own waits: they
+// are what is measured.
 #include <QTest>
 
-#include "FaultRig.h"
+#include "support/WorkerRig.h"
 
-using namespace fault;
+namespace {
+
+constexpr ExchangeTiming kTiming = kProtocolTiming;
+// 100 ms inside the wait and 100 ms beyond it.
+constexpr int kJustInMs = kTiming.replyMs - 100;
+constexpr int kJustLateMs = kTiming.replyMs + 100;
+
+}  // namespace
 
 class tst_fault_worker_timing : public QObject {
     Q_OBJECT
@@ -16,15 +24,16 @@ private slots:
 
 void tst_fault_worker_timing::replyAfter4900ms_succeedsOnFirstAttempt() {
     WorkerRig rig;
-    QVERIFY(rig.open({"--no-pace", "--delay", "4900"}));
+    rig.timing = kTiming;
+    QVERIFY(rig.open({"--no-pace", "--delay", QString::number(kJustInMs)}));
     qint64 elapsed = 0;
-    QVERIFY(rig.run(cmdReadVersion, 2 * kAttemptMs + kSlackMs, &elapsed));
+    QVERIFY(rig.run(cmdReadVersion, 2 * kTiming.replyMs + kSlackMs, &elapsed));
 
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntVersionRead}));
     QCOMPARE(rig.worker->DevVer(), kHealthyVersion);
     QCOMPARE(rig.sim->received(), (QStringList{"+sp", "+v"}));
     QVERIFY(rig.log.withMark(kMarkTimeout).isEmpty());
-    QVERIFY2(elapsed < 2 * kAttemptMs + kSlackMs, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 2 * kTiming.replyMs + kSlackMs, qPrintable(QString::number(elapsed)));
 
     QVERIFY(rig.disconnect());
     QCOMPARE(ConnectsAgain(), QString());
@@ -37,13 +46,15 @@ void tst_fault_worker_timing::replyAfter4900ms_succeedsOnFirstAttempt() {
 // at once, as here.
 void tst_fault_worker_timing::replyAfter5100ms_completesSecondAttempt_lateAnswerNeverShifts() {
     WorkerRig rig;
-    QVERIFY(rig.open({"--late-line", "+v 5100", "--par", "1020031", "--hs", "222"}));
+    rig.timing = kTiming;
+    QVERIFY(rig.open({"--late-line", QStringLiteral("+v %1").arg(kJustLateMs), "--par", "1020031",
+                      "--hs", "222"}));
 
     rig.worker->setVerBef33(false);
     rig.worker->setCommand(cmdReadVersion);
-    QVERIFY(rig.owner.waitFor(ntVersionRead, 2 * kAttemptMs + kSlackMs));
+    QVERIFY(rig.owner.waitFor(ntVersionRead, 2 * kTiming.replyMs + kSlackMs));
     rig.worker->setCommand(cmdReadSettings);
-    QVERIFY(rig.idle(kAttemptMs));
+    QVERIFY(rig.idle(kTiming.replyMs));
 
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntVersionRead, ntSettingsRead}));
     QCOMPARE(rig.worker->DevVer(), kHealthyVersion);

@@ -12,17 +12,19 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "FaultRig.h"
-#include "WindowRig.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "settings/window/HistoryFormUnit.h"
+#include "support/Heartbeat.h"
+#include "support/LogRecorder.h"
 #include "support/TestFiles.h"
+#include "support/TestText.h"
+#include "support/TestTiming.h"
+#include "support/WorkerRig.h"
+#include "support/window/WindowRig.h"
 #include "ui/window/AppFont.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
-
-using namespace fault;
 
 namespace {
 
@@ -86,8 +88,8 @@ void tst_module_state::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_rig = std::make_unique<WindowRig>();
-    m_rig->window->SetExchangeTiming(kShortTiming);
-    m_rig->window->SetHistory(historyFolder(), SettingsHistory::kDefaultLimit);
+    m_rig->probe().SetExchangeTiming(kShortTiming);
+    m_rig->probe().SetHistory(historyFolder(), SettingsHistory::kDefaultLimit);
 }
 
 void tst_module_state::cleanup() {
@@ -99,20 +101,20 @@ void tst_module_state::verifiedWrite_equal_saysSoInStatusBar() {
     SimProcess sim({"--no-pace"});
     QVERIFY(m_rig->connectTo(sim));
     m_rig->window->ShowSettings(Edited());
-    QCOMPARE(m_rig->window->ChangedEntries(), 5);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 5);
     const qsizetype before = sim.received().size();
 
     m_rig->form()->BtnToPCN->trigger();
-    QTRY_COMPARE(m_rig->window->StatusPanel(3)->text().left(30),
+    QTRY_COMPARE(m_rig->probe().StatusPanel(3)->text().left(30),
                  QStringLiteral("Настройки записаны и проверены"));
     static const QRegularExpression note(
         QStringLiteral("^Настройки записаны и проверены \\d\\d:\\d\\d:\\d\\d$"));
-    QVERIFY(note.match(m_rig->window->StatusPanel(3)->text()).hasMatch());
+    QVERIFY(note.match(m_rig->probe().StatusPanel(3)->text()).hasMatch());
     QCOMPARE(sim.received().mid(before),
              (QStringList{"+r=3", "+h=022", "+p=40003A0", "+p", "+r", "+h"}));
     QVERIFY2(m_rig->prompts.messages.isEmpty(), qPrintable(m_rig->prompts.lastMessage()));
-    QCOMPARE(m_rig->window->ChangedEntries(), 0);
-    QVERIFY(!m_rig->window->StatusPanel(2)->isVisible());
+    QCOMPARE(m_rig->probe().ChangedEntries(), 0);
+    QVERIFY(!m_rig->probe().StatusPanel(2)->isVisible());
     // What the window shows stays what the user wrote.
     QVERIFY(m_rig->window->CurrentSettings() == Edited());
 }
@@ -134,8 +136,8 @@ void tst_module_state::verifiedWrite_moduleKeepsOther_listsEachDifference() {
                           "  Длительность паузы перед Kissoff, мс: записано 0, считано 100",
                           "  Внутренний зуммер: записано не включать, считано включать"}));
     // The module's values are known now: the five stand marked.
-    QCOMPARE(m_rig->window->ChangedEntries(), 5);
-    QCOMPARE(m_rig->window->StatusPanel(2)->text(), QStringLiteral("Изменено, не записано: 5"));
+    QCOMPARE(m_rig->probe().ChangedEntries(), 5);
+    QCOMPARE(m_rig->probe().StatusPanel(2)->text(), QStringLiteral("Изменено, не записано: 5"));
     QVERIFY(m_rig->window->Thread() != nullptr);
 }
 
@@ -143,7 +145,7 @@ void tst_module_state::changeMarks_followTypingLoadDefaultsAndRead() {
     SimProcess sim({"--no-pace"});
     QVERIFY(m_rig->connectTo(sim));
     Ui::TMainForm* f = m_rig->form();
-    QCOMPARE(m_rig->window->ChangedEntries(), 0);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 0);
     QVERIFY(!f->GroupBox4->font().bold());
     // How much ink the group's title takes: a bold one takes clearly more.
     const auto titleInk = [f] {
@@ -159,20 +161,20 @@ void tst_module_state::changeMarks_followTypingLoadDefaultsAndRead() {
     // The user picks another kissoff: its group's caption turns bold (and is drawn so) and
     // says what the module holds; its buttons keep their own font.
     f->RBlenKO3->click();
-    QCOMPARE(m_rig->window->ChangedEntries(), 1);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 1);
     QVERIFY(f->GroupBox4->font().bold());
     QVERIFY2(titleInk() > plainInk * 115 / 100,
              qPrintable(QStringLiteral("%1 / %2").arg(titleInk()).arg(plainInk)));
     QVERIFY(!f->RBlenKO3->font().bold());
     QCOMPARE(f->GroupBox4->toolTip(), QStringLiteral("В приборе: 1"));
-    QLabel* count = m_rig->window->StatusPanel(2);
+    QLabel* count = m_rig->probe().StatusPanel(2);
     QCOMPARE(count->text(), QStringLiteral("Изменено, не записано: 1"));
     QVERIFY(count->isVisible());
     QTRY_VERIFY(count->width() >= count->fontMetrics().horizontalAdvance(count->text()));
 
     // A typed tone length names no item: it differs, and its label says so.
     f->CBhs1->setEditText(QStringLiteral("95"));
-    QCOMPARE(m_rig->window->ChangedEntries(), 2);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 2);
     QVERIFY(f->lblHs1->font().bold());
     QCOMPARE(f->CBhs1->toolTip(), QStringLiteral("В приборе: 100"));
 
@@ -180,29 +182,29 @@ void tst_module_state::changeMarks_followTypingLoadDefaultsAndRead() {
     const QString file = m_dir->filePath(QStringLiteral("job.ini"));
     QVERIFY(!SaveSettings(file, QStringLiteral("COM1"), Edited()));
     QVERIFY(m_rig->window->LoadSettingsFile(file));
-    QCOMPARE(m_rig->window->ChangedEntries(), 5);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 5);
     QVERIFY(!f->GroupBox3->font().bold());
 
     // The defaults are what this module holds: nothing differs.
     f->BtnDefSet->trigger();
-    QCOMPARE(m_rig->window->ChangedEntries(), 0);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 0);
     QVERIFY(!f->GroupBox4->font().bold());
     QCOMPARE(f->GroupBox4->toolTip(), QString());
-    QVERIFY(!m_rig->window->StatusPanel(2)->isVisible());
+    QVERIFY(!m_rig->probe().StatusPanel(2)->isVisible());
 
     // A read shows the module's values: the marks go.
     m_rig->window->ShowSettings(Edited());
-    QCOMPARE(m_rig->window->ChangedEntries(), 5);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 5);
     f->BtnFromPCN->trigger();
-    QTRY_COMPARE(m_rig->window->ChangedEntries(), 0);
+    QTRY_COMPARE(m_rig->probe().ChangedEntries(), 0);
     QVERIFY(m_rig->settled(5000));
-    QCOMPARE(m_rig->window->ChangedEntries(), 0);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 0);
 }
 
 void tst_module_state::changeMarks_noneBeforeAnyModule() {
     m_rig->window->ShowSettings(Edited());
-    QCOMPARE(m_rig->window->ChangedEntries(), 0);
-    QVERIFY(!m_rig->window->StatusPanel(2)->isVisible());
+    QCOMPARE(m_rig->probe().ChangedEntries(), 0);
+    QVERIFY(!m_rig->probe().StatusPanel(2)->isVisible());
     QVERIFY(!m_rig->form()->GroupBox4->font().bold());
 }
 
@@ -212,7 +214,7 @@ void tst_module_state::history_keepsEveryState_newestFirst_loadsBack() {
     QVERIFY(m_rig->connectTo(sim));  // read
     m_rig->window->ShowSettings(Edited());
     m_rig->form()->BtnToPCN->trigger();  // write
-    QTRY_COMPARE(m_rig->window->ChangedEntries(), 0);
+    QTRY_COMPARE(m_rig->probe().ChangedEntries(), 0);
     QVERIFY(m_rig->settled(5000));
     const QString file = m_dir->filePath(QStringLiteral("job.ini"));
     DeviceSettings loaded = DeviceSettings::Defaults();
@@ -246,7 +248,7 @@ void tst_module_state::history_keepsEveryState_newestFirst_loadsBack() {
     QVERIFY(sim.control("hs 222"));
     m_rig.reset();  // one set of scripted answers at a time
     m_rig = std::make_unique<WindowRig>();
-    m_rig->window->SetHistory(historyFolder(), SettingsHistory::kDefaultLimit);
+    m_rig->probe().SetHistory(historyFolder(), SettingsHistory::kDefaultLimit);
     QVERIFY(m_rig->connectTo(sim));
     m_rig->prompts.onDialog("THistoryForm", [](QDialog* dialog) {
         QTreeWidget* list = static_cast<THistoryForm*>(dialog)->List();
@@ -258,12 +260,12 @@ void tst_module_state::history_keepsEveryState_newestFirst_loadsBack() {
     });
     m_rig->form()->mnuHistory->trigger();
     QVERIFY(m_rig->window->CurrentSettings() == Edited());
-    QCOMPARE(m_rig->window->ChangedEntries(), 5);
+    QCOMPARE(m_rig->probe().ChangedEntries(), 5);
 }
 
 void tst_module_state::history_boundedToNewest() {
     constexpr int kLimit = 4;
-    m_rig->window->SetHistory(historyFolder(), kLimit);
+    m_rig->probe().SetHistory(historyFolder(), kLimit);
     const QString file = m_dir->filePath(QStringLiteral("job.ini"));
     for (int i = 0; i < 7; ++i) {
         DeviceSettings set = DeviceSettings::Defaults();
@@ -285,22 +287,22 @@ void tst_module_state::history_unwritable_saidOnceNeverBlocks() {
     // A file where the folder would be: nothing can be kept there, for root neither.
     const QString blocked = m_dir->filePath(QStringLiteral("plain"));
     QVERIFY(WriteAll(blocked, "x"));
-    m_rig->window->SetHistory(blocked + QStringLiteral("/history"), SettingsHistory::kDefaultLimit);
+    m_rig->probe().SetHistory(blocked + QStringLiteral("/history"), SettingsHistory::kDefaultLimit);
     const QString file = m_dir->filePath(QStringLiteral("job.ini"));
     QVERIFY(!SaveSettings(file, QStringLiteral("COM4"), Edited()));
 
     m_rig->prompts.answerOpen(file);
     m_rig->form()->BtnLoadSet->trigger();
     QVERIFY(m_rig->window->CurrentSettings() == Edited());  // the job is done
-    QVERIFY2(m_rig->window->StatusPanel(3)->text().startsWith(
+    QVERIFY2(m_rig->probe().StatusPanel(3)->text().startsWith(
                  QStringLiteral("История настроек не записана")),
-             qPrintable(m_rig->window->StatusPanel(3)->text()));
+             qPrintable(m_rig->probe().StatusPanel(3)->text()));
     QVERIFY(m_rig->prompts.messages.isEmpty());
 
     m_rig->window->ClearNotice();
     m_rig->prompts.answerOpen(file);
     m_rig->form()->BtnLoadSet->trigger();
-    QCOMPARE(m_rig->window->StatusPanel(3)->text(), QString());  // said once
+    QCOMPARE(m_rig->probe().StatusPanel(3)->text(), QString());  // said once
 }
 
 QTEST_MAIN(tst_module_state)

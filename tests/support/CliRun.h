@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <functional>
 
+#include "device/COMUtils.h"
+#include "support/SimProcess.h"
+#include "support/TestTiming.h"
+
 struct CliRun {
     bool finished = false;
     int status = -1;
@@ -13,8 +17,8 @@ struct CliRun {
     QString err;
 };
 
-// Far beyond a normal run; a silent module takes 4 × 5 s at the protocol's timing.
-inline constexpr int kCliRunTimeoutMs = 90000;
+// Far beyond any run: a silent module takes one failing transaction at the protocol's timing.
+inline constexpr int kCliRunTimeoutMs = 4 * FailingTransactionMs(kProtocolTiming);
 
 // Starts ulvarn-cli with args; whileRunning (when given) is called once it runs, with its
 // process, e.g. to interrupt it.
@@ -40,6 +44,15 @@ inline QStringList Lines(const QString& text) {
     return text.split(u'\n', Qt::SkipEmptyParts);
 }
 
-// "attempts,reply,boot,disconnect,poll" for --timing: short waits for tests that do not
-// measure the protocol's own schedule.
-inline const QString kShortCliTiming = QStringLiteral("4,1000,200,100,50");
+// --timing for runs that would wait out a time-out without measuring the protocol's schedule.
+inline const QString kShortCliTiming = CliTiming(kShortTiming);
+
+// A line the test itself sends after the tool has ended: whatever the tool sent comes before
+// it in the transcript. True once the module has it.
+inline bool MarkAfterRun(SimProcess& sim) {
+    PortHandle handle = INVALID_PORT_HANDLE;
+    if (!OpenPort(sim.portName().toStdString(), 19200, handle)) return false;
+    const bool written = WritePortText(handle, "+v\r") == 3;
+    ClosePort(handle);
+    return written && sim.waitForReceivedLine(QStringLiteral("+v"), 5000);
+}

@@ -25,6 +25,9 @@ inline QString Describe(const DeviceSettings& s) {
         .arg(s.RBup.choice());
 }
 
+// The program's message for settings strings that cannot be decoded.
+inline const QString kReadError = QStringLiteral("Ошибка считывания информации из прибора");
+
 // The program's messages for a failed exchange and the likely causes it names beneath them.
 inline const QString kExchangeError = QStringLiteral("Ошибка обмена с прибором");
 inline const QString kCauseSilent =

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "device/COMUtils.h"
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/MainFormProbe.h"
+#include "support/window/ScriptedPrompts.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui_ConnectFormUnit.h"
@@ -225,13 +226,13 @@ void tst_connectdialog::execConnectDialog() {
         return answer;
     });
     TMainForm window;
-    window.form()->SpeedCB->setCurrentIndex(speedCB);
+    MainFormProbe(window).form()->SpeedCB->setCurrentIndex(speedCB);
     TConnect rec{QStringLiteral("untouched"), -7};
 
     QCOMPARE(window.ExecConnectDialog(rec), taken);
     QCOMPARE(prompts.dialogsRun, QStringList{"TConnectForm"});
     QCOMPARE(seen, offered);
-    QCOMPARE(window.form()->SpeedCB->currentIndex(), speedCBAfter);
+    QCOMPARE(MainFormProbe(window).form()->SpeedCB->currentIndex(), speedCBAfter);
     QCOMPARE(window.Speed(), speed);
     if (taken) {
         QCOMPARE(rec.port, QStringLiteral("COM3"));

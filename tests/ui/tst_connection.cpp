@@ -14,21 +14,13 @@
 #include "device/COMUtils.h"
 #include "support/SimProcess.h"
 #include "support/TestText.h"
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/WindowRig.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Pictures.h"
-#include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
-
-// A failure inside the helper ends the test that called it.
-#define VERIFY_DISCONNECTED()                   \
-    do {                                        \
-        verifyDisconnectedControls();           \
-        if (QTest::currentTestFailed()) return; \
-    } while (false)
 
 bool SamePicture(const QIcon& a, const QIcon& b) {
     return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
@@ -63,76 +55,38 @@ private:
     bool startSim(const QStringList& args);
     // Starts the simulator and connects to it at 19200 through the dialog.
     bool connectTo(const QStringList& args);
-    Ui::TMainForm* form() const { return m_window->form(); }
-    void verifyDisconnectedControls();
+    Ui::TMainForm* form() const { return m_rig->form(); }
+    MainFormProbe probe() const { return m_rig->probe(); }
 
     std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_window;
-    // How the scripted connection dialog is answered.
-    QString m_dialogPort;
-    int m_dialogSpeed = 3;
-    int m_dialogAnswer = QDialog::Accepted;
-    std::function<void()> m_beforeAnswer;
-    bool m_dialogPortListed = false;
+    std::unique_ptr<WindowRig> m_rig;
+    TMainForm* m_window = nullptr;         // m_rig's
+    ScriptedPrompts* m_prompts = nullptr;  // m_rig's
 };
 
 void tst_connection::init() {
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_dialogPort.clear();
-    m_dialogSpeed = 3;
-    m_dialogAnswer = QDialog::Accepted;
-    m_beforeAnswer = nullptr;
-    m_dialogPortListed = false;
-    m_prompts->onDialog("TConnectForm", [this](QDialog* dialog) {
-        dialog->show();
-        Ui::TConnectForm* ui = static_cast<TConnectForm*>(dialog)->form();
-        m_dialogPortListed = ui->PortCombo->findText(m_dialogPort) >= 0;
-        ui->PortCombo->setCurrentText(m_dialogPort);
-        ui->SpeedCombo->setCurrentIndex(m_dialogSpeed);
-        if (m_beforeAnswer) m_beforeAnswer();
-        return m_dialogAnswer;
-    });
-    m_window = std::make_unique<TMainForm>();
-    m_window->show();
+    m_rig = std::make_unique<WindowRig>();
+    m_window = m_rig->window.get();
+    m_prompts = &m_rig->prompts;
 }
 
 void tst_connection::cleanup() {
-    m_window.reset();
-    m_prompts.reset();
+    m_rig.reset();
     m_sim.reset();
 }
 
 bool tst_connection::startSim(const QStringList& args) {
     m_sim = std::make_unique<SimProcess>(args);
     if (!m_sim->start()) return false;
-    m_dialogPort = m_sim->portName();
+    m_rig->dialogPort = m_sim->portName();
     return true;
 }
 
 bool tst_connection::connectTo(const QStringList& args) {
     if (!startSim(args)) return false;
-    form()->ConnectBtn->trigger();
-    if (!m_dialogPortListed) qWarning("the simulator's port is not in the dialog's list");
-    return m_window->Thread() != nullptr &&
-           QTest::qWaitFor([this] { return m_window->ConnectTag() == 1; }, 10000);
-}
-
-void tst_connection::verifyDisconnectedControls() {
-    QVERIFY(m_window->Thread() == nullptr);
-    QCOMPARE(m_window->ConnectTag(), 0);
-    QVERIFY(!m_window->Connected());
-    QVERIFY(form()->ConnectBtn->isEnabled());
-    QCOMPARE(form()->ConnectBtn->toolTip(), QStringLiteral("Подключение"));
-    QVERIFY(SamePicture(form()->ConnectBtn->icon(), Picture(0)));
-    QVERIFY(form()->mnuConn->isEnabled());
-    QVERIFY(!form()->mnuDisc->isEnabled());
-    for (QAction* action : {form()->BtnFromPCN, form()->BtnToPCN, form()->BtnDefSet,
-                            form()->mnuDefSet, form()->BtnFwLoad})
-        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
-    QVERIFY(!form()->mnuFW->menuAction()->isEnabled());
-    QVERIFY(m_window->StatusPanel(0)->text().isEmpty());
-    QVERIFY(m_window->StatusPanel(1)->text().isEmpty());
+    const bool connected = m_rig->connectTo(*m_sim);
+    if (!m_rig->dialogPortListed) qWarning("the simulator's port is not in the dialog's list");
+    return connected;
 }
 
 void tst_connection::versionRead_switchesGenerationAndCommands_data() {
@@ -154,7 +108,7 @@ void tst_connection::versionRead_switchesGenerationAndCommands() {
 
     QVERIFY(connectTo({"--no-pace", "--version", version}));
     SimProcess& sim = *m_sim;
-    QVERIFY(m_dialogPortListed);
+    QVERIFY(m_rig->dialogPortListed);
     QStringList sent{"+sp", "+v", "+p", "+r"};
     if (!older) sent << "+h";
     QVERIFY(sim.waitForReceived(sent.size(), 5000));
@@ -165,8 +119,8 @@ void tst_connection::versionRead_switchesGenerationAndCommands() {
     QVERIFY(m_window->Connected());
     QCOMPARE(m_window->Port(), sim.portName());
     QCOMPARE(m_window->Speed(), 19200);
-    QCOMPARE(m_window->StatusPanel(0)->text(), sim.portName());
-    QCOMPARE(m_window->StatusPanel(1)->text(), version);
+    QCOMPARE(probe().StatusPanel(0)->text(), sim.portName());
+    QCOMPARE(probe().StatusPanel(1)->text(), version);
     QVERIFY(form()->ConnectBtn->isEnabled());
     QCOMPARE(form()->ConnectBtn->toolTip(), QStringLiteral("Отключение"));
     QVERIFY(SamePicture(form()->ConnectBtn->icon(), Picture(1)));
@@ -195,24 +149,24 @@ void tst_connection::whileVersionIsRead_connectDisabledAndFurtherClicksDoNothing
     QCOMPARE(m_prompts->dialogsRun.size(), 1);
 
     QTRY_VERIFY_WITH_TIMEOUT(!form()->ConnectBtn->isEnabled(), 5000);
-    QCOMPARE(m_window->StatusPanel(0)->text(), sim.portName());
-    QVERIFY(m_window->StatusPanel(1)->text().isEmpty());
-    QCOMPARE(m_window->ConnectTag(), 0);
+    QCOMPARE(probe().StatusPanel(0)->text(), sim.portName());
+    QVERIFY(probe().StatusPanel(1)->text().isEmpty());
+    QCOMPARE(probe().ConnectTag(), 0);
     QVERIFY(form()->mnuConn->isEnabled());
     QVERIFY(!form()->mnuDisc->isEnabled());
     QVERIFY(!form()->BtnFromPCN->isEnabled());
     form()->mnuConn->trigger();
     QCOMPARE(m_prompts->dialogsRun.size(), 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(probe().ConnectTag(), 1, kConnectMs);
     QVERIFY(form()->ConnectBtn->isEnabled());
 }
 
 void tst_connection::cancel_changesNothingAndCreatesNoWorker() {
     QVERIFY(startSim({"--no-pace"}));
     SimProcess& sim = *m_sim;
-    m_dialogSpeed = 1;
-    m_dialogAnswer = QDialog::Rejected;
+    m_rig->dialogSpeed = 1;
+    m_rig->dialogAnswer = QDialog::Rejected;
     const int speedCB = form()->SpeedCB->currentIndex();
 
     form()->ConnectBtn->trigger();
@@ -220,7 +174,7 @@ void tst_connection::cancel_changesNothingAndCreatesNoWorker() {
     QVERIFY(m_window->Port().isEmpty());
     QCOMPARE(m_window->Speed(), 0);
     QCOMPARE(form()->SpeedCB->currentIndex(), speedCB);
-    VERIFY_DISCONNECTED();
+    QCOMPARE(m_rig->disconnectedState(), QString());
     QVERIFY(m_prompts->messages.isEmpty());
     QVERIFY(!sim.waitForReceived(1, 300));
 }
@@ -245,12 +199,12 @@ void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {
     if (holdPort) {
         QVERIFY(OpenPort(sim.portName().toStdString(), 19200, held));
     } else {
-        m_beforeAnswer = [&sim] { sim.stop(); };
+        m_rig->beforeAnswer = [&sim] { sim.stop(); };
     }
-    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
 
     form()->ConnectBtn->trigger();
-    QVERIFY(m_dialogPortListed);
+    QVERIFY(m_rig->dialogPortListed);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, 5000);
     const ScriptedPrompts::Shown shown = m_prompts->messages.constFirst();
     QCOMPARE(shown.kind, MessageKind::Error);
@@ -263,7 +217,7 @@ void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {
     QVERIFY2(lines.at(2).startsWith(QStringLiteral("Сообщение системы: ")), qPrintable(shown.text));
     QVERIFY2(lines.at(3).startsWith(remedy), qPrintable(shown.text));
     QCOMPARE(released.size(), 1);
-    VERIFY_DISCONNECTED();
+    QCOMPARE(m_rig->disconnectedState(), QString());
     QCOMPARE(m_window->Port(), sim.portName());  // offered again next time
     if (held != INVALID_PORT_HANDLE) QVERIFY(ClosePort(held));
 }
@@ -275,28 +229,29 @@ void tst_connection::silentModule_reportsExchangeErrorAndNextClickConnectsAgain(
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->Thread()->Busy(), 5000);
     QVERIFY(m_window->Connected());
 
-    // The module stops answering during a settings read: four attempts of five seconds.
+    // The module stops answering during a settings read: every attempt waits out its wait.
     QVERIFY(sim.control("silent 1"));
-    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
     m_window->Thread()->setCommand(cmdReadSettings);
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1,
+                              FailingTransactionMs(m_rig->timing()) + kSlackMs);
     QCOMPARE(m_prompts->messages.constFirst().kind, MessageKind::Error);
     QCOMPARE(m_prompts->lastMessage(), WithCause(kExchangeError, kCauseSilent));
     QCOMPARE(released.size(), 1);
-    VERIFY_DISCONNECTED();
+    QCOMPARE(m_rig->disconnectedState(), QString());
 
     // The lost connection is forgotten: each click opens the dialog, as the button shows.
-    m_dialogAnswer = QDialog::Rejected;
+    m_rig->dialogAnswer = QDialog::Rejected;
     form()->ConnectBtn->trigger();
-    QCOMPARE(m_window->ConnectTag(), 0);
+    QCOMPARE(probe().ConnectTag(), 0);
     form()->ConnectBtn->trigger();
     QCOMPARE(m_prompts->dialogsRun.size(), 3);
     QVERIFY(m_window->Thread() == nullptr);
 
     QVERIFY(sim.control("silent 0"));
-    m_dialogAnswer = QDialog::Accepted;
+    m_rig->dialogAnswer = QDialog::Accepted;
     form()->ConnectBtn->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(probe().ConnectTag(), 1, kConnectMs);
     QVERIFY(m_window->Connected());
 }
 
@@ -304,11 +259,11 @@ void tst_connection::disconnect_sendsRbReleasesWorkerAndFreesPort() {
     QVERIFY(connectTo({"--no-pace", "--version", "VER 02.001.032"}));
     SimProcess& sim = *m_sim;
     QVERIFY(sim.waitForReceivedLine("+r", 5000));
-    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
 
     form()->mnuDisc->trigger();
     QCOMPARE(released.size(), 1);
-    VERIFY_DISCONNECTED();
+    QCOMPARE(m_rig->disconnectedState(), QString());
     QVERIFY(sim.waitForReceivedLine("+rb", 5000));
     QCOMPARE(sim.received().constLast(), QStringLiteral("+rb"));
     // The generation shown stays until the next version read.
@@ -323,7 +278,7 @@ void tst_connection::disconnect_sendsRbReleasesWorkerAndFreesPort() {
 
     // Disconnected, the click connects again.
     form()->ConnectBtn->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(probe().ConnectTag(), 1, kConnectMs);
     QVERIFY2(m_prompts->messages.isEmpty(), qPrintable(m_prompts->lastMessage()));
 }
 
@@ -346,9 +301,9 @@ void tst_connection::lateNotification_afterDisconnect() {
     form()->ConnectBtn->trigger();
     QVERIFY(m_window->Thread() == nullptr);
 
-    QVERIFY(PostDeviceEvent(m_window->Handle(), code));
-    QCoreApplication::sendPostedEvents(m_window.get(), DeviceEvent::eventType());
-    VERIFY_DISCONNECTED();
+    QVERIFY(PostDeviceEvent(probe().Handle(), code));
+    QCoreApplication::sendPostedEvents(m_window, DeviceEvent::eventType());
+    QCOMPARE(m_rig->disconnectedState(), QString());
     QCOMPARE(m_prompts->lastMessage(), message);
 }
 
@@ -370,11 +325,11 @@ void tst_connection::lateNotificationOfReleasedWorker_leavesNextConnectionAlone(
     form()->ConnectBtn->trigger();
     QVERIFY(m_window->Thread() == nullptr);
 
-    QVERIFY(PostDeviceEvent(m_window->Handle(), code, oldWorker));
+    QVERIFY(PostDeviceEvent(probe().Handle(), code, oldWorker));
     form()->ConnectBtn->trigger();
     QVERIFY(m_window->Thread() != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Thread()->Busy(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(probe().ConnectTag(), 1, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Thread()->Busy(), kConnectMs);
     QVERIFY(m_window->Connected());
     QVERIFY2(m_prompts->messages.isEmpty(), qPrintable(m_prompts->lastMessage()));
 }
@@ -383,7 +338,7 @@ void tst_connection::exitCommand_disconnectsAndEndsLoopWithoutClosingWindow() {
     QVERIFY(connectTo({"--no-pace"}));
     SimProcess& sim = *m_sim;
     QVERIFY(sim.waitForReceivedLine("+h", 5000));
-    QSignalSpy released(m_window.get(), &TMainForm::WorkerReleased);
+    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
 
     QTimer::singleShot(0, form()->mnuExit, &QAction::trigger);
     QTimer guard;

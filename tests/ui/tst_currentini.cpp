@@ -17,28 +17,18 @@
 #include <memory>
 
 #include "settings/SettingsFile.h"
+#include "support/FarSettings.h"
 #include "support/FileKinds.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/MainFormProbe.h"
+#include "support/window/ScriptedPrompts.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
 
 const char kChildRole[] = "ULVARN_CURRENTINI_CHILD";
-
-DeviceSettings Edited() {
-    DeviceSettings s;
-    s.HShCountCB.setIndex(9);
-    s.SpeedCB.setIndex(1);
-    s.RBlenHS.choose(0);
-    s.CBhs[0].setIndex(15);
-    s.RBlenKO.choose(4);
-    s.RBnum.choose(1);
-    s.RBzum.choose(0);
-    return s;
-}
 
 // What an earlier session left: port COM5 and settings of its own.
 DeviceSettings Earlier() {
@@ -52,8 +42,8 @@ QString ExePlace() {
     return QCoreApplication::applicationDirPath() + "/current.ini";
 }
 
-QString StatusNote(const TMainForm& window) {
-    return window.StatusPanel(3)->text();
+QString StatusNote(TMainForm& window) {
+    return MainFormProbe(window).StatusPanel(3)->text();
 }
 
 // The other user's side: one start and close of the window, reported line by line.
@@ -65,11 +55,11 @@ int RunChild(int argc, char* argv[]) {
     const auto out = [](const QString& key, const QString& value) {
         std::printf("%s=%s\n", qPrintable(key), qPrintable(value));
     };
-    out("place", window.CurrentIniPath());
+    out("place", MainFormProbe(window).CurrentIniPath());
     out("note", StatusNote(window));
     out("port", window.Port());
     out("settings", Describe(window.CurrentSettings()));
-    if (app.arguments().contains("edit")) window.ShowSettings(Edited());
+    if (app.arguments().contains("edit")) window.ShowSettings(FarFromDefaults());
     out("closed", window.close() ? "1" : "0");
     QStringList shown;
     for (const ScriptedPrompts::Shown& message : prompts.messages) shown << message.text;
@@ -208,15 +198,15 @@ void tst_currentini::place_fallsBackInOrderAndSaysWhere() {
     auto window = std::make_unique<TMainForm>();
     window->show();
 
-    QCOMPARE(window->CurrentIniPath(), expected);
+    QCOMPARE(MainFormProbe(*window).CurrentIniPath(), expected);
     if (kept == "exe") {
         QCOMPARE(StatusNote(*window), QString());
     } else {
         QCOMPARE(StatusNote(*window), "Файл current.ini хранится в папке " +
                                           QDir::toNativeSeparators(QFileInfo(expected).path()));
         // The two panels stay what they are.
-        QCOMPARE(window->StatusPanel(0)->text(), QString());
-        QCOMPARE(window->StatusPanel(1)->text(), QString());
+        QCOMPARE(MainFormProbe(*window).StatusPanel(0)->text(), QString());
+        QCOMPARE(MainFormProbe(*window).StatusPanel(1)->text(), QString());
     }
     if (startMessage.isEmpty()) {
         QCOMPARE(m_prompts->messages.size(), 0);
@@ -229,7 +219,7 @@ void tst_currentini::place_fallsBackInOrderAndSaysWhere() {
     QCOMPARE(window->Port(), startPort);
     if (!startPort.isEmpty()) QCOMPARE(Describe(window->CurrentSettings()), Describe(Earlier()));
 
-    window->ShowSettings(Edited());
+    window->ShowSettings(FarFromDefaults());
     QVERIFY(window->close());
     QVERIFY(QFileInfo(expected).isFile());
     if (kept != "exe") QCOMPARE(files::StateOfTarget({exe, victim}), before);
@@ -237,7 +227,7 @@ void tst_currentini::place_fallsBackInOrderAndSaysWhere() {
     // The next start finds what the close kept, and says nothing more of what it passed by.
     m_prompts->clear();
     window = std::make_unique<TMainForm>();
-    QCOMPARE(Describe(window->CurrentSettings()), Describe(Edited()));
+    QCOMPARE(Describe(window->CurrentSettings()), Describe(FarFromDefaults()));
     QCOMPARE(window->Port(), startPort.isEmpty() ? QStringLiteral("COM1") : startPort);
     QCOMPARE(m_prompts->messages.size(), 0);
     window.reset();
@@ -250,7 +240,7 @@ void tst_currentini::nowhereToWrite_closeRefusedNamingTheFile() {
     QVERIFY(QDir().mkpath(runtimePlace() + "/inside"));
     auto window = std::make_unique<TMainForm>();
     window->show();
-    QCOMPARE(window->CurrentIniPath(), ExePlace());
+    QCOMPARE(MainFormProbe(*window).CurrentIniPath(), ExePlace());
     QCOMPARE(StatusNote(*window), QString());
     QCOMPARE(m_prompts->messages.size(), 1);  // the folder, at start
     m_prompts->clear();
@@ -334,7 +324,7 @@ void tst_currentini::otherUser_sharedProgramFolderAndNoHome_keepsOwnCopy() {
     const QMap<QString, QString> second = runChild({}, home, runtime);
     QVERIFY2(!second.contains("failed"), qPrintable(second.value("failed")));
     QCOMPARE(second.value("port"), QStringLiteral("COM5"));
-    QCOMPARE(second.value("settings"), Describe(Edited()));
+    QCOMPARE(second.value("settings"), Describe(FarFromDefaults()));
     QCOMPARE(second.value("messages"), QString());
     QCOMPARE(files::StateOf(ExePlace()), before);
 }

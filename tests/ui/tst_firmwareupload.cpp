@@ -17,20 +17,13 @@
 #include "firmware/window/FrmSelectVersUnit.h"
 #include "support/SimProcess.h"
 #include "support/TestText.h"
-#include "support/ui/ScriptedPrompts.h"
-#include "ui/window/ConnectFormUnit.h"
+#include "support/window/WindowRig.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui_ConnectFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_FrmSelectVersUnit.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
-
-// A failing "+BE" or block line takes the worker 4 attempts of 5 s.
-constexpr int kRetriesMs = 4 * 5000;
-constexpr int kSpeed19200 = 3;  // index in the connection dialog's speed list
-constexpr int kSpeed9600 = 2;
 
 const QString kSuccess = QStringLiteral("Прошивка прошла успешно");
 const QString kImageFailed = QStringLiteral("Не удалось получить файл прошивки");
@@ -79,18 +72,19 @@ private slots:
     void workerReleasedDuringUpload_endsWithLostLinkNotSuccess();
 
 private:
-    // Connects to the started simulator through the dialog and waits until the settings
-    // read that follows the version read has ended.
-    bool connectTo(SimProcess& sim, int speedIndex = kSpeed19200);
+    // Connects to the simulator through the dialog and waits until the settings read that
+    // follows the version read has ended.
+    bool connectTo(SimProcess& sim, int speedIndex = kSpeed19200) {
+        return m_rig->connectTo(sim, speedIndex);
+    }
     // Runs the upload command, the language dialog answered with the image and the end.
     void upload(bool rus = true, DialogEnd end = DialogEnd::Ok);
     bool stillConnected() const;
-    Ui::TMainForm* form() const { return m_window->form(); }
+    Ui::TMainForm* form() const { return m_rig->form(); }
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_window;
-    QString m_dialogPort;
-    int m_dialogSpeed = kSpeed19200;
+    std::unique_ptr<WindowRig> m_rig;
+    TMainForm* m_window = nullptr;         // m_rig's
+    ScriptedPrompts* m_prompts = nullptr;  // m_rig's
     bool m_pickRus = true;
     DialogEnd m_dialogEnd = DialogEnd::Ok;
     QList<bool> m_dialogOpenedOnRus;  // per language dialog: RB_Rus selected and fwRus set
@@ -105,8 +99,6 @@ private:
 };
 
 void tst_firmwareupload::init() {
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_dialogSpeed = kSpeed19200;
     m_pickRus = true;
     m_dialogEnd = DialogEnd::Ok;
     m_dialogOpenedOnRus.clear();
@@ -117,13 +109,9 @@ void tst_firmwareupload::init() {
     m_stillShownAfterCloseRequest = false;
     m_onProgress = nullptr;
 
-    m_prompts->onDialog("TConnectForm", [this](QDialog* dialog) {
-        dialog->show();
-        Ui::TConnectForm* ui = static_cast<TConnectForm*>(dialog)->form();
-        ui->PortCombo->setCurrentText(m_dialogPort);
-        ui->SpeedCombo->setCurrentIndex(m_dialogSpeed);
-        return int(QDialog::Accepted);
-    });
+    m_rig = std::make_unique<WindowRig>();
+    m_window = m_rig->window.get();
+    m_prompts = &m_rig->prompts;
     m_prompts->onDialog("TFrmSelectVers", [this](QDialog* dialog) {
         auto* select = static_cast<TFrmSelectVers*>(dialog);
         select->show();
@@ -156,25 +144,11 @@ void tst_firmwareupload::init() {
         m_maximum = window->form()->ProgressBar1->maximum();
         return result;
     });
-    m_window = std::make_unique<TMainForm>();
-    m_window->show();
 }
 
 void tst_firmwareupload::cleanup() {
-    m_window.reset();
-    m_prompts.reset();
+    m_rig.reset();
     SetFirmwareImageSource({});
-}
-
-bool tst_firmwareupload::connectTo(SimProcess& sim, int speedIndex) {
-    if (!sim.running() && !sim.start()) return false;
-    m_dialogPort = sim.portName();
-    m_dialogSpeed = speedIndex;
-    form()->ConnectBtn->trigger();
-    return m_window->Thread() != nullptr &&
-           QTest::qWaitFor([this] { return m_window->ConnectTag() == 1; }, 10000) &&
-           QTest::qWaitFor([this] { return m_window->Thread() && !m_window->Thread()->Busy(); },
-                           10000);
 }
 
 void tst_firmwareupload::upload(bool rus, DialogEnd end) {
@@ -189,7 +163,7 @@ bool tst_firmwareupload::stillConnected() const {
     return QTest::qWaitFor(
         [this] {
             return m_window->Thread() != nullptr && m_window->Connected() &&
-                   m_window->ConnectTag() == 1 && form()->BtnFwLoad->isEnabled() &&
+                   m_rig->probe().ConnectTag() == 1 && form()->BtnFwLoad->isEnabled() &&
                    !m_window->Thread()->Busy();
         },
         5000);
@@ -216,7 +190,7 @@ void tst_firmwareupload::fullUpload_writesBlocks1To285ThenBlock0AndDisconnects()
     QCOMPARE(m_prompts->messages.first().text, kSuccess);
     QCOMPARE(m_window->Thread(), nullptr);
     QVERIFY(!m_window->Connected());
-    QCOMPARE(m_window->ConnectTag(), 0);
+    QCOMPARE(m_rig->probe().ConnectTag(), 0);
 
     const QStringList blocks = PrepareFirmware(name).lines;
     QCOMPARE(blocks.size(), 286);
@@ -400,7 +374,8 @@ void tst_firmwareupload::settingsWriteWaitingAtUpload_isDroppedNotSentAfterIt() 
 
 void tst_firmwareupload::eraseFailed_showsEraseErrorAndKeepsConnection() {
     // The erase outlasts every attempt of the worker.
-    SimProcess sim({"--no-pace", "--erase-ms", QString::number(kRetriesMs + 2000)});
+    SimProcess sim(
+        {"--no-pace", "--erase-ms", QString::number(m_rig->timing().TransactionMs() + 2000)});
     QVERIFY(connectTo(sim));
     const qsizetype before = sim.received().size();
 
@@ -410,8 +385,10 @@ void tst_firmwareupload::eraseFailed_showsEraseErrorAndKeepsConnection() {
     QCOMPARE(m_prompts->messages.first().kind, MessageKind::Error);
     QCOMPARE(m_prompts->lastMessage(), kEraseFailed);
     QVERIFY(stillConnected());
-    QVERIFY(sim.waitForReceived(int(before + 5), 5000));
-    QCOMPARE(sim.received().mid(before), (QStringList{"+BL", "+BE", "+BE", "+BE", "+BE"}));
+    const int attempts = m_rig->timing().attempts;
+    QVERIFY(sim.waitForReceived(int(before + 1 + attempts), 5000));
+    QCOMPARE(sim.received().mid(before),
+             QStringList{"+BL"} + QStringList(attempts, QStringLiteral("+BE")));
     QVERIFY(m_positions.isEmpty());
 }
 
@@ -420,9 +397,10 @@ void tst_firmwareupload::
     SimProcess sim({"--no-pace"});
     QVERIFY(connectTo(sim));
     const qsizetype before = sim.received().size();
+    const int attempts = m_rig->timing().attempts;
     // Block 100's line is never answered, whatever the worker repeats.
-    m_onProgress = [&sim](TFrmFWupdate*, int value) {
-        if (value == 100) QVERIFY(sim.control(QStringLiteral("drop 4")));
+    m_onProgress = [&sim, attempts](TFrmFWupdate*, int value) {
+        if (value == 100) QVERIFY(sim.control(QStringLiteral("drop %1").arg(attempts)));
     };
 
     upload();
@@ -432,7 +410,7 @@ void tst_firmwareupload::
     QCOMPARE(m_prompts->lastMessage(), kBlockFailed);
     QVERIFY(stillConnected());
     const QStringList sent = BlockPrefixes(sim.received().mid(before));
-    QCOMPARE(sent.mid(sent.size() - 4), QStringList(4, QStringLiteral("+W018C")));
+    QCOMPARE(sent.mid(sent.size() - attempts), QStringList(attempts, QStringLiteral("+W018C")));
     QVERIFY(!sent.contains(QStringLiteral("+W0000")));
     QCOMPARE(m_positions.last(), 100);
 
@@ -460,7 +438,7 @@ void tst_firmwareupload::moduleVanishes_showsBlockErrorWithCauseAndDisconnects()
     QCOMPARE(m_positions.last(), 51);
     // The adapter has gone: the window lets the connection go with it.
     QCOMPARE(m_window->Thread(), nullptr);
-    QCOMPARE(m_window->ConnectTag(), 0);
+    QCOMPARE(m_rig->probe().ConnectTag(), 0);
     QVERIFY(!m_window->Connected());
     SimProcess next({"--no-pace"});
     QVERIFY(connectTo(next));

@@ -22,12 +22,10 @@
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
-#include "ui/window/ConnectFormUnit.h"
 #include "ui/window/LogPane.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
@@ -67,8 +65,8 @@ private slots:
     void disconnect_whileCommandRuns_cutsItShortEveryLineInOrder();
 
 private:
-    Ui::TMainForm* form() const { return m_window->form(); }
-    ExchangeLog* log() const { return m_window->LogStore(); }
+    Ui::TMainForm* form() const { return m_rig->form(); }
+    ExchangeLog* log() const { return m_rig->probe().LogStore(); }
     QListView* list() const { return form()->ListBoxLog; }
     QScrollBar* logBar() const {
         return list()->findChild<QScrollBar*>(QStringLiteral("ListBoxLogScrollBar"));
@@ -81,28 +79,28 @@ private:
     void fill(const QStringList& lines);
     QAction* menuAction(const char* name) const;
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_window;
+    std::unique_ptr<WindowRig> m_rig;
+    TMainForm* m_window = nullptr;         // m_rig's
+    ScriptedPrompts* m_prompts = nullptr;  // m_rig's
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_logpane::init() {
-    m_prompts = std::make_unique<ScriptedPrompts>();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_window = std::make_unique<TMainForm>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_rig = std::make_unique<WindowRig>();
+    m_window = m_rig->window.get();
+    m_prompts = &m_rig->prompts;
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void tst_logpane::cleanup() {
-    m_window.reset();
-    m_prompts.reset();
+    m_rig.reset();
     m_dir.reset();
 }
 
 void tst_logpane::logFromThread(int count, const QString& prefix) {
-    TMainForm* window = m_window.get();
+    TMainForm* window = m_window;
     std::thread worker([window, count, prefix] {
         for (int i = 0; i < count; ++i)
             window->LogOn(nullptr, QStringLiteral("%1 %2").arg(prefix).arg(i),
@@ -220,26 +218,26 @@ void tst_logpane::extent_growsToWidestLinePlusTen_neverShrinks() {
     openPane();
     const QFontMetrics metrics(list()->font());
     QScrollBar* horizontal = list()->horizontalScrollBar();
-    QCOMPARE(m_window->LogView()->HorizontalExtent(), 500);
+    QCOMPARE(m_rig->probe().LogView()->HorizontalExtent(), 500);
 
     fill({QStringLiteral("short")});
-    QCOMPARE(m_window->LogView()->HorizontalExtent(), 500);
+    QCOMPARE(m_rig->probe().LogView()->HorizontalExtent(), 500);
 
     const QString wide = QStringLiteral("@com->>: ") + QString(120, u'W');
     const int wideWidth = metrics.horizontalAdvance(wide) + 10;
     QVERIFY(wideWidth > 500);
     fill({wide});
-    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_rig->probe().LogView()->HorizontalExtent(), wideWidth);
     // The scroll range follows the extent.
     QTRY_COMPARE(horizontal->maximum(), wideWidth - list()->viewport()->width());
 
     fill({QStringLiteral("narrow again")});
-    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_rig->probe().LogView()->HorizontalExtent(), wideWidth);
 
     menuAction("mnuClear")->trigger();
-    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_rig->probe().LogView()->HorizontalExtent(), wideWidth);
     fill({QStringLiteral("after clear")});
-    QCOMPARE(m_window->LogView()->HorizontalExtent(), wideWidth);
+    QCOMPARE(m_rig->probe().LogView()->HorizontalExtent(), wideWidth);
     QTRY_COMPARE(horizontal->maximum(), wideWidth - list()->viewport()->width());
 }
 
@@ -419,16 +417,7 @@ void tst_logpane::save_failure_reportedWithNameAndLogStays() {
 void tst_logpane::disconnect_whileCommandRuns_cutsItShortEveryLineInOrder() {
     // Slow replies keep the settings read running when the disconnect is asked for.
     SimProcess sim({"--no-pace", "--delay", "300", "--version", "VER 02.001.033"});
-    QVERIFY(sim.start());
-    m_prompts->onDialog(QStringLiteral("TConnectForm"), [&sim](QDialog* dialog) {
-        dialog->show();
-        Ui::TConnectForm* ui = static_cast<TConnectForm*>(dialog)->form();
-        ui->PortCombo->setCurrentText(sim.portName());
-        ui->SpeedCombo->setCurrentIndex(3);  // 19200, the module's speed
-        return int(QDialog::Accepted);
-    });
-    form()->ConnectBtn->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->ConnectTag(), 1, 15000);
+    QVERIFY(m_rig->connectTo(sim, kSpeed19200));  // the module's speed
     QVERIFY2(m_prompts->messages.isEmpty(), qPrintable(m_prompts->lastMessage()));
     // The settings read that follows the version read; then one more, asked by hand.
     QVERIFY(sim.waitForReceivedLine(QStringLiteral("+h"), 10000));

@@ -25,7 +25,8 @@
 #include "settings/SettingsExchange.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/MainFormProbe.h"
+#include "support/window/ScriptedPrompts.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/ExchangeLogView.h"
@@ -62,9 +63,9 @@ private slots:
     void f5f6_connected_readAndWriteSettings();
 
 private:
-    Ui::TMainForm* form() const { return m_window->form(); }
-    ExchangeLog* log() const { return m_window->LogStore(); }
-    LogPane* pane() const { return m_window->LogView(); }
+    Ui::TMainForm* form() const { return MainFormProbe(*m_window).form(); }
+    ExchangeLog* log() const { return MainFormProbe(*m_window).LogStore(); }
+    LogPane* pane() const { return MainFormProbe(*m_window).LogView(); }
     QListView* list() const { return form()->ListBoxLog; }
     QScrollBar* logBar() const {
         return list()->findChild<QScrollBar*>(QStringLiteral("ListBoxLogScrollBar"));
@@ -204,7 +205,8 @@ bool tst_logtools::connectToSim(const QStringList& args) {
     };
     form()->ConnectBtn->trigger();
     return m_window->Thread() != nullptr &&
-           QTest::qWaitFor([this] { return m_window->ConnectTag() == 1; }, 10000) && settle();
+           QTest::qWaitFor([this] { return MainFormProbe(*m_window).ConnectTag() == 1; }, 10000) &&
+           settle();
 }
 
 bool tst_logtools::settle() {

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "support/SimProcess.h"
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/WindowRig.h"
 #include "ui/window/AppFont.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
@@ -70,8 +70,11 @@ private slots:
 private:
     void press(const QKeySequence& key);
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_window;
+    MainFormProbe probe() const { return m_rig->probe(); }
+
+    std::unique_ptr<WindowRig> m_rig;
+    TMainForm* m_window = nullptr;         // m_rig's
+    ScriptedPrompts* m_prompts = nullptr;  // m_rig's
     Ui::TMainForm* ui = nullptr;
 };
 
@@ -80,23 +83,22 @@ void tst_mainwindow::initTestCase() {
 }
 
 void tst_mainwindow::init() {
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_window = std::make_unique<TMainForm>();
-    ui = m_window->form();
-    m_window->show();
+    m_rig = std::make_unique<WindowRig>();
+    m_window = m_rig->window.get();
+    m_prompts = &m_rig->prompts;
+    ui = m_rig->form();
     m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void tst_mainwindow::cleanup() {
     // Destroyed without closing: closing would write current.ini beside the test.
-    m_window.reset();
-    m_prompts.reset();
+    m_rig.reset();
 }
 
 void tst_mainwindow::press(const QKeySequence& key) {
     const QKeyCombination combination = key[0];
-    QTest::keyClick(m_window.get(), combination.key(), combination.keyboardModifiers());
+    QTest::keyClick(m_window, combination.key(), combination.keyboardModifiers());
 }
 
 void tst_mainwindow::title_carriesVersionSuffix() {
@@ -240,7 +242,7 @@ void tst_mainwindow::ctrlP_afterFirmwareMenuEnabled_runsUpload() {
 }
 
 void tst_mainwindow::ctrlC_atStart_opensConnectionDialog() {
-    m_prompts->onDialog("TConnectForm", [](QDialog*) { return int(QDialog::Rejected); });
+    m_rig->dialogAnswer = QDialog::Rejected;
     press(QKeySequence("Ctrl+C"));
     QTRY_COMPARE(m_prompts->dialogsRun, QStringList{"TConnectForm"});
     // Cancelled: still disconnected, no worker.
@@ -261,20 +263,13 @@ void tst_mainwindow::f1_opensAboutBox() {
 
 void tst_mainwindow::f1_whileConnected_opensAboutBox() {
     SimProcess sim({"--no-pace", "--version", "VER 02.001.033"});
-    QVERIFY(sim.start());
-    m_prompts->onDialog("TConnectForm", [&](QDialog* dialog) {
-        auto* port = dialog->findChild<QComboBox*>("PortCombo");
-        auto* speed = dialog->findChild<QComboBox*>("SpeedCombo");
-        port->clear();
-        port->addItem(sim.portName());
-        port->setCurrentIndex(0);
-        speed->setCurrentIndex(speed->findText("19200"));
-        return int(QDialog::Accepted);
-    });
     m_prompts->onDialog("TFrmAbout", [](QDialog*) { return int(QDialog::Accepted); });
-    ui->ConnectBtn->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->StatusPanel(1)->text(), QStringLiteral("VER 02.001.033"),
-                              10000);
+    QVERIFY(m_rig->connectTo(sim));
+    QCOMPARE(probe().StatusPanel(1)->text(), QStringLiteral("VER 02.001.033"));
+    // The connection dialog was shown: the main window is the active one again, as once a
+    // user has closed the dialog.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
 
     press(QKeySequence(Qt::Key_F1));
     QTRY_COMPARE(m_prompts->dialogsRun, (QStringList{"TConnectForm", "TFrmAbout"}));
@@ -401,26 +396,26 @@ void tst_mainwindow::captions_areNotClipped() {
 }
 
 void tst_mainwindow::statusPanels_atStart_areEmpty() {
-    QVERIFY(m_window->StatusPanel(0) != nullptr && m_window->StatusPanel(1) != nullptr);
-    QVERIFY(m_window->StatusPanel(0)->text().isEmpty());
-    QVERIFY(m_window->StatusPanel(1)->text().isEmpty());
-    QCOMPARE(m_window->StatusPanel(0)->width(), 100);
+    QVERIFY(probe().StatusPanel(0) != nullptr && probe().StatusPanel(1) != nullptr);
+    QVERIFY(probe().StatusPanel(0)->text().isEmpty());
+    QVERIFY(probe().StatusPanel(1)->text().isEmpty());
+    QCOMPARE(probe().StatusPanel(0)->width(), 100);
     // The panels added beside them show only while they have something to say.
     for (int extra : {2, 3}) {
-        QVERIFY(m_window->StatusPanel(extra) != nullptr);
-        QVERIFY(m_window->StatusPanel(extra)->text().isEmpty());
-        QVERIFY(!m_window->StatusPanel(extra)->isVisible());
+        QVERIFY(probe().StatusPanel(extra) != nullptr);
+        QVERIFY(probe().StatusPanel(extra)->text().isEmpty());
+        QVERIFY(!probe().StatusPanel(extra)->isVisible());
     }
 
     // Panel 1 runs to the right end of the bar.
     m_window->resize(m_window->size() + QSize(200, 0));
-    QTRY_VERIFY(m_window->StatusPanel(1)->geometry().right() >= ui->StatusBar1->width() - 10);
-    QCOMPARE(m_window->StatusPanel(0)->width(), 100);
+    QTRY_VERIFY(probe().StatusPanel(1)->geometry().right() >= ui->StatusBar1->width() - 10);
+    QCOMPARE(probe().StatusPanel(0)->width(), 100);
 }
 
 void tst_mainwindow::deviceEvent_reachesController() {
     // With no worker, a port failure still shows its message.
-    QCoreApplication::postEvent(m_window.get(), new DeviceEvent(ntPortFailed));
+    QCoreApplication::postEvent(m_window, new DeviceEvent(ntPortFailed));
     QTRY_COMPARE(m_prompts->messages.size(), 1);
     QVERIFY(m_prompts->lastMessage().startsWith(QStringLiteral("Не удалось открыть порт")));
     QCOMPARE(m_prompts->messages.constFirst().kind, MessageKind::Error);

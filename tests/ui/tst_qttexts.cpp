@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "support/TestFiles.h"
-#include "support/ui/WindowWatch.h"
+#include "support/window/MainFormProbe.h"
+#include "support/window/WindowWatch.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/QtTranslation.h"
@@ -104,8 +105,8 @@ void tst_qttexts::fileDialogs_speakRussian() {
 void tst_qttexts::question_buttonsReadDaNet_andNoKeepsFile() {
     const QString path = m_dir->filePath(QStringLiteral("old.log"));
     QVERIFY(WriteAll(path, "old\r\n"));
-    m_window->LogStore()->Post(QStringLiteral("new"));
-    QTRY_COMPARE(m_window->LogStore()->Count(), 1);
+    MainFormProbe(*m_window).LogStore()->Post(QStringLiteral("new"));
+    QTRY_COMPARE(MainFormProbe(*m_window).LogStore()->Count(), 1);
 
     QStringList questionButtons;
     QString question;

@@ -13,13 +13,12 @@
 
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsModel.h"
+#include "support/FarSettings.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
-#include "support/ui/ScriptedPrompts.h"
-#include "ui/window/ConnectFormUnit.h"
+#include "support/window/WindowRig.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 using Mutation = void (*)(DeviceSettings&);
@@ -27,21 +26,8 @@ Q_DECLARE_METATYPE(Mutation)
 
 namespace {
 
-const QString kReadError = QStringLiteral("Ошибка считывания информации из прибора");
 const QString kOlderVersion = QStringLiteral("VER 02.001.032");
 const QString kNewerVersion = QStringLiteral("VER 02.001.033");
-
-// What the user changes before a write.
-void UserEdits(DeviceSettings& s) {
-    s.HShCountCB.setIndex(9);
-    s.SpeedCB.setIndex(1);
-    s.RBlenHS.choose(0);
-    s.CBhs[0].setIndex(15);
-    s.CBhs[2].setIndex(10);
-    s.RBlenKO.choose(4);
-    s.RBnum.choose(1);
-    s.RBzum.choose(0);
-}
 
 }  // namespace
 
@@ -70,65 +56,41 @@ private slots:
     void loadByDialog_loadsReturnedNameUnchanged();
 
 private:
-    // Starts a simulator (no pacing, any speed) and connects through the dialog; waits until
-    // the version has been read.
+    // Connects to the started simulator through the dialog; waits until the version has been
+    // read.
     bool connectTo(SimProcess& sim);
     // Waits until the worker is idle and its notifications have been handled.
-    bool settle();
-    void reopen();
-    Ui::TMainForm* form() const { return m_window->form(); }
+    bool settle() { return m_rig->settled(15000); }
+    void reopen() { m_rig->reopen(); }
+    Ui::TMainForm* form() const { return m_rig->form(); }
+    TMainForm* window() const { return m_rig->window.get(); }
 
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<TMainForm> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_dialogPort;
+    std::unique_ptr<WindowRig> m_rig;
+    ScriptedPrompts* m_prompts = nullptr;  // m_rig's
 };
 
 void tst_settingswindow::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_prompts->onDialog("TConnectForm", [this](QDialog* dialog) {
-        dialog->show();  // presets its lists as the real dialog does
-        Ui::TConnectForm* ui = static_cast<TConnectForm*>(dialog)->form();
-        ui->PortCombo->setCurrentText(m_dialogPort);
-        ui->SpeedCombo->setCurrentIndex(3);
-        return int(QDialog::Accepted);
-    });
     // Whatever an earlier run left must not decide this test's start.
     const QString ini = QCoreApplication::applicationDirPath() + "/current.ini";
     if (QFileInfo(ini).isDir()) QDir(ini).removeRecursively();
     QFile::remove(ini);
-    m_window = std::make_unique<TMainForm>();
-    QCOMPARE(m_window->CurrentIniPath(), ini);
-    m_window->show();
+    m_rig = std::make_unique<WindowRig>();
+    m_prompts = &m_rig->prompts;
+    QCOMPARE(m_rig->probe().CurrentIniPath(), ini);
 }
 
 void tst_settingswindow::cleanup() {
-    m_window.reset();
-    m_prompts.reset();
+    m_rig.reset();
 }
 
 bool tst_settingswindow::connectTo(SimProcess& sim) {
     if (!sim.start()) return false;
-    m_dialogPort = sim.portName();
-    form()->ConnectBtn->trigger();
-    return m_window->Thread() != nullptr &&
-           QTest::qWaitFor([this] { return m_window->ConnectTag() == 1; }, 10000);
-}
-
-bool tst_settingswindow::settle() {
-    if (!QTest::qWaitFor([this] { return m_window->Thread() && !m_window->Thread()->Busy(); },
-                         15000))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
-}
-
-void tst_settingswindow::reopen() {
-    m_window.reset();
-    m_window = std::make_unique<TMainForm>();
-    m_window->show();
+    m_rig->startConnecting(sim);
+    return window()->Thread() != nullptr &&
+           QTest::qWaitFor([this] { return m_rig->probe().ConnectTag() == 1; }, kConnectMs);
 }
 
 void tst_settingswindow::showSettings_groupsWithoutChoiceAndTypedText() {
@@ -140,31 +102,31 @@ void tst_settingswindow::showSettings_groupsWithoutChoiceAndTypedText() {
     none.SpeedCB.setIndex(-1);
     for (ListIndex& l : none.CBhs) l.setIndex(-1);
 
-    m_window->ShowSettings(none);
+    window()->ShowSettings(none);
     for (QRadioButton* button : form()->GroupBox1->findChildren<QRadioButton*>())
         QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
     QCOMPARE(form()->SpeedCB->currentIndex(), -1);
     QCOMPARE(form()->CBhs1->currentText(), QString());
-    QVERIFY(m_window->CurrentSettings() == none);
+    QVERIFY(window()->CurrentSettings() == none);
 
     // The buttons are exclusive again once one is picked.
     form()->RBup0->click();
     form()->RBup1->click();
     QVERIFY(!form()->RBup0->isChecked());
-    QCOMPARE(m_window->CurrentSettings().RBup.choice(), 1);
+    QCOMPARE(window()->CurrentSettings().RBup.choice(), 1);
 
     // A typed text counts only when it names an item.
     form()->CBhs0->setCurrentIndex(3);
     form()->CBhs0->setEditText("105");
-    QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), -1);
+    QCOMPARE(window()->CurrentSettings().CBhs[0].index(), -1);
     QTest::keyClick(form()->CBhs0, Qt::Key_Enter);  // confirming it adds no item
     QCOMPARE(form()->CBhs0->count(), DeviceSettings::kToneLengths);
-    QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), -1);
+    QCOMPARE(window()->CurrentSettings().CBhs[0].index(), -1);
     form()->CBhs0->setEditText("120");
-    QCOMPARE(m_window->CurrentSettings().CBhs[0].index(), 4);
+    QCOMPARE(window()->CurrentSettings().CBhs[0].index(), 4);
 
-    m_window->ShowSettings(DeviceSettings::Defaults());
-    QVERIFY(m_window->CurrentSettings() == DeviceSettings::Defaults());
+    window()->ShowSettings(DeviceSettings::Defaults());
+    QVERIFY(window()->CurrentSettings() == DeviceSettings::Defaults());
     QVERIFY(form()->RBzum1->isChecked());
     QCOMPARE(form()->CBhs0->currentText(), QStringLiteral("100"));
 }
@@ -232,12 +194,12 @@ void tst_settingswindow::connect_showsModuleSettings() {
 
     DeviceSettings want;
     expected(want);
-    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(want));
+    QCOMPARE(Describe(window()->CurrentSettings()), Describe(want));
     QCOMPARE(m_prompts->messages.size(), readError ? 1 : 0);
     if (readError) {
         QCOMPARE(m_prompts->lastMessage(), kReadError);
         QCOMPARE(m_prompts->messages.constLast().kind, MessageKind::Error);
-        QVERIFY(m_window->Thread() != nullptr);  // a bad reply does not disconnect
+        QVERIFY(window()->Thread() != nullptr);  // a bad reply does not disconnect
     }
 }
 
@@ -248,14 +210,15 @@ void tst_settingswindow::write_moduleHoldsEncodedStrings_data() {
     QTest::addColumn<QString>("hs");
     QTest::addColumn<QStringList>("sent");
 
-    // Each write is read back to be checked.
-    QTest::newRow("older") << kOlderVersion << "041203A0"
+    // What FarFromDefaults() is in the module's strings; older firmware keeps its StrHS. Each
+    // write is read back to be checked.
+    QTest::newRow("older") << kOlderVersion << "041115C0"
                            << "1"
-                           << "222" << QStringList{"+r=1", "+p=041203A0", "+p", "+r"};
-    QTest::newRow("newer") << kNewerVersion << "41203A0"
+                           << "222" << QStringList{"+r=1", "+p=041115C0", "+p", "+r"};
+    QTest::newRow("newer") << kNewerVersion << "41115C0"
                            << "1"
-                           << "F2A"
-                           << QStringList{"+r=1", "+h=F2A", "+p=41203A0", "+p", "+r", "+h"};
+                           << "1F7"
+                           << QStringList{"+r=1", "+h=1F7", "+p=41115C0", "+p", "+r", "+h"};
 }
 
 void tst_settingswindow::write_moduleHoldsEncodedStrings() {
@@ -268,10 +231,9 @@ void tst_settingswindow::write_moduleHoldsEncodedStrings() {
     QVERIFY(connectTo(sim));
     QVERIFY(settle());
 
-    DeviceSettings edited;
-    UserEdits(edited);
+    DeviceSettings edited = FarFromDefaults();
     edited.RBlenKO.choose(0);
-    m_window->ShowSettings(edited);
+    window()->ShowSettings(edited);
     form()->RBlenKO4->click();  // as the user picks
     const int before = sim.received().size();
     form()->BtnToPCN->trigger();
@@ -331,7 +293,7 @@ void tst_settingswindow::write_incompleteSet_sendsNothingAndNamesEntries() {
     if (!ini.isEmpty()) {
         const QString file = m_dir->filePath(QStringLiteral("job.ini"));
         QVERIFY(WriteAll(file, ini));
-        m_window->LoadSettingsFile(file);
+        window()->LoadSettingsFile(file);
     }
     if (!typed.isEmpty()) form()->CBhs0->setEditText(typed);
     const int before = sim.received().size();
@@ -349,7 +311,7 @@ void tst_settingswindow::write_incompleteSet_sendsNothingAndNamesEntries() {
     QVERIFY(settle());
     QCOMPARE(sim.received().size(), before);
     QCOMPARE(sim.state(), held);
-    QVERIFY(m_window->Thread() != nullptr);  // the connection stays
+    QVERIFY(window()->Thread() != nullptr);  // the connection stays
 }
 
 void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_data() {
@@ -357,8 +319,8 @@ void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_d
     QTest::addColumn<QStringList>("sent");
 
     const QStringList read{"+p", "+r", "+h"};
-    // A write and the read that checks it.
-    const QStringList write{"+r=1", "+h=F2A", "+p=41203A0", "+p", "+r", "+h"};
+    // FarFromDefaults(), written, and the read that checks it.
+    const QStringList write{"+r=1", "+h=1F7", "+p=41115C0", "+p", "+r", "+h"};
     QTest::newRow("write") << "w" << QStringList(read + write);
     QTest::newRow("read, write, read") << "rwr" << QStringList(read + read + write + read);
     QTest::newRow("write twice") << "ww" << QStringList(read + write + write);
@@ -375,21 +337,20 @@ void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost()
     const int afterVersion = int(sim.received().indexOf(QStringLiteral("+v"))) + 1;
     QVERIFY(afterVersion > 0);
 
-    QVERIFY(m_window->Thread()->Busy());
+    QVERIFY(window()->Thread()->Busy());
     QVERIFY(form()->BtnToPCN->isEnabled());
-    DeviceSettings edited;
-    UserEdits(edited);
-    m_window->ShowSettings(edited);
+    const DeviceSettings edited = FarFromDefaults();
+    window()->ShowSettings(edited);
     for (QChar click : clicks) (click == u'w' ? form()->BtnToPCN : form()->BtnFromPCN)->trigger();
 
     QTRY_COMPARE_WITH_TIMEOUT(sim.received().mid(afterVersion), sent, 20000);
     QVERIFY(settle());
     const QMap<QString, QString> state = sim.state();
-    QCOMPARE(state.value("par"), QStringLiteral("41203A0"));
+    QCOMPARE(state.value("par"), QStringLiteral("41115C0"));
     QCOMPARE(state.value("com"), QStringLiteral("1"));
-    QCOMPARE(state.value("hs"), QStringLiteral("F2A"));
+    QCOMPARE(state.value("hs"), QStringLiteral("1F7"));
     // The window shows what the module now holds, not the read overtaken by the write.
-    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(edited));
+    QCOMPARE(Describe(window()->CurrentSettings()), Describe(edited));
     QVERIFY(m_prompts->messages.isEmpty());
 }
 
@@ -398,13 +359,13 @@ void tst_settingswindow::defaults_setControlsAndSendNothing() {
                     "--com", "1"});
     QVERIFY(connectTo(sim));
     QVERIFY(settle());
-    const DeviceSettings module = m_window->CurrentSettings();
+    const DeviceSettings module = window()->CurrentSettings();
     QVERIFY(!(module == DeviceSettings::Defaults()));
     const int before = sim.received().size();
 
     form()->BtnDefSet->trigger();
-    QVERIFY(m_window->CurrentSettings() == DeviceSettings::Defaults());
-    QVERIFY(!m_window->Thread()->Busy());
+    QVERIFY(window()->CurrentSettings() == DeviceSettings::Defaults());
+    QVERIFY(!window()->Thread()->Busy());
 
     // The next lines on the line are the read's: the defaults sent nothing before them.
     form()->BtnFromPCN->trigger();
@@ -412,46 +373,45 @@ void tst_settingswindow::defaults_setControlsAndSendNothing() {
     QVERIFY(settle());
     QCOMPARE(sim.received().mid(before), (QStringList{"+p", "+r"}));
     QCOMPARE(sim.state().value("par"), QStringLiteral("31120150"));
-    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(module));
+    QCOMPARE(Describe(window()->CurrentSettings()), Describe(module));
 }
 
 void tst_settingswindow::close_writesCurrentIniAndReopenFindsIt() {
     SimProcess sim({"--no-pace", "--ignore-speed", "--version", kNewerVersion});
     QVERIFY(connectTo(sim));
     QVERIFY(settle());
-    DeviceSettings edited = m_window->CurrentSettings();
-    UserEdits(edited);
+    DeviceSettings edited = FarFromDefaults();
     edited.RBwaitKO.clear();
-    m_window->ShowSettings(edited);
+    window()->ShowSettings(edited);
     form()->CBhs1->setEditText("95");
     edited.CBhs[1].setIndex(-1);
 
-    QVERIFY(m_window->close());
-    QVERIFY(m_window->Thread() == nullptr);
+    QVERIFY(window()->close());
+    QVERIFY(window()->Thread() == nullptr);
     QVERIFY(sim.waitForReceivedLine("+rb", 5000));
-    QVERIFY(QFileInfo::exists(m_window->CurrentIniPath()));
+    QVERIFY(QFileInfo::exists(m_rig->probe().CurrentIniPath()));
 
     reopen();
-    QCOMPARE(m_window->Port(), sim.portName());
-    QCOMPARE(Describe(m_window->CurrentSettings()), Describe(edited));
+    QCOMPARE(window()->Port(), sim.portName());
+    QCOMPARE(Describe(window()->CurrentSettings()), Describe(edited));
     QVERIFY(m_prompts->messages.isEmpty());
 }
 
 // A full disk is the one failure no other folder gets round: the close stays abandoned.
 void tst_settingswindow::close_currentIniCannotBeWritten_abandonsClose() {
-    const QString ini = m_window->CurrentIniPath();
+    const QString ini = m_rig->probe().CurrentIniPath();
     {
         FileSizeLimit full(16);
-        QVERIFY(!m_window->close());
+        QVERIFY(!window()->close());
     }
-    QVERIFY(m_window->isVisible());
+    QVERIFY(window()->isVisible());
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages[0].kind, MessageKind::Error);
     QVERIFY2(m_prompts->lastMessage().contains(QDir::toNativeSeparators(ini)),
              qPrintable(m_prompts->lastMessage()));
     QVERIFY(!QFileInfo::exists(ini));
 
-    QVERIFY(m_window->close());
+    QVERIFY(window()->close());
     QVERIFY(QFileInfo(ini).isFile());
 }
 
@@ -484,9 +444,8 @@ void tst_settingswindow::saveByDialog() {
     for (const QString& name : existing) QVERIFY(WriteAll(m_dir->filePath(name), "old"));
     m_prompts->answerSave(returned.isEmpty() ? QString() : m_dir->filePath(returned));
     if (answer >= 0) m_prompts->answerQuestion(answer == 1);
-    DeviceSettings edited;
-    UserEdits(edited);
-    m_window->ShowSettings(edited);
+    const DeviceSettings edited = FarFromDefaults();
+    window()->ShowSettings(edited);
 
     form()->BtnSaveSet->trigger();
 
@@ -509,9 +468,9 @@ void tst_settingswindow::saveByDialog() {
     }
     if (!written.isEmpty()) {
         DeviceSettings loaded;
-        m_window->ShowSettings(loaded);
-        m_window->LoadSettingsFile(m_dir->filePath(written));
-        QCOMPARE(Describe(m_window->CurrentSettings()), Describe(edited));
+        window()->ShowSettings(loaded);
+        window()->LoadSettingsFile(m_dir->filePath(written));
+        QCOMPARE(Describe(window()->CurrentSettings()), Describe(edited));
     }
 }
 
@@ -519,7 +478,7 @@ void tst_settingswindow::saveFailure_namesFileAndKeepsPreviousFile() {
     const QString path = m_dir->filePath("plain/set.ini");
     QVERIFY(WriteAll(m_dir->filePath("plain"), "a file, not a folder"));
     m_prompts->answerSave(path);
-    const DeviceSettings before = m_window->CurrentSettings();
+    const DeviceSettings before = window()->CurrentSettings();
 
     form()->BtnSaveSet->trigger();
 
@@ -528,8 +487,8 @@ void tst_settingswindow::saveFailure_namesFileAndKeepsPreviousFile() {
     QVERIFY2(m_prompts->lastMessage().contains(QDir::toNativeSeparators(path)),
              qPrintable(m_prompts->lastMessage()));
     QCOMPARE(ReadAll(m_dir->filePath("plain")), QByteArray("a file, not a folder"));
-    QVERIFY(m_window->CurrentSettings() == before);
-    QVERIFY(!m_window->SaveSettingsFile(path));
+    QVERIFY(window()->CurrentSettings() == before);
+    QVERIFY(!window()->SaveSettingsFile(path));
 }
 
 void tst_settingswindow::loadByDialog_loadsReturnedNameUnchanged() {
@@ -539,16 +498,16 @@ void tst_settingswindow::loadByDialog_loadsReturnedNameUnchanged() {
 
     m_prompts->answerOpen(QString());
     form()->BtnLoadSet->trigger();  // cancelled: nothing changes
-    QVERIFY(m_window->CurrentSettings() == DeviceSettings::Defaults());
-    QCOMPARE(m_window->Port(), QString());
+    QVERIFY(window()->CurrentSettings() == DeviceSettings::Defaults());
+    QCOMPARE(window()->Port(), QString());
 
     m_prompts->answerOpen(path);
     form()->BtnLoadSet->trigger();
     QCOMPARE(m_prompts->openDialogs.size(), 2);
     QCOMPARE(m_prompts->openDialogs[1].folder, QCoreApplication::applicationDirPath());
     QCOMPARE(m_prompts->openDialogs[1].filter, QStringLiteral("Ini File|*.ini"));
-    QCOMPARE(m_window->Port(), QStringLiteral("COM9"));
-    const DeviceSettings loaded = m_window->CurrentSettings();
+    QCOMPARE(window()->Port(), QStringLiteral("COM9"));
+    const DeviceSettings loaded = window()->CurrentSettings();
     QCOMPARE(loaded.RBup.choice(), 1);
     QVERIFY(form()->RBup1->isChecked());
     QCOMPARE(loaded.SpeedCB.index(), -1);

@@ -18,7 +18,8 @@
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
 #include "support/SimProcess.h"
-#include "support/ui/WindowWatch.h"
+#include "support/window/WindowRig.h"
+#include "support/window/WindowWatch.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
@@ -26,8 +27,6 @@
 #include "ui_MainFormUnit.h"
 
 namespace {
-
-constexpr int kSpeed19200 = 3;  // index in the connection dialog's speed list
 
 // Motif hints: the functions field is read only with this flag.
 constexpr quint32 kMotifHasFunctions = 1u << 0;
@@ -154,6 +153,8 @@ void tst_wm_windows::initTestCase() {
 }
 
 void tst_wm_windows::init() {
+    // The protocol's waits: the erases the tests look at take seconds, as a module's do, and
+    // nothing waits out a time-out.
     m_window = std::make_unique<TMainForm>();
 }
 
@@ -187,15 +188,11 @@ bool tst_wm_windows::showMain(QPoint frameAt) {
 bool tst_wm_windows::connectTo(SimProcess& sim) {
     if (!sim.start()) return false;
     WindowWatch<TConnectForm> dialog([&](TConnectForm* shown) {
-        shown->form()->PortCombo->setCurrentText(sim.portName());
-        shown->form()->SpeedCombo->setCurrentIndex(kSpeed19200);
+        PickConnection(*shown, sim.portName(), kSpeed19200);
         shown->form()->ConnectButton->click();
     });
-    m_window->form()->ConnectBtn->trigger();
-    return dialog.acted() &&
-           QTest::qWaitFor([this] { return m_window->ConnectTag() == 1; }, 10000) &&
-           QTest::qWaitFor([this] { return m_window->Thread() && !m_window->Thread()->Busy(); },
-                           10000);
+    MainFormProbe(*m_window).form()->ConnectBtn->trigger();
+    return dialog.acted() && WaitConnected(*m_window);
 }
 
 void tst_wm_windows::checkCentred(QWidget* window) {
@@ -263,7 +260,7 @@ void tst_wm_windows::dialogs_frameCentredOnMainFrame() {
             const auto cancel = qScopeGuard([shown] { shown->reject(); });
             checkCentred(shown);
         });
-        m_window->form()->ConnectBtn->trigger();
+        MainFormProbe(*m_window).form()->ConnectBtn->trigger();
         QVERIFY(dialog.acted());
         QVERIFY(m_window->Thread() == nullptr);
         return;
@@ -286,7 +283,7 @@ void tst_wm_windows::dialogs_frameCentredOnMainFrame() {
         result = box->text();
         box->done(QMessageBox::Ok);
     });
-    m_window->form()->BtnFwLoad->trigger();
+    MainFormProbe(*m_window).form()->BtnFwLoad->trigger();
     QVERIFY(language.acted());
     QCOMPARE(uploading.acted(), upload);
     QCOMPARE(result, upload ? QStringLiteral("Прошивка прошла успешно") : QString());
@@ -321,7 +318,7 @@ void tst_wm_windows::uploadWindow_hasNoButtonsAndMinimisingKeepsProgramShown() {
         result = box->text();
         box->done(QMessageBox::Ok);
     });
-    m_window->form()->BtnFwLoad->trigger();
+    MainFormProbe(*m_window).form()->BtnFwLoad->trigger();
     QVERIFY(uploading.acted());
 
     // No title bar: openbox keeps its buttons there, whatever the hints ask for.

@@ -34,18 +34,11 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
-    // Panels 0 (port) and 1 (module version) of StatusBar1; 2 the count of entries that differ
-    // from the module, 3 passing notes.
-    QLabel* StatusPanel(int index) const;
-    ReceiverHandle Handle() const { return m_registration.handle(); }
-
     // Connection.
     TCOMThread* Thread() const { return FThread.get(); }
     bool Connected() const { return FConnected; }
     QString Port() const { return FPort; }
     int Speed() const { return FSpeed; }
-    int ConnectTag() const;
     void ConnectBtnClick();
     void ConnectDevice();
     void DisconnectDevice();
@@ -66,13 +59,6 @@ public:
     void BtnLoadSetClick();
     // "История настроек…": the kept states, one of which is loaded as "Загрузить" would.
     void mnuHistoryClick();
-    // Where the history is kept and how many records; the user's data folder's by default.
-    void SetHistory(const QString& folder, int limit);
-    // Entries whose control differs from what the module holds (as last read or written).
-    int ChangedEntries() const;
-    // Where "current.ini" is kept: beside the executable when that file and folder are the
-    // user's to write, else the user's settings folder, else the user's runtime folder.
-    QString CurrentIniPath() const;
 
     // Firmware upload.
     void BtnFwLoadClick();
@@ -80,8 +66,6 @@ public:
 
     // Exchange log.
     void LogOn(TCOMThread* Sender, const QString& aLog, const QString& aDir);
-    ExchangeLog* LogStore() const { return m_log; }
-    LogPane* LogView() const { return m_logPane; }
     void BitBtn1Click();
     void mnuClearClick();
     void mnuSaveClick();
@@ -96,11 +80,6 @@ public:
     void ShowNotice(const QString& text, int ms = 0);
     void ClearNotice(const QString& text = {});
 
-    // The waits the next worker is created with; the protocol's unless a test shortens them.
-    void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
-    // The module answered "+BL" but not "+sp": only the firmware upload can go on.
-    bool InBootloader() const;
-
 signals:
     // DisconnectDevice has released the worker (for whatever reason).
     void WorkerReleased();
@@ -110,6 +89,29 @@ protected:
     void closeEvent(QCloseEvent* e) override;  // FormClose
 
 private:
+    // The window's own; tests, the benchmarks and the screenshot tool reach them through
+    // MainFormProbe (tests/support/window/MainFormProbe.h).
+    friend class MainFormProbe;
+    Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
+    // Panels 0 (port) and 1 (module version) of StatusBar1; 2 the count of entries that differ
+    // from the module, 3 passing notes.
+    QLabel* StatusPanel(int index) const;
+    ReceiverHandle Handle() const { return m_registration.handle(); }
+    int ConnectTag() const;
+    // Where "current.ini" is kept: beside the executable when that file and folder are the
+    // user's to write, else the user's settings folder, else the user's runtime folder.
+    QString CurrentIniPath() const;
+    ExchangeLog* LogStore() const { return m_log; }
+    LogPane* LogView() const { return m_logPane; }
+    // The waits the next worker is created with; the protocol's unless a test shortens them.
+    void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
+    // The module answered "+BL" but not "+sp": only the firmware upload can go on.
+    bool InBootloader() const;
+    // Where the history is kept and how many records; the user's data folder's by default.
+    void SetHistory(const QString& folder, int limit);
+    // Entries whose control differs from what the module holds (as last read or written).
+    int ChangedEntries() const;
+
     void FormCreate();
     bool FormClose();  // false: the close is abandoned
     // Loads "current.ini" from where it is kept, or from where an earlier run kept it; says

@@ -1,4 +1,4 @@
-#include "support/ui/ScriptedPrompts.h"
+#include "support/window/ScriptedPrompts.h"
 
 #include <QWidget>
 

@@ -1,0 +1,84 @@
+// A worker on its own simulator, as the worker's tests and benchmarks use it: the port
+// opened, the log recorded, the owner's and the upload window's notifications going to
+// recorders of their own.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <memory>
+
+#include "device/COMThreadUnit.h"
+#include "support/LogRecorder.h"
+#include "support/NotificationRecorder.h"
+#include "support/SimProcess.h"
+#include "support/TestTiming.h"
+
+// The simulator's version unless it is given another.
+inline const QString kHealthyVersion = QStringLiteral("VER 02.001.033");
+
+// Long enough for a command that waits out no time-out, on a loaded machine.
+inline constexpr int kCommandMs = 10000;
+
+class WorkerRig {
+public:
+    // Starts a simulator with simArgs and a worker on its port at speed; true once the port
+    // is open.
+    bool open(const QStringList& simArgs, int speed = 19200) {
+        sim = std::make_unique<SimProcess>(simArgs);
+        if (!sim->start()) return false;
+        worker = std::make_unique<TCOMThread>(owner.handle(), sim->portName(), speed, true, timing);
+        if (!owner.waitFor(ntPortOpened)) return false;
+        log.install(*worker);
+        worker->setHfwUpgrade(upload.handle());
+        return true;
+    }
+    // Waits until the worker is idle, then delivers what it posted.
+    bool idle(int timeoutMs = kCommandMs) {
+        const bool done = QTest::qWaitFor([this] { return !worker->Busy(); }, timeoutMs);
+        QCoreApplication::sendPostedEvents();
+        return done;
+    }
+    // Writes code; true when the worker is idle again within timeoutMs. elapsedMs gets the
+    // time the command took.
+    bool run(int code, int timeoutMs = kCommandMs, qint64* elapsedMs = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        worker->setCommand(code);
+        const bool done = idle(timeoutMs);
+        if (elapsedMs) *elapsedMs = clock.elapsed();
+        return done;
+    }
+    // Sends cmdDisconnect and waits for the end; true when it ended within the bound.
+    bool disconnect(qint64* elapsedMs = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        worker->setCommand(cmdDisconnect);
+        const bool ended = worker->WaitFor(FailingTransactionMs(timing) + DisconnectMs(timing));
+        if (elapsedMs) *elapsedMs = clock.elapsed();
+        worker.reset();
+        return ended;
+    }
+
+    // Short unless the test measures the protocol's schedule; set before open().
+    ExchangeTiming timing = kShortTiming;
+    NotificationRecorder owner;
+    NotificationRecorder upload;
+    LogRecorder log;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<TCOMThread> worker;  // last: ends before what it reports to
+};
+
+// The program can still talk to a healthy module: a new worker on a new simulator opens
+// its port and reads the version. Empty when it could, else what went wrong.
+inline QString ConnectsAgain() {
+    WorkerRig rig;
+    if (!rig.open({QStringLiteral("--no-pace")})) return QStringLiteral("port not opened");
+    if (!rig.run(cmdReadVersion)) return QStringLiteral("version read did not end");
+    if (rig.owner.codes() != QList<int>{ntPortOpened, ntVersionRead})
+        return QStringLiteral("notifications: %1").arg(rig.owner.codes().size());
+    if (rig.worker->DevVer() != kHealthyVersion)
+        return QStringLiteral("version ") + rig.worker->DevVer();
+    if (!rig.disconnect()) return QStringLiteral("disconnect did not end");
+    return {};
+}
