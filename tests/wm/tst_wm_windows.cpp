@@ -21,6 +21,7 @@
 #include "support/window/WindowRig.h"
 #include "support/window/WindowWatch.h"
 #include "ui/window/ConnectFormUnit.h"
+#include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
 #include "ui_ConnectFormUnit.h"
@@ -248,6 +249,7 @@ void tst_wm_windows::dialogs_frameCentredOnMainFrame_data() {
     QTest::newRow("connection dialog, main window elsewhere") << "TConnectForm" << QPoint(333, 211);
     QTest::newRow("language dialog") << "TFrmSelectVers" << QPoint(333, 211);
     QTest::newRow("upload window") << "TFrmFWupdate" << QPoint(60, 40);
+    QTest::newRow("About box") << "TFrmAbout" << QPoint(333, 211);
 }
 
 void tst_wm_windows::dialogs_frameCentredOnMainFrame() {
@@ -263,6 +265,15 @@ void tst_wm_windows::dialogs_frameCentredOnMainFrame() {
         MainFormProbe(*m_window).form()->ConnectBtn->trigger();
         QVERIFY(dialog.acted());
         QVERIFY(m_window->Thread() == nullptr);
+        return;
+    }
+    if (window == QLatin1String("TFrmAbout")) {
+        WindowWatch<TFrmAbout> box([&](TFrmAbout* shown) {
+            const auto close = qScopeGuard([shown] { shown->accept(); });
+            checkCentred(shown);
+        });
+        MainFormProbe(*m_window).form()->mnuAbout->trigger();
+        QVERIFY(box.acted());
         return;
     }
 

@@ -1,6 +1,5 @@
 #include "ui/window/FrmAboutUnit.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QJsonArray>
@@ -12,6 +11,7 @@
 #include <QUrl>
 
 #include "ui/window/AppFont.h"
+#include "ui/window/WindowFrame.h"
 #include "ui_FrmAboutUnit.h"
 
 namespace {
@@ -49,8 +49,9 @@ VendorInfo LoadVendorInfo() {
     return info;
 }
 
-TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFrmAbout>()) {
+TFrmAbout::TFrmAbout(const QWidget* centreOn) : ui(std::make_unique<Ui::TFrmAbout>()) {
     ui->setupUi(this);
+    CentreFrameOn(this, centreOn);
     resize(kClientWidth, kClientHeight);
 
     const VendorInfo vendor = LoadVendorInfo();
@@ -97,17 +98,6 @@ bool TFrmAbout::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFrmAbout::showEvent(QShowEvent* event) {
-    // Made without an owner, yet centred over the main window like the other dialogs.
-    const QWidget* over = QApplication::activeWindow();
-    if (over != nullptr && over != this) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(over->frameGeometry().center());
-        move(frame.topLeft());
-    }
-    QDialog::showEvent(event);
 }
 
 void TFrmAbout::Label1MouseEnter() {

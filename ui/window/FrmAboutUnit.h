@@ -23,14 +23,14 @@ class TFrmAbout : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFrmAbout(QWidget* parent = nullptr);
+    // Made without an owner, yet centred over centreOn's window like the other dialogs.
+    explicit TFrmAbout(const QWidget* centreOn = nullptr);
     ~TFrmAbout() override;
 
     Ui::TFrmAbout* form() const { return ui.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Label1MouseEnter();

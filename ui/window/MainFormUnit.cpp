@@ -194,7 +194,7 @@ bool TMainForm::event(QEvent* e) {
 }
 
 void TMainForm::mnuAboutClick() {
-    auto box = std::make_unique<TFrmAbout>();
+    auto box = std::make_unique<TFrmAbout>(this);
     Prompts::current().execModal(box.get());
 }
 
