@@ -12,19 +12,31 @@ namespace {
 
 constexpr int kBarWidth = 40;
 
+// A progress bar drawn on the terminal and not yet ended: any other line ends it first, so
+// that a message never runs on after the bar; the next position is drawn on a line of its own.
+bool g_barOpen = false;
+
 void Write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
 
+void EndBarLine() {
+    if (!g_barOpen) return;
+    g_barOpen = false;
+    Write(stdout, QStringLiteral("\n"));
+}
+
 }  // namespace
 
 void Out(const QString& line) {
+    EndBarLine();
     Write(stdout, line + u'\n');
 }
 
 void Err(const QString& line) {
+    EndBarLine();
     Write(stderr, line + u'\n');
 }
 
@@ -50,11 +62,10 @@ void ProgressView::Show(int position, int maximum) {
     const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * position / maximum);
     Write(stdout, QStringLiteral("\r[%1%2] %3")
                       .arg(QString(filled, u'#'), QString(kBarWidth - filled, u'.'), count));
-    m_drawn = true;
+    g_barOpen = true;
 }
 
 void ProgressView::Finish(bool full) {
     if (full && m_maximum > 0 && m_terminal) Show(m_maximum, m_maximum);
-    if (m_drawn) Write(stdout, QStringLiteral("\n"));
-    m_drawn = false;
+    EndBarLine();
 }

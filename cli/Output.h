@@ -7,7 +7,8 @@ void Out(const QString& line);
 void Err(const QString& line);
 bool StdoutIsTerminal();
 
-// On a terminal one bar redrawn in place; elsewhere one plain line per position.
+// On a terminal one bar redrawn in place, on a new line after any message; elsewhere one
+// plain line per position.
 class ProgressView {
 public:
     explicit ProgressView(bool terminal);
@@ -17,7 +18,6 @@ public:
 
 private:
     bool m_terminal;
-    bool m_drawn = false;
     int m_position = -1;
     int m_maximum = -1;
 };

@@ -53,6 +53,7 @@ private slots:
     void cleanup();
 
     void flash_lateBlockAnswer_laterRejectionStillFails();
+    void flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn();
     void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery();
     void bootloaderModule_infoTellsRecovery_recoverCompletesUpload();
     void portHeldExclusively_reportedBusyAndLockKept();
@@ -100,6 +101,24 @@ void tst_fault_cli::flash_lateBlockAnswer_laterRejectionStillFails() {
     QCOMPARE(sent.last(), QStringLiteral("+rb"));
     // The owed answer is in the log, as a late one.
     QVERIFY(ReadAll(path("x.log")).contains("@com->> late: OK"));
+}
+
+// On a terminal the progress bar is redrawn in place; a note of an answer awaited long, on
+// stderr, ends the bar's line first instead of running on after it, and the bar goes on below.
+void tst_fault_cli::flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn() {
+    SimProcess sim(
+        {"--no-pace", "--late-line", QStringLiteral("+W0004: %1").arg(kShortTiming.replyMs + 300)});
+    QVERIFY(sim.start());
+    const CliRun run = RunCliOnTerminal({"flash", "--port", sim.portName(), "--lang", "ru", "--log",
+                                         path("x.log"), "--timing", kShortCliTiming});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 0);
+    const QString shown = run.out;
+    const qsizetype at = shown.indexOf(QStringLiteral("Нет ответа от прибора: попытка "));
+    QVERIFY2(at > 0, qPrintable(shown));
+    QVERIFY2(shown.at(at - 1) == u'\n', qPrintable(shown.mid(at - 60, 120)));
+    QVERIFY2(shown.indexOf(QStringLiteral("\r["), at) > at, qPrintable(shown.mid(at)));
+    QVERIFY(shown.contains(QStringLiteral("\nПрошивка прошла успешно\n")));
 }
 
 // Ctrl+C during an upload: the block on the line is finished, nothing more is written, the

@@ -20,15 +20,10 @@ struct CliRun {
 // Far beyond any run: a silent module takes one failing transaction at the protocol's timing.
 inline constexpr int kCliRunTimeoutMs = 4 * FailingTransactionMs(kProtocolTiming);
 
-// Starts ulvarn-cli with args; whileRunning (when given) is called once it runs, with its
-// process, e.g. to interrupt it.
-inline CliRun RunCli(const QStringList& args,
-                     const std::function<void(QProcess&)>& whileRunning = {}) {
-    QProcess process;
-    process.start(QStringLiteral(ULVARN_CLI_PATH), args);
+// Waits for a started process to end (killing it when it runs far too long) and takes
+// what it said.
+inline CliRun FinishRun(QProcess& process) {
     CliRun run;
-    if (!process.waitForStarted()) return run;
-    if (whileRunning) whileRunning(process);
     run.finished = process.waitForFinished(kCliRunTimeoutMs);
     if (!run.finished) {
         process.kill();
@@ -37,6 +32,34 @@ inline CliRun RunCli(const QStringList& args,
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Starts ulvarn-cli with args; whileRunning (when given) is called once it runs, with its
+// process, e.g. to interrupt it.
+inline CliRun RunCli(const QStringList& args,
+                     const std::function<void(QProcess&)>& whileRunning = {}) {
+    QProcess process;
+    process.start(QStringLiteral(ULVARN_CLI_PATH), args);
+    if (!process.waitForStarted()) return {};
+    if (whileRunning) whileRunning(process);
+    return FinishRun(process);
+}
+
+// As RunCli, with stdout and stderr on one pseudo-terminal (through util-linux's script) as
+// an installer's terminal shows them, all in out; the terminal's "\r\n" line ends come back
+// as "\n".
+inline CliRun RunCliOnTerminal(const QStringList& args) {
+    QStringList words{QStringLiteral(ULVARN_CLI_PATH)};
+    words << args;
+    for (QString& word : words) word = u'\'' + word.replace(u'\'', "'\\''") + u'\'';
+    QProcess process;
+    process.start(QStringLiteral("script"),
+                  {QStringLiteral("-qefc"), words.join(u' '), QStringLiteral("/dev/null")});
+    if (!process.waitForStarted()) return {};
+    process.closeWriteChannel();
+    CliRun run = FinishRun(process);
+    run.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return run;
 }
 
