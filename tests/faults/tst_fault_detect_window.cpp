@@ -8,14 +8,14 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "device/LineSpeeds.h"
 #include "support/SimProcess.h"
 #include "support/TestText.h"
 #include "support/TestTiming.h"
 #include "support/WorkerRig.h"
-#include "support/window/MainFormProbe.h"
-#include "support/window/ScriptedPrompts.h"
+#include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/ElidingLabel.h"
@@ -51,78 +51,53 @@ struct DialogSeen {
     QString label;
 };
 
-// The main window with short waits; its connection dialog is answered by the test: the port
-// is picked, then either a speed or the detection button.
-class Rig {
+// The window rig whose connection dialog either connects at the speed picked (or proposed) or
+// has its detection button pressed, and tells what it saw.
+class Rig : public WindowRig {
 public:
     Rig() {
-        prompts.onDialog("TConnectForm", [this](QDialog* dialog) {
-            return answer(static_cast<TConnectForm*>(dialog));
-        });
-        window = std::make_unique<TMainForm>();
-        probe().SetExchangeTiming(kShortTiming);
-        window->show();
+        beforeAnswer = [this](TConnectForm& dialog) { answer(dialog); };
     }
 
-    MainFormProbe probe() const { return MainFormProbe(*window); }
-    Ui::TMainForm* form() const { return probe().form(); }
     QLabel* note() const { return probe().StatusPanel(3); }
-
-    // Clicks Connect with port and speedIndex in the dialog (-1: the one it proposes).
-    void startConnecting(const QString& onPort, int speedIndex = -1) {
-        port = onPort;
-        pickSpeed = speedIndex;
-        detect = false;
-        form()->ConnectBtn->trigger();
-    }
-    bool connected() {
-        return QTest::qWaitFor([this] { return probe().ConnectTag() == 1; }, 10000) &&
-               QTest::qWaitFor([this] { return window->Thread() && !window->Thread()->Busy(); },
-                               10000);
-    }
+    bool connected() { return WaitConnected(*window); }
     // Opens the dialog, presses its detection button, and confirms (or cancels) what it found.
     void detectInDialog(const QString& onPort, bool confirm) {
-        port = onPort;
         detect = true;
-        accept = confirm;
-        form()->ConnectBtn->trigger();
+        dialogAnswer = confirm ? QDialog::Accepted : QDialog::Rejected;
+        startConnecting(onPort, -1);
+    }
+    // Clicks Connect with port and speedIndex in the dialog (-1: the one it proposes).
+    void startConnecting(const QString& onPort, int speedIndex = -1) {
+        WindowRig::startConnecting(onPort, speedIndex);
     }
 
-    ScriptedPrompts prompts;  // outlives the window
-    std::unique_ptr<TMainForm> window;
     DialogSeen seen;
 
 private:
-    int answer(TConnectForm* dialog) {
-        dialog->show();
-        Ui::TConnectForm* ui = dialog->form();
-        seen = {};
+    void answer(TConnectForm& dialog) {
+        Ui::TConnectForm* ui = dialog.form();
         seen.offeredSpeedIndex = ui->SpeedCombo->currentIndex();
         // A port not listed stands for one unplugged since the list was read.
-        if (ui->PortCombo->findText(port) < 0) ui->PortCombo->addItem(port);
-        ui->PortCombo->setCurrentText(port);
-        if (!detect) {
-            if (pickSpeed >= 0) ui->SpeedCombo->setCurrentIndex(pickSpeed);
-            return QDialog::Accepted;
+        if (!dialogPortListed) {
+            ui->PortCombo->addItem(dialogPort);
+            ui->PortCombo->setCurrentText(dialogPort);
         }
+        if (!std::exchange(detect, false)) return;
         QTest::mouseClick(ui->DetectButton, Qt::LeftButton);
-        seen.waitedWithCursor = dialog->Detecting() && QApplication::overrideCursor() &&
+        seen.waitedWithCursor = dialog.Detecting() && QApplication::overrideCursor() &&
                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         seen.inputLockedWhileDetecting = !ui->ConnectButton->isEnabled() &&
                                          !ui->DetectButton->isEnabled() &&
                                          !ui->PortCombo->isEnabled();
-        seen.detectionEnded = QTest::qWaitFor([dialog] { return !dialog->Detecting(); }, 10000);
+        seen.detectionEnded = QTest::qWaitFor([&dialog] { return !dialog.Detecting(); }, 10000);
         seen.cursorBack = QApplication::overrideCursor() == nullptr &&
                           ui->ConnectButton->isEnabled() && ui->DetectButton->isEnabled();
         seen.speedIndexAfter = ui->SpeedCombo->currentIndex();
         seen.label = ui->DetectLabel->text();
-        return accept ? QDialog::Accepted : QDialog::Rejected;
     }
 
-    QString port;
-    int pickSpeed = -1;
     bool detect = false;
-    bool accept = true;
 };
 
 }  // namespace

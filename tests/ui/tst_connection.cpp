@@ -199,7 +199,7 @@ void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {
     if (holdPort) {
         QVERIFY(OpenPort(sim.portName().toStdString(), 19200, held));
     } else {
-        m_rig->beforeAnswer = [&sim] { sim.stop(); };
+        m_rig->beforeAnswer = [&sim](TConnectForm&) { sim.stop(); };
     }
     QSignalSpy released(m_window, &TMainForm::WorkerReleased);
 

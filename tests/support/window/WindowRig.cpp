@@ -31,7 +31,7 @@ bool Settled(TMainForm& window, int timeoutMs) {
 
 void PickConnection(TConnectForm& dialog, const QString& port, int speedIndex) {
     dialog.form()->PortCombo->setCurrentText(port);
-    dialog.form()->SpeedCombo->setCurrentIndex(speedIndex);
+    if (speedIndex >= 0) dialog.form()->SpeedCombo->setCurrentIndex(speedIndex);
 }
 
 bool WaitConnected(TMainForm& window, int timeoutMs) {
@@ -67,7 +67,7 @@ WindowRig::WindowRig(const ExchangeTiming& timing) : m_timing(timing) {
         auto* connect = static_cast<TConnectForm*>(dialog);
         dialogPortListed = connect->form()->PortCombo->findText(dialogPort) >= 0;
         PickConnection(*connect, dialogPort, dialogSpeed);
-        if (beforeAnswer) beforeAnswer();
+        if (beforeAnswer) beforeAnswer(*connect);
         return dialogAnswer;
     });
     createWindow();
@@ -116,7 +116,7 @@ QString WindowRig::connectsAgain() {
     const qsizetype shown = prompts.messages.size();
     // Answered as a user who connects does, whatever the test scripted before.
     const int answer = std::exchange(dialogAnswer, int(QDialog::Accepted));
-    std::function<void()> before = std::exchange(beforeAnswer, nullptr);
+    std::function<void(TConnectForm&)> before = std::exchange(beforeAnswer, nullptr);
     healthy = std::make_unique<SimProcess>(QStringList{QStringLiteral("--no-pace")});
     const bool connected = connectTo(*healthy);
     dialogAnswer = answer;

@@ -27,8 +27,8 @@ inline constexpr int kSpeed19200 = 3;
 // Long enough for a connection (version and settings read) on a loaded machine.
 inline constexpr int kConnectMs = 10000;
 
-// Picks port and speed in the connection dialog as a user does. The dialog fills its lists
-// when it is shown: show it first.
+// Picks port and speed in the connection dialog as a user does; speedIndex -1 keeps the speed
+// the dialog proposes. The dialog fills its lists when it is shown: show it first.
 void PickConnection(TConnectForm& dialog, const QString& port, int speedIndex);
 // Waits until window has connected (ConnectBtn's tag 1) and its worker is idle, with what
 // the worker posted handled; true when it has within timeoutMs.
@@ -72,11 +72,11 @@ public:
     std::unique_ptr<TMainForm> window;
 
     // How the connection dialog is answered: dialogPort and dialogSpeed picked, beforeAnswer
-    // run (when set), then closed with dialogAnswer.
+    // run with it (when set; it may still change dialogAnswer), then closed with dialogAnswer.
     QString dialogPort;
     int dialogSpeed = kSpeed19200;
     int dialogAnswer = QDialog::Accepted;
-    std::function<void()> beforeAnswer;
+    std::function<void(TConnectForm&)> beforeAnswer;
     bool dialogPortListed = false;  // the last dialog listed dialogPort
 
 private:
