@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>Получены данные, но не ответ: вероятно, неверная скорость</source>
-        <translation>Data came, but no reply: probably the wrong line speed</translation>
+        <translation>Data arrived, but no reply: probably the wrong line speed</translation>
     </message>
     <message>
         <source>Адаптер отключён</source>
@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>Прибор отвечает только загрузчику: вероятно, прошивка была прервана.</source>
-        <translation>Only the module&apos;s bootloader answers: a firmware upload was probably cut short.</translation>
+        <translation>Only the bootloader answers: a firmware upload was probably interrupted.</translation>
     </message>
     <message>
         <source>Нет ответа от прибора: попытка %1 из %2</source>
@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>Прибор не ответил ни на одной скорости</source>
-        <translation>The module answered at none of the speeds</translation>
+        <translation>The module did not answer at any speed</translation>
     </message>
     <message>
         <source>Определение скорости прибора…</source>
@@ -56,11 +56,11 @@
     </message>
     <message>
         <source>Поиск продолжен с начала</source>
-        <translation>Search went on from the top</translation>
+        <translation>Search continued from the top</translation>
     </message>
     <message>
         <source>Поиск продолжен с конца</source>
-        <translation>Search went on from the bottom</translation>
+        <translation>Search continued from the bottom</translation>
     </message>
     <message>
         <source>Найти в протоколе</source>
@@ -185,7 +185,7 @@
     </message>
     <message>
         <source>это ссылка, которую создал другой пользователь</source>
-        <translation>it is a link another user made</translation>
+        <translation>it is a link made by another user</translation>
     </message>
     <message>
         <source>файл подменён во время сохранения</source>
@@ -196,7 +196,7 @@
     <name>SettingsCaptions</name>
     <message>
         <source>не выбрано</source>
-        <translation>none chosen</translation>
+        <translation>not chosen</translation>
     </message>
     <message>
         <source>не включать</source>
@@ -279,7 +279,7 @@
     <name>SettingsExchange</name>
     <message>
         <source>Ошибка считывания информации из прибора</source>
-        <translation>Error reading the information from the module</translation>
+        <translation>Error reading data from the module</translation>
     </message>
     <message>
         <source>Считанные настройки отличаются от записанных:</source>
@@ -325,7 +325,7 @@
     </message>
     <message>
         <source>папку не удалось создать</source>
-        <translation>the folder could not be made</translation>
+        <translation>the folder could not be created</translation>
     </message>
 </context>
 <context>
@@ -657,7 +657,7 @@ Upload the firmware again (&quot;Flash the module&quot;).</translation>
     </message>
     <message>
         <source>ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА</source>
-        <translation>CHOOSE A FILE TO SAVE THE EXCHANGE LOG IN</translation>
+        <translation>CHOOSE A FILE FOR THE EXCHANGE LOG</translation>
     </message>
     <message>
         <source>Не удалось сохранить протокол обмена в файл &quot;%1&quot;: %2</source>
@@ -692,11 +692,11 @@ Upload the firmware again (&quot;Flash the module&quot;).</translation>
     </message>
     <message>
         <source>Прошивка прервана: связь с прибором потеряна</source>
-        <translation>Upload cut short: the connection to the module was lost</translation>
+        <translation>Upload interrupted: the connection to the module was lost</translation>
     </message>
     <message>
         <source>Прошивка прервана</source>
-        <translation>Upload cut short</translation>
+        <translation>Upload interrupted</translation>
     </message>
     <message>
         <source>Прошивка возможна только на скорости %1</source>
@@ -865,8 +865,8 @@ Commands:
         9600, 2400 and 1200 baud; prints the one it answered at
   flash --port P --lang ru|en [--speed S] [--log F] [--recover]
         upload the built-in firmware image (19200 baud only, versions below 046);
-        --recover: the module was left in its bootloader by an upload cut
-        short; start at once with the switch to the bootloader (+BL)
+        --recover: the module was left in its bootloader by an interrupted
+        upload; start at once with the switch to the bootloader (+BL)
 
   --speed  1200, 2400, 9600 or 19200 (19200 by default)
   --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
@@ -918,7 +918,7 @@ Exit statuses:</translation>
     </message>
     <message>
         <source>не удалось получить файл прошивки</source>
-        <translation>the firmware file could not be got</translation>
+        <translation>the firmware file could not be obtained</translation>
     </message>
     <message>
         <source>ошибка перехода к бутлоадеру</source>
@@ -1002,11 +1002,11 @@ Exit statuses:</translation>
     </message>
     <message>
         <source>В файле %1 нет значений или они не читаются: %2</source>
-        <translation>The file %1 lacks values, or they cannot be read: %2</translation>
+        <translation>The file %1 has missing or unreadable values: %2</translation>
     </message>
     <message>
         <source>Настройки записаны; считанные совпадают с записанными</source>
-        <translation>Settings written; those read back match those written</translation>
+        <translation>Settings written; the read-back matches</translation>
     </message>
     <message>
         <source>Восстановление: прибор в режиме загрузчика, версия не читается</source>
