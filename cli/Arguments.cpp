@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMap>
 
@@ -57,7 +58,8 @@ bool IsHelp(const QString& arg) {
 }  // namespace
 
 ParsedArguments ParseArguments(const QStringList& args) {
-    if (args.isEmpty()) return Fail(QStringLiteral("Не указана команда"));
+    if (args.isEmpty())
+        return Fail(QCoreApplication::translate("ulvarn-cli", "Не указана команда"));
     ParsedArguments parsed;
     Arguments& a = parsed.arguments;
     if (IsHelp(args.first())) {
@@ -68,7 +70,8 @@ ParsedArguments ParseArguments(const QStringList& args) {
     a.command = args.first();
     const auto spec = Commands().constFind(a.command);
     if (spec == Commands().constEnd())
-        return Fail(QStringLiteral("Неизвестная команда: %1").arg(a.command));
+        return Fail(
+            QCoreApplication::translate("ulvarn-cli", "Неизвестная команда: %1").arg(a.command));
 
     QMap<QString, QString> values;
     QStringList positional;
@@ -93,21 +96,29 @@ ParsedArguments ParseArguments(const QStringList& args) {
         }
         if (spec->flags.contains(name) && !hasValue) {
             if (values.contains(name))
-                return Fail(QStringLiteral("Параметр %1 указан дважды").arg(name));
+                return Fail(QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды")
+                                .arg(name));
             values.insert(name, QString());
             continue;
         }
         if (!spec->options.contains(name) && !(spec->needsPort && name == u"--timing")) {
-            return Fail(QStringLiteral("Неизвестный параметр команды %1: %2").arg(a.command, name));
+            return Fail(
+                QCoreApplication::translate("ulvarn-cli", "Неизвестный параметр команды %1: %2")
+                    .arg(a.command, name));
         }
         if (!hasValue) {
             if (i + 1 >= args.size())
-                return Fail(QStringLiteral("Не указано значение параметра %1").arg(name));
+                return Fail(
+                    QCoreApplication::translate("ulvarn-cli", "Не указано значение параметра %1")
+                        .arg(name));
             value = args[++i];
         }
         if (values.contains(name))
-            return Fail(QStringLiteral("Параметр %1 указан дважды").arg(name));
-        if (value.isEmpty()) return Fail(QStringLiteral("Пустое значение параметра %1").arg(name));
+            return Fail(
+                QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды").arg(name));
+        if (value.isEmpty())
+            return Fail(QCoreApplication::translate("ulvarn-cli", "Пустое значение параметра %1")
+                            .arg(name));
         values.insert(name, value);
     }
 
@@ -119,49 +130,96 @@ ParsedArguments ParseArguments(const QStringList& args) {
     a.longList = values.contains(QStringLiteral("--long"));
     if (values.contains(QStringLiteral("--timing")) &&
         !ParseTiming(values.value(QStringLiteral("--timing")), a.timing))
-        return Fail(QStringLiteral("Недопустимое значение --timing: %1")
+        return Fail(QCoreApplication::translate("ulvarn-cli", "Недопустимое значение --timing: %1")
                         .arg(values.value(QStringLiteral("--timing"))));
-    if (spec->needsPort && a.port.isEmpty()) return Fail(QStringLiteral("Не указан порт (--port)"));
+    if (spec->needsPort && a.port.isEmpty())
+        return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан порт (--port)"));
     if (values.contains(QStringLiteral("--speed"))) {
         const QString text = values.value(QStringLiteral("--speed"));
         bool ok = false;
         const int speed = text.toInt(&ok);
         if (!ok || LineSpeedIndex(speed) < 0) {
             return Fail(
-                QStringLiteral("Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)")
+                QCoreApplication::translate(
+                    "ulvarn-cli", "Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)")
                     .arg(text));
         }
         a.speed = speed;
         a.speedGiven = true;
     }
     if (a.command == u"flash") {
-        if (a.lang.isEmpty()) return Fail(QStringLiteral("Не указан язык прошивки (--lang ru|en)"));
+        if (a.lang.isEmpty())
+            return Fail(QCoreApplication::translate("ulvarn-cli",
+                                                    "Не указан язык прошивки (--lang ru|en)"));
         if (a.lang != u"ru" && a.lang != u"en") {
-            return Fail(
-                QStringLiteral("Недопустимый язык прошивки: %1 (допустимы ru, en)").arg(a.lang));
+            return Fail(QCoreApplication::translate(
+                            "ulvarn-cli", "Недопустимый язык прошивки: %1 (допустимы ru, en)")
+                            .arg(a.lang));
         }
     }
     if (a.command == u"defaults" && a.out.isEmpty())
-        return Fail(QStringLiteral("Не указан файл (--out)"));
+        return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан файл (--out)"));
 
     if (spec->takesFile) {
-        if (positional.isEmpty()) return Fail(QStringLiteral("Не указан файл настроек"));
+        if (positional.isEmpty())
+            return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан файл настроек"));
         a.file = positional.takeFirst();
         // One that is there but cannot be read is refused, with its reason, by the load.
         if (!QFileInfo::exists(a.file))
-            return Fail(QStringLiteral("Файл настроек не найден: %1").arg(a.file));
+            return Fail(QCoreApplication::translate("ulvarn-cli", "Файл настроек не найден: %1")
+                            .arg(a.file));
     }
     if (!positional.isEmpty())
-        return Fail(QStringLiteral("Лишний аргумент: %1").arg(positional.first()));
+        return Fail(QCoreApplication::translate("ulvarn-cli", "Лишний аргумент: %1")
+                        .arg(positional.first()));
 
     parsed.ok = true;
     return parsed;
 }
 
+InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
+    InterfaceChoice choice;
+    bool given = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        QString value;
+        if (arg == u"--ui-lang") {
+            if (i + 1 >= args.size()) {
+                choice.error =
+                    QCoreApplication::translate("ulvarn-cli", "Не указано значение параметра %1")
+                        .arg(arg);
+                return choice;
+            }
+            value = args[++i];
+        } else if (arg.startsWith(u"--ui-lang=")) {
+            value = arg.mid(arg.indexOf(u'=') + 1);
+        } else {
+            choice.rest << arg;
+            continue;
+        }
+        if (given) {
+            choice.error = QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды")
+                               .arg(QStringLiteral("--ui-lang"));
+            return choice;
+        }
+        given = true;
+        if (const std::optional<Language> language = LanguageOfName(value)) {
+            choice.language = *language;
+        } else {
+            choice.error = QCoreApplication::translate(
+                               "ulvarn-cli", "Недопустимый язык программы: %1 (допустимы ru, en)")
+                               .arg(value);
+            return choice;
+        }
+    }
+    return choice;
+}
+
 QString HelpText() {
-    QString text = QStringLiteral(
+    QString text = QCoreApplication::translate(
+        "ulvarn-cli",
         "ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.\n"
-        "Использование: ulvarn-cli <команда> [параметры]\n"
+        "Использование: ulvarn-cli [--ui-lang ru|en] <команда> [параметры]\n"
         "               ulvarn-cli --version   версия программы\n"
         "\n"
         "Команды:\n"
@@ -188,6 +246,8 @@ QString HelpText() {
         "\n"
         "  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)\n"
         "  --log    протокол обмена в формате программы (Windows-1251, CR LF)\n"
+        "  --ui-lang  язык сообщений и справки: ru (по умолчанию) или en; для любой\n"
+        "           команды, до или после неё (язык прошивки задаёт --lang команды flash)\n"
         "  Каждое подключение завершается командой отключения (+rb).\n"
         "  Ctrl+C останавливает команду после строки, которая уже передаётся,\n"
         "  и тоже завершает подключение командой +rb.\n"
@@ -199,22 +259,32 @@ QString HelpText() {
         int status;
         const char* meaning;
     } statuses[] = {
-        {kExitOk, "успешно"},
-        {kExitNoOutcome, "поток обмена не сообщил результат вовремя"},
-        {kExitUsage, "неверные аргументы (в прибор ничего не отправлено)"},
-        {kExitPort, "не удалось открыть порт"},
-        {kExitExchange, "ошибка обмена с прибором"},
-        {kExitUnreadable, "ответ прибора с настройками не читается"},
-        {kExitFile, "файл настроек не читается или пуст; не удалось записать файл"},
-        {kExitMismatch, "считанные настройки отличаются от записанных"},
-        {kExitRefused, "прошивка отклонена (скорость или версия прибора)"},
-        {kExitImage, "не удалось получить файл прошивки"},
-        {kExitBoot, "ошибка перехода к бутлоадеру"},
-        {kExitErase, "ошибка стирания прошивки"},
-        {kExitBlock, "ошибка записи блока прошивки"},
-        {kExitInterrupted, "остановлено по Ctrl+C или сигналу завершения"},
+        {kExitOk, QT_TRANSLATE_NOOP("ulvarn-cli", "успешно")},
+        {kExitNoOutcome,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "поток обмена не сообщил результат вовремя")},
+        {kExitUsage,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "неверные аргументы (в прибор ничего не отправлено)")},
+        {kExitPort, QT_TRANSLATE_NOOP("ulvarn-cli", "не удалось открыть порт")},
+        {kExitExchange, QT_TRANSLATE_NOOP("ulvarn-cli", "ошибка обмена с прибором")},
+        {kExitUnreadable,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "ответ прибора с настройками не читается")},
+        {kExitFile,
+         QT_TRANSLATE_NOOP("ulvarn-cli",
+                           "файл настроек не читается или пуст; не удалось записать файл")},
+        {kExitMismatch,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "считанные настройки отличаются от записанных")},
+        {kExitRefused,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "прошивка отклонена (скорость или версия прибора)")},
+        {kExitImage, QT_TRANSLATE_NOOP("ulvarn-cli", "не удалось получить файл прошивки")},
+        {kExitBoot, QT_TRANSLATE_NOOP("ulvarn-cli", "ошибка перехода к бутлоадеру")},
+        {kExitErase, QT_TRANSLATE_NOOP("ulvarn-cli", "ошибка стирания прошивки")},
+        {kExitBlock, QT_TRANSLATE_NOOP("ulvarn-cli", "ошибка записи блока прошивки")},
+        {kExitInterrupted,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "остановлено по Ctrl+C или сигналу завершения")},
     };
     for (const auto& s : statuses)
-        text += QStringLiteral("\n  %1  %2").arg(s.status, 2).arg(QString::fromUtf8(s.meaning));
+        text += QStringLiteral("\n  %1  %2")
+                    .arg(s.status, 2)
+                    .arg(QCoreApplication::translate("ulvarn-cli", s.meaning));
     return text;
 }

@@ -7,6 +7,7 @@
 
 #include "device/COMThreadUnit.h"
 #include "device/LineSpeeds.h"
+#include "ui/Language.h"
 
 struct Arguments {
     QString command;  // "ports", "info", "read", "write", "defaults", "detect", "flash", "help"
@@ -15,7 +16,7 @@ struct Arguments {
     bool speedGiven = false;
     QString out;
     QString log;
-    QString lang;           // "ru" or "en"
+    QString lang;           // "ru" or "en": the firmware image's, not the interface's
     QString file;           // the settings file of "write"
     bool recover = false;   // "flash": the module sits in its bootloader, start from "+BL"
     bool longList = false;  // "ports": with what the system knows of each
@@ -29,7 +30,16 @@ struct ParsedArguments {
     QString error;  // what is wrong, for the user
 };
 
-// args without the program's name.
+// The language of ulvarn-cli's own texts, --ui-lang, taken from anywhere in the command line
+// before the rest is parsed, so that every message is in it.
+struct InterfaceChoice {
+    Language language = Language::Russian;
+    QString error;     // a bad or doubled --ui-lang, for the user; the language stays Russian
+    QStringList rest;  // the arguments without --ui-lang and its value
+};
+InterfaceChoice TakeInterfaceLanguage(const QStringList& args);
+
+// args without the program's name and --ui-lang.
 ParsedArguments ParseArguments(const QStringList& args);
 
 QString HelpText();

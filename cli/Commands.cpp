@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "ui/ExchangeLog.h"
+#include "ui/Language.h"
 
 namespace {
 
@@ -36,11 +38,11 @@ void ErrMessage(const QString& message) {
 }
 
 void ReportNoOutcome() {
-    Err(QStringLiteral("Поток обмена не сообщил результат вовремя"));
+    Err(QCoreApplication::translate("ulvarn-cli", "Поток обмена не сообщил результат вовремя"));
 }
 
 void ReportInterrupted() {
-    Err(QStringLiteral("Остановлено по запросу пользователя"));
+    Err(QCoreApplication::translate("ulvarn-cli", "Остановлено по запросу пользователя"));
 }
 
 QString RecoverCommand(const QString& port) {
@@ -55,15 +57,17 @@ enum class Target { Log, Settings };
 bool CheckWritable(const QString& path, Target kind) {
     const QFileInfo info(path);
     if (info.isDir() || !info.absoluteDir().exists()) {
-        Err(QStringLiteral("Не удалось записать файл %1: папка не существует или имя занято "
-                           "папкой")
+        Err(QCoreApplication::translate(
+                "ulvarn-cli",
+                "Не удалось записать файл %1: папка не существует или имя занято "
+                "папкой")
                 .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     const std::optional<FileError> error =
         kind == Target::Settings ? CheckSettingsSave(path) : CheckSaveTarget(path);
     if (error) {
-        Err(QStringLiteral("Не удалось записать файл %1: %2")
+        Err(QCoreApplication::translate("ulvarn-cli", "Не удалось записать файл %1: %2")
                 .arg(QDir::toNativeSeparators(path), error->reason));
         return false;
     }
@@ -97,12 +101,15 @@ public:
                 case ConnectionSequence::State::Lost:
                     ErrMessage(step.message);
                     if (step.foundSpeed > 0)
-                        Err(QStringLiteral("Повторите команду с --speed %1").arg(step.foundSpeed));
+                        Err(QCoreApplication::translate("ulvarn-cli",
+                                                        "Повторите команду с --speed %1")
+                                .arg(step.foundSpeed));
                     m_status = code == ntPortFailed ? kExitPort : kExitExchange;
                     return false;
                 case ConnectionSequence::State::Bootloader:
                     ErrMessage(step.message);
-                    Err(QStringLiteral("Завершите прошивку: ") + RecoverCommand(m_args.port));
+                    Err(QCoreApplication::translate("ulvarn-cli", "Завершите прошивку: ") +
+                        RecoverCommand(m_args.port));
                     m_status = kExitExchange;
                     return false;
                 case ConnectionSequence::State::Ready:
@@ -167,10 +174,12 @@ public:
     FirmwareGeneration generation() const { return m_generation; }
 
     void PrintVersion() {
-        Out(QStringLiteral("Порт: ") + worker().Port());
-        Out(QStringLiteral("Версия: ") + m_version);
-        Out(m_generation.verBef33 ? QStringLiteral("Поколение прошивки: старое (до 033)")
-                                  : QStringLiteral("Поколение прошивки: новое (033 и выше)"));
+        Out(QCoreApplication::translate("ulvarn-cli", "Порт: ") + worker().Port());
+        Out(QCoreApplication::translate("ulvarn-cli", "Версия: ") + m_version);
+        Out(m_generation.verBef33
+                ? QCoreApplication::translate("ulvarn-cli", "Поколение прошивки: старое (до 033)")
+                : QCoreApplication::translate("ulvarn-cli",
+                                              "Поколение прошивки: новое (033 и выше)"));
     }
 
     // Disconnects, writes the log and gives the exit status.
@@ -179,7 +188,8 @@ public:
         if (!m_args.log.isEmpty()) {
             m_log.Drain();
             if (const std::optional<FileError> error = m_log.SaveToFile(m_args.log)) {
-                Err(QStringLiteral("Не удалось сохранить протокол обмена %1: %2")
+                Err(QCoreApplication::translate("ulvarn-cli",
+                                                "Не удалось сохранить протокол обмена %1: %2")
                         .arg(QDir::toNativeSeparators(m_args.log), error->reason));
                 if (status == kExitOk) status = kExitFile;
             }
@@ -204,7 +214,7 @@ bool DecodeRead(TCOMThread& worker, DeviceSettings& set) {
     const DeviceStrings strings{worker.StrCom(), worker.StrPar(), worker.StrHS()};
     const DecodeResult result = DecodeSettings(strings, worker.VerBef33(), set);
     if (result.ok()) return true;
-    Err(QString::fromUtf16(kReadErrorText));
+    Err(ReadErrorText());
     Err(result.describe());
     return false;
 }
@@ -219,7 +229,8 @@ int SaveSettingsFile(const QString& name, const QString& port, const DeviceSetti
         Err(SettingsSaveFailure(*error));
         return kExitFile;
     }
-    Out(QStringLiteral("Файл настроек сохранён: ") + QDir::toNativeSeparators(path));
+    Out(QCoreApplication::translate("ulvarn-cli", "Файл настроек сохранён: ") +
+        QDir::toNativeSeparators(path));
     return kExitOk;
 }
 
@@ -229,7 +240,7 @@ void KeepHistory(HistoryEvent event, const QString& port, const QString& version
                  const DeviceSettings& set) {
     SettingsHistory history;
     if (const std::optional<FileError> error = history.Record(event, port, version, set)) {
-        Err(QStringLiteral("История настроек не записана (%1): %2")
+        Err(QCoreApplication::translate("ulvarn-cli", "История настроек не записана (%1): %2")
                 .arg(QDir::toNativeSeparators(error->path), error->reason));
     }
 }
@@ -270,8 +281,9 @@ int CmdInfo(const Arguments& args) {
     Connection c(args);
     if (!c.Connect()) return c.Fail();
     c.PrintVersion();
-    Out(c.generation().canFlash ? QStringLiteral("Прошивка: возможна")
-                                : QStringLiteral("Прошивка: невозможна (версия 046 и выше)"));
+    Out(c.generation().canFlash ? QCoreApplication::translate("ulvarn-cli", "Прошивка: возможна")
+                                : QCoreApplication::translate(
+                                      "ulvarn-cli", "Прошивка: невозможна (версия 046 и выше)"));
     return c.Finish(kExitOk);
 }
 
@@ -300,12 +312,14 @@ int CmdWrite(const Arguments& args) {
         return kExitFile;
     }
     if (!file.SectionHasKeys(QStringLiteral("formCommon"))) {
-        Err(QStringLiteral("В файле %1 нет настроек (раздел formCommon)").arg(args.file));
+        Err(QCoreApplication::translate("ulvarn-cli", "В файле %1 нет настроек (раздел formCommon)")
+                .arg(args.file));
         return kExitFile;
     }
     // A file cut short or damaged would read its missing values as defaults.
     if (const QStringList bad = UnreadableCommonKeys(file); !bad.isEmpty()) {
-        Err(QStringLiteral("В файле %1 нет значений или они не читаются: %2")
+        Err(QCoreApplication::translate("ulvarn-cli",
+                                        "В файле %1 нет значений или они не читаются: %2")
                 .arg(args.file, bad.join(QStringLiteral(", "))));
         return kExitFile;
     }
@@ -341,7 +355,8 @@ int CmdWrite(const Arguments& args) {
         for (const QString& line : DifferenceLines(differences)) Err(line);
         return c.Finish(kExitMismatch);
     }
-    Out(QStringLiteral("Настройки записаны; считанные совпадают с записанными"));
+    Out(QCoreApplication::translate("ulvarn-cli",
+                                    "Настройки записаны; считанные совпадают с записанными"));
     return c.Finish(kExitOk);
 }
 
@@ -385,13 +400,16 @@ int CmdFlash(const Arguments& args) {
     // A module left in its bootloader answers nothing but the bootloader's commands.
     if (!c.Connect(!args.recover)) return c.Fail();
     if (args.recover) {
-        Out(QStringLiteral("Порт: ") + c.worker().Port());
-        Out(QStringLiteral("Восстановление: прибор в режиме загрузчика, версия не читается"));
+        Out(QCoreApplication::translate("ulvarn-cli", "Порт: ") + c.worker().Port());
+        Out(QCoreApplication::translate(
+            "ulvarn-cli", "Восстановление: прибор в режиме загрузчика, версия не читается"));
     } else {
         c.PrintVersion();
         if (!c.generation().canFlash) {
-            Err(QStringLiteral("Прошивка невозможна: версия прибора %1, прошивать можно только "
-                               "версии ниже 046")
+            Err(QCoreApplication::translate(
+                    "ulvarn-cli",
+                    "Прошивка невозможна: версия прибора %1, прошивать можно только "
+                    "версии ниже 046")
                     .arg(c.version()));
             return c.Finish(kExitRefused);
         }
@@ -405,21 +423,23 @@ int CmdFlash(const Arguments& args) {
     const auto give = [&](const UploadSequence::Step& step) {
         if (step.command == cmdWriteBlock) worker.setStrFw(prepared.lines.at(step.block));
         if (step.command != 0) worker.setCommand(step.command);
-        if (step.writing) Out(QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
+        if (step.writing) Out(QCoreApplication::translate("ulvarn-cli", "ИДЕТ ПРОШИВКА, ЖДИТЕ"));
         progress.Show(step.position, step.maximum);
     };
     // Stops after the line in flight: the module is left in its bootloader, without block 0.
     const auto stopped = [&](int written) {
         progress.Finish(false);
         ReportInterrupted();
-        Err(QStringLiteral("Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.")
+        Err(QCoreApplication::translate(
+                "ulvarn-cli", "Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.")
                 .arg(written)
                 .arg(blocks));
-        Err(QStringLiteral("Прибор остался в режиме загрузчика. Чтобы закончить прошивку: ") +
+        Err(QCoreApplication::translate(
+                "ulvarn-cli", "Прибор остался в режиме загрузчика. Чтобы закончить прошивку: ") +
             RecoverCommand(args.port));
         return c.Finish(kExitInterrupted);
     };
-    Out(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    Out(QCoreApplication::translate("ulvarn-cli", "ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     UploadSequence::Step step = sequence.start();
     give(step);
     int written = 0;
@@ -453,10 +473,17 @@ int CmdFlash(const Arguments& args) {
 int RunCli(const QStringList& args) {
     // From the start: an interrupt must never cut a command short without its "+rb".
     InterruptWatch::instance();
-    const ParsedArguments parsed = ParseArguments(args);
+    const InterfaceChoice chosen = TakeInterfaceLanguage(args);
+    InstallLanguage(chosen.language);
+    if (!chosen.error.isEmpty()) {
+        Err(chosen.error);
+        Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
+        return kExitUsage;
+    }
+    const ParsedArguments parsed = ParseArguments(chosen.rest);
     if (!parsed.ok) {
         Err(parsed.error);
-        Err(QStringLiteral("Справка: ulvarn-cli --help"));
+        Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
         return kExitUsage;
     }
     const Arguments& a = parsed.arguments;

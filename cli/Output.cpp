@@ -1,5 +1,6 @@
 #include "cli/Output.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -56,7 +57,7 @@ void ProgressView::Show(int position, int maximum) {
     m_maximum = maximum;
     const QString count = QStringLiteral("%1/%2").arg(position).arg(maximum);
     if (!m_terminal) {
-        Write(stdout, QStringLiteral("Прогресс: %1\n").arg(count));
+        Write(stdout, QCoreApplication::translate("ulvarn-cli", "Прогресс: %1\n").arg(count));
         return;
     }
     const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * position / maximum);

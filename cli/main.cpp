@@ -6,6 +6,7 @@
 #include <csignal>
 #endif
 
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 
@@ -18,7 +19,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("ulvarn-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ULVARN_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args == QStringList{QStringLiteral("--version")}) {
+    // The version is no word of any language: the same with --ui-lang.
+    if (TakeInterfaceLanguage(args).rest == QStringList{QStringLiteral("--version")}) {
         Out(QStringLiteral("ulvarn-cli " ULVARN_VERSION));
         return 0;
     }

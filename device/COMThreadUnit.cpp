@@ -1,5 +1,6 @@
 #include "device/COMThreadUnit.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -60,7 +61,7 @@ quint64 NextSerial() {
 // What the log shows of the bytes of one wait: those kept, and how many more came.
 QString DroppedNote(std::size_t dropped) {
     if (dropped == 0) return {};
-    return QStringLiteral(" [ещё %1 байт отброшено]").arg(dropped);
+    return QCoreApplication::translate("TCOMThread", " [ещё %1 байт отброшено]").arg(dropped);
 }
 
 }  // namespace

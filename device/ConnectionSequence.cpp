@@ -76,8 +76,7 @@ ConnectionSequence::Step ConnectionSequence::onNotification(int code, const Fact
             m_state = State::Bootloader;
             {
                 Step s = step();
-                s.message =
-                    JoinMessage(QString::fromUtf16(kExchangeErrorText), {BootloaderFoundText()});
+                s.message = JoinMessage(ExchangeErrorText(), {BootloaderFoundText()});
                 return s;
             }
         case State::DetectingSpeed:

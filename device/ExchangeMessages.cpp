@@ -1,17 +1,28 @@
 #include "device/ExchangeMessages.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "device/PortFailure.h"
 
+QString ExchangeErrorText() {
+    return QCoreApplication::translate("ExchangeMessages", "Ошибка обмена с прибором");
+}
+
+QString PortFailedText() {
+    return QCoreApplication::translate("ExchangeMessages", "Не удалось открыть порт");
+}
+
 QString FailureCauseText(ExchangeFailure failure) {
     switch (failure) {
         case ExchangeFailure::Silent:
-            return QStringLiteral("Прибор не отвечает: проверьте питание и кабель");
+            return QCoreApplication::translate("ExchangeMessages",
+                                               "Прибор не отвечает: проверьте питание и кабель");
         case ExchangeFailure::NoConfirmation:
-            return QStringLiteral("Получены данные, но не ответ: вероятно, неверная скорость");
+            return QCoreApplication::translate(
+                "ExchangeMessages", "Получены данные, но не ответ: вероятно, неверная скорость");
         case ExchangeFailure::DeviceGone:
-            return QStringLiteral("Адаптер отключён");
+            return QCoreApplication::translate("ExchangeMessages", "Адаптер отключён");
         case ExchangeFailure::None:
             break;
     }
@@ -19,30 +30,35 @@ QString FailureCauseText(ExchangeFailure failure) {
 }
 
 QString BootloaderFoundText() {
-    return QStringLiteral("Прибор отвечает только загрузчику: вероятно, прошивка была прервана.");
+    return QCoreApplication::translate(
+        "ExchangeMessages", "Прибор отвечает только загрузчику: вероятно, прошивка была прервана.");
 }
 
 QString WaitProgressText(const WaitProgress& progress) {
     if (progress.transaction == 0 || progress.waitedMs <= kWaitNoticeAfterMs) return {};
-    return QStringLiteral("Нет ответа от прибора: попытка %1 из %2")
+    return QCoreApplication::translate("ExchangeMessages",
+                                       "Нет ответа от прибора: попытка %1 из %2")
         .arg(progress.attempt)
         .arg(progress.attempts);
 }
 
 QString SpeedFoundText(int baud) {
-    return QStringLiteral("Прибор отвечает на скорости %1").arg(baud);
+    return QCoreApplication::translate("ExchangeMessages", "Прибор отвечает на скорости %1")
+        .arg(baud);
 }
 
 QString SpeedOfferText(int baud) {
-    return SpeedFoundText(baud) + QStringLiteral(": подключитесь на этой скорости.");
+    return SpeedFoundText(baud) +
+           QCoreApplication::translate("ExchangeMessages", ": подключитесь на этой скорости.");
 }
 
 QString SpeedNotFoundText() {
-    return QStringLiteral("Прибор не ответил ни на одной скорости");
+    return QCoreApplication::translate("ExchangeMessages",
+                                       "Прибор не ответил ни на одной скорости");
 }
 
 QString DetectingSpeedText() {
-    return QStringLiteral("Определение скорости прибора…");
+    return QCoreApplication::translate("ExchangeMessages", "Определение скорости прибора…");
 }
 
 QString JoinMessage(const QString& text, const QStringList& details) {
@@ -55,19 +71,17 @@ QString JoinMessage(const QString& text, const QStringList& details) {
 }
 
 QString ExchangeErrorMessage(ExchangeFailure failure) {
-    return JoinMessage(QString::fromUtf16(kExchangeErrorText), {FailureCauseText(failure)});
+    return JoinMessage(ExchangeErrorText(), {FailureCauseText(failure)});
 }
 
 QString ExchangeErrorMessage(ExchangeFailure failure, int detectedSpeed) {
     const QString detected = failure == ExchangeFailure::DeviceGone ? QString()
                              : detectedSpeed > 0                    ? SpeedOfferText(detectedSpeed)
                                                                     : SpeedNotFoundText();
-    return JoinMessage(QString::fromUtf16(kExchangeErrorText),
-                       {FailureCauseText(failure), detected});
+    return JoinMessage(ExchangeErrorText(), {FailureCauseText(failure), detected});
 }
 
 QString PortFailedMessage(const PortError& error, const QString& port) {
     const PortFailureText why = DescribePortFailure(error, port);
-    return JoinMessage(QString::fromUtf16(kPortFailedText),
-                       {why.explanation, why.detail, why.remedy});
+    return JoinMessage(PortFailedText(), {why.explanation, why.detail, why.remedy});
 }

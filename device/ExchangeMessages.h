@@ -7,8 +7,9 @@
 #include "device/COMThreadUnit.h"
 #include "device/COMUtils.h"
 
-inline constexpr char16_t kExchangeErrorText[] = u"Ошибка обмена с прибором";
-inline constexpr char16_t kPortFailedText[] = u"Не удалось открыть порт";
+// "Ошибка обмена с прибором" and "Не удалось открыть порт", in the program's language.
+QString ExchangeErrorText();
+QString PortFailedText();
 
 // The likely cause of a failed exchange, told apart by what arrived; empty when unknown.
 QString FailureCauseText(ExchangeFailure failure);

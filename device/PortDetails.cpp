@@ -1,5 +1,6 @@
 #include "device/PortDetails.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSerialPortInfo>
 #include <QStringList>
@@ -34,11 +35,13 @@ QString PortDetails::usbIds() const {
 }
 
 QString PortDetails::Summary() const {
-    if (simulator) return QStringLiteral("Имитатор модуля (ulvarn-sim)");
+    if (simulator)
+        return QCoreApplication::translate("PortDetails", "Имитатор модуля (ulvarn-sim)");
     QStringList parts;
     if (!description.isEmpty()) parts << description;
     if (!manufacturer.isEmpty() && !description.contains(manufacturer)) parts << manufacturer;
-    if (!serialNumber.isEmpty()) parts << QStringLiteral("№ ") + serialNumber;
+    if (!serialNumber.isEmpty())
+        parts << QCoreApplication::translate("PortDetails", "№ %1").arg(serialNumber);
     if (usb()) parts << usbIds();
     return parts.join(QStringLiteral(", "));
 }

@@ -1,5 +1,7 @@
 #include "firmware/UploadSequence.h"
 
+#include <QCoreApplication>
+
 #include "device/COMThreadUnit.h"
 #include "device/DeviceEvents.h"
 #include "device/LineSpeeds.h"
@@ -7,26 +9,30 @@
 QString UploadSequence::Message(int result) {
     switch (result) {
         case Ok:
-            return QStringLiteral("Прошивка прошла успешно");
+            return QCoreApplication::translate("UploadSequence", "Прошивка прошла успешно");
         case ImageFailed:
-            return QStringLiteral("Не удалось получить файл прошивки");
+            return QCoreApplication::translate("UploadSequence",
+                                               "Не удалось получить файл прошивки");
         case BootFailed:
-            return QStringLiteral("Ошибка перехода к бутлоадеру");
+            return QCoreApplication::translate("UploadSequence", "Ошибка перехода к бутлоадеру");
         case EraseFailed:
-            return QStringLiteral("Ошибка стирания прошивки");
+            return QCoreApplication::translate("UploadSequence", "Ошибка стирания прошивки");
         case BlockFailed:
-            return QStringLiteral("Ошибка записи очередного блока прошивки");
+            return QCoreApplication::translate("UploadSequence",
+                                               "Ошибка записи очередного блока прошивки");
         case WorkerLost:
-            return QStringLiteral("Прошивка прервана: связь с прибором потеряна");
+            return QCoreApplication::translate("UploadSequence",
+                                               "Прошивка прервана: связь с прибором потеряна");
         case Interrupted:
-            return QStringLiteral("Прошивка прервана");
+            return QCoreApplication::translate("UploadSequence", "Прошивка прервана");
         default:
             return {};
     }
 }
 
 QString UploadSequence::SpeedRefusedMessage() {
-    return QStringLiteral("Прошивка возможна только на скорости %1").arg(kFirmwareSpeed);
+    return QCoreApplication::translate("UploadSequence", "Прошивка возможна только на скорости %1")
+        .arg(kFirmwareSpeed);
 }
 
 UploadSequence::UploadSequence(int blockCount) : m_count(blockCount < 0 ? 0 : blockCount) {}

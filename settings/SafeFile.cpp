@@ -1,5 +1,6 @@
 #include "settings/SafeFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,19 +26,21 @@ FileError Refusal(Kind kind, const QString& reason) {
     return FileError{QString(), reason, kind};
 }
 FileError FolderInPlace() {
-    return Refusal(Kind::Folder, QStringLiteral("на месте файла стоит папка"));
+    return Refusal(Kind::Folder,
+                   QCoreApplication::translate("SafeFile", "на месте файла стоит папка"));
 }
 FileError ReadFolder() {
-    return Refusal(Kind::Folder, QStringLiteral("это папка"));
+    return Refusal(Kind::Folder, QCoreApplication::translate("SafeFile", "это папка"));
 }
 FileError WriteProtected() {
-    return Refusal(Kind::WriteProtected, QStringLiteral("файл защищён от записи"));
+    return Refusal(Kind::WriteProtected,
+                   QCoreApplication::translate("SafeFile", "файл защищён от записи"));
 }
 FileError TooBig() {
-    return Refusal(Kind::TooBig, QStringLiteral("файл больше 16 МиБ"));
+    return Refusal(Kind::TooBig, QCoreApplication::translate("SafeFile", "файл больше 16 МиБ"));
 }
 FileError NotRegular(const QString& what = QString()) {
-    const QString text = QStringLiteral("не является обычным файлом");
+    const QString text = QCoreApplication::translate("SafeFile", "не является обычным файлом");
     return Refusal(Kind::NotRegular,
                    what.isEmpty() ? text : text + QStringLiteral(" (") + what + u')');
 }
@@ -54,10 +57,12 @@ std::optional<FileError> Named(const QString& path, Problem problem) {
 namespace {
 
 FileError FolderProtected() {
-    return Refusal(Kind::FolderProtected, QStringLiteral("папка защищена от записи"));
+    return Refusal(Kind::FolderProtected,
+                   QCoreApplication::translate("SafeFile", "папка защищена от записи"));
 }
 FileError ShortWrite() {
-    return Refusal(Kind::System, QStringLiteral("файл записан не полностью"));
+    return Refusal(Kind::System,
+                   QCoreApplication::translate("SafeFile", "файл записан не полностью"));
 }
 
 constexpr int kMaxLinks = 40;  // as the kernel allows in one path
@@ -68,9 +73,10 @@ FileError Reason(int error) {
 }
 
 QString KindOf(mode_t mode) {
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("устройство");
-    if (S_ISFIFO(mode)) return QStringLiteral("именованный канал");
-    if (S_ISSOCK(mode)) return QStringLiteral("сокет");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QCoreApplication::translate("SafeFile", "устройство");
+    if (S_ISFIFO(mode)) return QCoreApplication::translate("SafeFile", "именованный канал");
+    if (S_ISSOCK(mode)) return QCoreApplication::translate("SafeFile", "сокет");
     return QString();
 }
 
@@ -151,7 +157,8 @@ Problem Resolve(const QString& path, Resolved& out) {
             if (::stat(folder.constData(), &fs) != 0) return Reason(errno);
             if (ls.st_uid != ::geteuid() && ls.st_uid != fs.st_uid)
                 return Refusal(Kind::ForeignLink,
-                               QStringLiteral("это ссылка, которую создал другой пользователь"));
+                               QCoreApplication::translate(
+                                   "SafeFile", "это ссылка, которую создал другой пользователь"));
             const std::optional<QByteArray> target = ReadLink(file);
             if (!target) return Reason(errno);
             file = target->startsWith('/') ? *target : folder + '/' + *target;
@@ -280,7 +287,8 @@ Problem SaveInPlace(const Resolved& target, const QByteArray& bytes) {
     struct stat st {};
     if (::fstat(file.get(), &st) != 0) return Reason(errno);
     if (!S_ISREG(st.st_mode) || !SameFile(st, target.st))
-        return Refusal(Kind::System, QStringLiteral("файл подменён во время сохранения"));
+        return Refusal(Kind::System, QCoreApplication::translate(
+                                         "SafeFile", "файл подменён во время сохранения"));
 #ifdef Q_OS_LINUX
     if (bytes.size() > st.st_size && ::fallocate(file.get(), 0, 0, off_t(bytes.size())) != 0) {
         const int error = errno;

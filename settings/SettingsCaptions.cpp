@@ -1,23 +1,24 @@
 #include "settings/SettingsCaptions.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
 
 QString ChoiceText(int index, const QStringList& captions) {
-    if (index < 0 || index >= captions.size()) return QString::fromUtf16(kNoChoice);
+    if (index < 0 || index >= captions.size()) return NoChoiceText();
     return captions[index];
 }
 
 EntryText Group(const char* id, const char* caption, const RadioChoice& group,
                 const QStringList& captions) {
-    return {QString::fromLatin1(id), QString::fromUtf8(caption),
+    return {QString::fromLatin1(id), QCoreApplication::translate("SettingsCaptions", caption),
             ChoiceText(group.choice(), captions)};
 }
 
 EntryText List(const char* id, const char* caption, const ListIndex& list,
                const QStringList& captions) {
-    return {QString::fromLatin1(id), QString::fromUtf8(caption),
+    return {QString::fromLatin1(id), QCoreApplication::translate("SettingsCaptions", caption),
             ChoiceText(list.index(), captions)};
 }
 
@@ -28,6 +29,10 @@ QStringList Numbers(int count, int first, int step) {
 }
 
 }  // namespace
+
+QString NoChoiceText() {
+    return QCoreApplication::translate("SettingsCaptions", "не выбрано");
+}
 
 QList<EntryText> DescribeSettings(const DeviceSettings& set, bool verBef33) {
     static const QStringList counts = Numbers(DeviceSettings::kHandshakeCounts, 1, 1);
@@ -41,27 +46,48 @@ QList<EntryText> DescribeSettings(const DeviceSettings& set, bool verBef33) {
     static const QStringList waitHandshake{"0", "0.5", "1", "2", "5", "10"};
     static const QStringList kissoff{"0,5", "1", "1,5", "2", "2,5", "3"};
     static const QStringList waitKissoff{"0", "50", "100"};
-    static const QStringList buzzer{"не включать", "включать"};
-    static const QStringList numbers{"не передавать", "передавать"};
-    static const QStringList offHook{"да", "нет"};
+    // In the program's language at each call: it may change while the program runs.
+    const QStringList buzzer{QCoreApplication::translate("SettingsCaptions", "не включать"),
+                             QCoreApplication::translate("SettingsCaptions", "включать")};
+    const QStringList numbers{QCoreApplication::translate("SettingsCaptions", "не передавать"),
+                              QCoreApplication::translate("SettingsCaptions", "передавать")};
+    const QStringList offHook{QCoreApplication::translate("SettingsCaptions", "да"),
+                              QCoreApplication::translate("SettingsCaptions", "нет")};
 
     QList<EntryText> out;
-    out << List("HShCountCB", "Количество Handshake", set.HShCountCB, counts);
-    out << List("SpeedCB", "Скорость COM-порта", set.SpeedCB, speeds);
+    out << List("HShCountCB", QT_TRANSLATE_NOOP("SettingsCaptions", "Количество Handshake"),
+                set.HShCountCB, counts);
+    out << List("SpeedCB", QT_TRANSLATE_NOOP("SettingsCaptions", "Скорость COM-порта"), set.SpeedCB,
+                speeds);
     if (verBef33) {
-        out << Group("RBlenHS", "Длительность Handshake, мс", set.RBlenHS, handshake);
+        out << Group("RBlenHS", QT_TRANSLATE_NOOP("SettingsCaptions", "Длительность Handshake, мс"),
+                     set.RBlenHS, handshake);
     } else {
-        out << List("CBhs0", "Длительность тона 1400 Гц", set.CBhs[0], tones);
-        out << List("CBhs1", "Длительность паузы между тонами", set.CBhs[1], tones);
-        out << List("CBhs2", "Длительность тона 2300 Гц", set.CBhs[2], tones);
+        out << List("CBhs0", QT_TRANSLATE_NOOP("SettingsCaptions", "Длительность тона 1400 Гц"),
+                    set.CBhs[0], tones);
+        out << List("CBhs1",
+                    QT_TRANSLATE_NOOP("SettingsCaptions", "Длительность паузы между тонами"),
+                    set.CBhs[1], tones);
+        out << List("CBhs2", QT_TRANSLATE_NOOP("SettingsCaptions", "Длительность тона 2300 Гц"),
+                    set.CBhs[2], tones);
     }
-    out << Group("RBwaitHS", "Длительность паузы перед Handshake, сек", set.RBwaitHS,
-                 waitHandshake);
-    out << Group("RBlenKO", "Длительность Kissoff, сек", set.RBlenKO, kissoff);
-    out << Group("RBwaitKO", "Длительность паузы перед Kissoff, мс", set.RBwaitKO, waitKissoff);
-    out << Group("RBzum", "Внутренний зуммер", set.RBzum, buzzer);
-    out << Group("RBnum", "Передача номеров телефонов на PCN", set.RBnum, numbers);
-    out << Group("RBup", "Поднимать трубку при переполненной внутренней памяти", set.RBup, offHook);
+    out << Group("RBwaitHS",
+                 QT_TRANSLATE_NOOP("SettingsCaptions", "Длительность паузы перед Handshake, сек"),
+                 set.RBwaitHS, waitHandshake);
+    out << Group("RBlenKO", QT_TRANSLATE_NOOP("SettingsCaptions", "Длительность Kissoff, сек"),
+                 set.RBlenKO, kissoff);
+    out << Group("RBwaitKO",
+                 QT_TRANSLATE_NOOP("SettingsCaptions", "Длительность паузы перед Kissoff, мс"),
+                 set.RBwaitKO, waitKissoff);
+    out << Group("RBzum", QT_TRANSLATE_NOOP("SettingsCaptions", "Внутренний зуммер"), set.RBzum,
+                 buzzer);
+    out << Group("RBnum",
+                 QT_TRANSLATE_NOOP("SettingsCaptions", "Передача номеров телефонов на PCN"),
+                 set.RBnum, numbers);
+    out << Group("RBup",
+                 QT_TRANSLATE_NOOP("SettingsCaptions",
+                                   "Поднимать трубку при переполненной внутренней памяти"),
+                 set.RBup, offHook);
     return out;
 }
 
@@ -72,7 +98,7 @@ QString EntryLine(const EntryText& entry) {
 QStringList MissingEntries(const DeviceSettings& set, bool verBef33) {
     QStringList missing;
     for (const EntryText& entry : DescribeSettings(set, verBef33)) {
-        if (entry.value == QString::fromUtf16(kNoChoice)) missing << entry.caption;
+        if (entry.value == NoChoiceText()) missing << entry.caption;
     }
     return missing;
 }
@@ -80,5 +106,6 @@ QStringList MissingEntries(const DeviceSettings& set, bool verBef33) {
 QString MissingEntriesMessage(const QStringList& captions) {
     if (captions.isEmpty()) return {};
     // Captions hold commas themselves ("Длительность Kissoff, сек").
-    return QStringLiteral("Не выбрано значение: ") + captions.join(QStringLiteral("; "));
+    return QCoreApplication::translate("SettingsCaptions", "Не выбрано значение: ") +
+           captions.join(QStringLiteral("; "));
 }

@@ -12,12 +12,13 @@
 struct EntryText {
     QString id;       // the entry's control name: "HShCountCB", "RBlenKO", "CBhs1", …
     QString caption;  // "Количество Handshake"
-    QString value;    // "2"; kNoChoice when the entry has none
+    QString value;    // "2"; NoChoiceText() when the entry has none
 
     bool operator==(const EntryText&) const = default;
 };
 
-inline constexpr char16_t kNoChoice[] = u"не выбрано";
+// "не выбрано", in the program's language.
+QString NoChoiceText();
 
 // The entries the generation carries: RBlenHS on the older firmware, the CBhs lists on the
 // newer one, the others on both.

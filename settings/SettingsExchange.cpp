@@ -1,6 +1,13 @@
 #include "settings/SettingsExchange.h"
 
+#include <QCoreApplication>
+
 #include "settings/SettingsCaptions.h"
+
+QString ReadErrorText() {
+    return QCoreApplication::translate("SettingsExchange",
+                                       "Ошибка считывания информации из прибора");
+}
 
 QString WritePlan::refusal() const {
     return MissingEntriesMessage(missing);
@@ -26,9 +33,11 @@ QList<SettingsDifference> CompareSettings(const DeviceSettings& written, const D
 }
 
 QStringList DifferenceLines(const QList<SettingsDifference>& differences) {
-    QStringList lines{QStringLiteral("Считанные настройки отличаются от записанных:")};
+    QStringList lines{QCoreApplication::translate("SettingsExchange",
+                                                  "Считанные настройки отличаются от записанных:")};
     for (const SettingsDifference& d : differences) {
-        lines << QStringLiteral("  %1: записано %2, считано %3").arg(d.caption, d.written, d.read);
+        lines << QCoreApplication::translate("SettingsExchange", "  %1: записано %2, считано %3")
+                     .arg(d.caption, d.written, d.read);
     }
     return lines;
 }

@@ -9,7 +9,8 @@
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsModel.h"
 
-inline constexpr char16_t kReadErrorText[] = u"Ошибка считывания информации из прибора";
+// "Ошибка считывания информации из прибора", in the program's language.
+QString ReadErrorText();
 
 struct WritePlan {
     QStringList missing;  // captions of the entries without a value: nothing may be sent

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 
@@ -107,8 +108,11 @@ void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set) {
     }
 }
 
-std::optional<FileError> SaveSettings(const QString& path, const QString& port,
-                                      const DeviceSettings& set) {
+namespace {
+
+// The language only when given: the user's own settings files never get one.
+std::optional<FileError> Save(const QString& path, const QString& port, const DeviceSettings& set,
+                              const QString& language) {
     SaveTarget target;
     if (std::optional<FileError> error = CheckSaveTarget(path, &target)) return error;
     IniFile file;
@@ -118,7 +122,30 @@ std::optional<FileError> SaveSettings(const QString& path, const QString& port,
         return error;
     }
     WriteSettings(file, port, set);
+    if (!language.isEmpty()) {
+        file.WriteString(QString::fromLatin1(kLanguageSection), QString::fromLatin1(kLanguageKey),
+                         language);
+    }
     return file.Save(path);
+}
+
+}  // namespace
+
+std::optional<FileError> SaveSettings(const QString& path, const QString& port,
+                                      const DeviceSettings& set) {
+    return Save(path, port, set, QString());
+}
+
+std::optional<FileError> SaveCurrentIni(const QString& path, const QString& port,
+                                        const DeviceSettings& set, const QString& language) {
+    return Save(path, port, set, language);
+}
+
+QString ReadLanguageName(const QString& path) {
+    IniFile file;
+    if (file.Load(path)) return {};
+    return file.ReadString(QString::fromLatin1(kLanguageSection), QString::fromLatin1(kLanguageKey),
+                           QString());
 }
 
 std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target) {
@@ -141,12 +168,12 @@ std::optional<FileError> LoadSettings(const QString& path, QString& port, Device
 }
 
 QString SettingsSaveFailure(const FileError& error) {
-    return QStringLiteral("Не удалось сохранить файл настроек %1: %2")
+    return QCoreApplication::translate("SettingsFile", "Не удалось сохранить файл настроек %1: %2")
         .arg(QDir::toNativeSeparators(error.path), error.reason);
 }
 
 QString SettingsLoadFailure(const FileError& error) {
-    return QStringLiteral("Не удалось прочитать файл настроек %1: %2")
+    return QCoreApplication::translate("SettingsFile", "Не удалось прочитать файл настроек %1: %2")
         .arg(QDir::toNativeSeparators(error.path), error.reason);
 }
 

@@ -11,6 +11,9 @@
 
 inline constexpr char kConnectSection[] = "Connect";
 inline constexpr char kCommonSection[] = "formCommon";
+// current.ini alone keeps the language of the program's texts, in a section of its own.
+inline constexpr char kLanguageSection[] = "Language";
+inline constexpr char kLanguageKey[] = "Name";
 
 // Replaces the two sections whole (erased when they hold keys, then written anew at the end
 // of the file, "Connect" first); every other section stays.
@@ -24,6 +27,11 @@ void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set);
 // replaced.
 std::optional<FileError> SaveSettings(const QString& path, const QString& port,
                                       const DeviceSettings& set);
+// SaveSettings for current.ini: the language's name ("ru", "en") goes into its own section too.
+std::optional<FileError> SaveCurrentIni(const QString& path, const QString& port,
+                                        const DeviceSettings& set, const QString& language);
+// The language a current.ini names; empty when it names none or cannot be read.
+QString ReadLanguageName(const QString& path);
 // What SaveSettings checks before it writes (the target, and that an existing file can be
 // read), without writing anything.
 std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target = nullptr);

@@ -1,5 +1,6 @@
 #include "settings/SettingsHistory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -16,16 +17,16 @@ constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
 
 struct EventName {
     HistoryEvent event;
-    const char* name;  // in file names
-    const char16_t* caption;
+    const char* name;     // in file names
+    const char* caption;  // translated where shown
 };
 
 constexpr std::array<EventName, 5> kEvents{{
-    {HistoryEvent::Read, "read", u"Чтение из прибора"},
-    {HistoryEvent::Write, "write", u"Запись в прибор"},
-    {HistoryEvent::Load, "load", u"Загрузка файла"},
-    {HistoryEvent::Exit, "exit", u"Закрытие программы"},
-    {HistoryEvent::Log, "log", u"Протокол обмена"},
+    {HistoryEvent::Read, "read", QT_TRANSLATE_NOOP("SettingsHistory", "Чтение из прибора")},
+    {HistoryEvent::Write, "write", QT_TRANSLATE_NOOP("SettingsHistory", "Запись в прибор")},
+    {HistoryEvent::Load, "load", QT_TRANSLATE_NOOP("SettingsHistory", "Загрузка файла")},
+    {HistoryEvent::Exit, "exit", QT_TRANSLATE_NOOP("SettingsHistory", "Закрытие программы")},
+    {HistoryEvent::Log, "log", QT_TRANSLATE_NOOP("SettingsHistory", "Протокол обмена")},
 }};
 
 const EventName& Named(HistoryEvent event) {
@@ -53,7 +54,7 @@ QString SettingsHistory::DefaultFolder() {
 }
 
 QString SettingsHistory::EventCaption(HistoryEvent event) {
-    return QString::fromUtf16(Named(event).caption);
+    return QCoreApplication::translate("SettingsHistory", Named(event).caption);
 }
 
 SettingsHistory::SettingsHistory(QString folder, int limit)
@@ -73,7 +74,8 @@ QString SettingsHistory::NameOf(const QDateTime& when, HistoryEvent event, const
 
 std::optional<FileError> SettingsHistory::Keep(const QString& name, const QByteArray& bytes) {
     if (!QDir().mkpath(m_folder))
-        return FileError{m_folder, QStringLiteral("папку не удалось создать"),
+        return FileError{m_folder,
+                         QCoreApplication::translate("SettingsHistory", "папку не удалось создать"),
                          FileError::Kind::Folder};
     if (std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes)) return error;
     // The time leads each name, so the names' order is the records' order.

@@ -51,14 +51,18 @@ int TMainForm::ConnectTag() const {
 
 void TMainForm::SetConnectButton(bool connected) {
     ui->ConnectBtn->setIcon(Picture(connected ? 1 : 0));
-    ui->ConnectBtn->setToolTip(connected ? QStringLiteral("Отключение")
-                                         : QStringLiteral("Подключение"));
+    m_connectShown = connected;
+    SetConnectButtonTip();
     ui->mnuConn->setEnabled(!connected);
     ui->mnuDisc->setEnabled(connected);
     for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
         action->setEnabled(connected);
     // The firmware commands depend on the version too; only the way off is common.
     if (!connected) SetFirmwareCommands(false);
+}
+
+void TMainForm::SetConnectButtonTip() {
+    ui->ConnectBtn->setToolTip(m_connectShown ? tr("Отключение") : tr("Подключение"));
 }
 
 void TMainForm::ConnectBtnClick() {
@@ -183,7 +187,7 @@ void TMainForm::EnterBootloaderState(const QString& message) {
     for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
         action->setEnabled(false);
     SetFirmwareCommands(true);
-    ShowMessage(true, message + QStringLiteral("\nЗагрузите прошивку заново («Прошить прибор»)."));
+    ShowMessage(true, message + tr("\nЗагрузите прошивку заново («Прошить прибор»)."));
 }
 
 void TMainForm::SetFirmwareCommands(bool enabled) {

@@ -157,7 +157,7 @@ void TFrmFWupdate::WriteBlock(TCOMThread* worker, int index) {
 
 void TFrmFWupdate::ShowProgress(const UploadSequence::Step& step) {
     if (step.writing) {
-        ui->Label1->setText(QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
+        ui->Label1->setText(tr("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
         repaint();
     }
     if (step.maximum > 0) {

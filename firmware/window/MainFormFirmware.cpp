@@ -52,7 +52,7 @@ void TMainForm::BtnFwLoadClick() {
     m_settingsRequests->Clear();
     FThread->setHfwUpgrade(upload->Handle());
     FThread->setCommand(upload->UploadStarted());
-    upload->form()->Label1->setText(QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    upload->form()->Label1->setText(tr("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     Prompts::current().execModal(upload.get());
 
     const int result = upload->fwError();

@@ -15,12 +15,11 @@ constexpr int kPathRole = Qt::UserRole;
 THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
     : QDialog(parent), m_list(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("THistoryForm"));
-    setWindowTitle(QStringLiteral("История настроек"));
+    setWindowTitle(tr("История настроек"));
     m_list->setObjectName(QStringLiteral("HistoryList"));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    m_list->setHeaderLabels({QStringLiteral("Время"), QStringLiteral("Событие"),
-                             QStringLiteral("Порт"), QStringLiteral("Версия")});
+    m_list->setHeaderLabels({tr("Время"), tr("Событие"), tr("Порт"), tr("Версия")});
     for (const HistoryEntry& entry : entries) {
         if (entry.event == HistoryEvent::Log) continue;
         auto* item = new QTreeWidgetItem(m_list);
@@ -35,12 +34,11 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
     if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* load =
-        buttons->addButton(QStringLiteral("Загрузить"), QDialogButtonBox::AcceptRole);
+    QPushButton* load = buttons->addButton(tr("Загрузить"), QDialogButtonBox::AcceptRole);
     load->setObjectName(QStringLiteral("LoadButton"));
     load->setDefault(true);
     load->setEnabled(m_list->topLevelItemCount() > 0);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);

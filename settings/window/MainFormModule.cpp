@@ -3,6 +3,7 @@
 // history that keeps every state the window passed through.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -53,7 +54,7 @@ void SetBold(QWidget* widget, bool bold) {
 }
 
 QString ModuleTip(const EntryText& held) {
-    return QStringLiteral("В приборе: ") + held.value;
+    return QCoreApplication::translate("TMainForm", "В приборе: ") + held.value;
 }
 
 }  // namespace
@@ -110,9 +111,8 @@ void TMainForm::UpdateChangeMarks() {
         for (QWidget* control : it->controls) control->setToolTip(tip);
     }
     QLabel* panel = StatusPanel(2);
-    panel->setText(differing.isEmpty()
-                       ? QString()
-                       : QStringLiteral("Изменено, не записано: %1").arg(differing.size()));
+    panel->setText(differing.isEmpty() ? QString()
+                                       : tr("Изменено, не записано: %1").arg(differing.size()));
     panel->setVisible(!differing.isEmpty());
 }
 
@@ -120,7 +120,7 @@ void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check) {
     DeviceSettings back = DeviceSettings::Defaults();
     const DeviceStrings strings{FThread->StrCom(), FThread->StrPar(), FThread->StrHS()};
     if (!DecodeSettings(strings, check.verBef33, back).ok()) {
-        ShowMessage(true, QString::fromUtf16(kReadErrorText));
+        ShowMessage(true, ReadErrorText());
         return;
     }
     KeepHistory(HistoryEvent::Write, check.written);
@@ -128,7 +128,7 @@ void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check) {
     const QList<SettingsDifference> differences =
         CompareSettings(check.written, back, check.verBef33);
     if (differences.isEmpty()) {
-        ShowNotice(QStringLiteral("Настройки записаны и проверены ") +
+        ShowNotice(tr("Настройки записаны и проверены ") +
                    QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         return;
     }
@@ -157,7 +157,7 @@ void TMainForm::ReportHistory(const std::optional<FileError>& error) {
     // Said once: the history must never stand in the way of the work.
     if (!error || m_historyReported) return;
     m_historyReported = true;
-    ShowNotice(QStringLiteral("История настроек не записана (%1): %2")
+    ShowNotice(tr("История настроек не записана (%1): %2")
                    .arg(QDir::toNativeSeparators(error->path), error->reason));
 }
 

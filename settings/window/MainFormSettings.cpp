@@ -46,6 +46,40 @@ bool UsableCurrentIni(const QString& path) {
     return !CheckSettingsSave(path, &target) && !target.inPlace;
 }
 
+// Where the close writes "current.ini": beside the executable when that file and folder are the
+// user's to write, else the first later place that is.
+QString CurrentIniSavePath() {
+    const QStringList places = CurrentIniPlaces();
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        if (i > 0) QDir().mkpath(QFileInfo(places[i]).path());
+        if (UsableCurrentIni(places[i])) return places[i];
+    }
+    // Nowhere: the save beside the executable fails and says why.
+    return places.first();
+}
+
+// The "current.ini" the start reads; empty when there is none.
+QString CurrentIniToLoad() {
+    const QStringList places = CurrentIniPlaces();
+    const QString saved = CurrentIniSavePath();
+    // Where the last close wrote it; when that is not beside the executable, a copy there
+    // (or in a later place) still tells where the program was left.
+    QStringList order{saved};
+    if (saved != places.first()) {
+        for (const QString& place : places) {
+            if (place != saved) order << place;
+        }
+    }
+    for (const QString& place : std::as_const(order)) {
+        if (!QFileInfo::exists(place)) continue;
+        // A link someone else planted leads to no state of this user's.
+        const std::optional<FileError> refused = CheckSaveTarget(place);
+        if (refused && refused->kind == FileError::Kind::ForeignLink) continue;
+        return place;
+    }
+    return {};
+}
+
 struct RadioGroup {
     RadioChoice DeviceSettings::*entry;
     std::vector<QRadioButton*> buttons;  // by choice index
@@ -160,7 +194,7 @@ void TMainForm::ApplyDeviceSettings() {
     const DecodeResult result = DecodeSettings(strings, FThread->VerBef33(), set);
     ShowSettings(set);
     if (!result.ok()) {
-        ShowMessage(true, QString::fromUtf16(kReadErrorText));
+        ShowMessage(true, ReadErrorText());
         return;
     }
     KeepHistory(HistoryEvent::Read, set);
@@ -204,8 +238,7 @@ void TMainForm::BtnSaveSetClick() {
         ShowMessage(true, SettingsSaveFailure(*error));
         return;
     }
-    if (target.exists &&
-        !Prompts::current().askYesNo(this, QStringLiteral("Файл существует. Заменить?")))
+    if (target.exists && !Prompts::current().askYesNo(this, tr("Файл существует. Заменить?")))
         return;
     SaveSettingsFile(path);
 }
@@ -220,37 +253,33 @@ void TMainForm::BtnLoadSetClick() {
 }
 
 QString TMainForm::CurrentIniPath() const {
-    const QStringList places = CurrentIniPlaces();
-    for (qsizetype i = 0; i < places.size(); ++i) {
-        if (i > 0) QDir().mkpath(QFileInfo(places[i]).path());
-        if (UsableCurrentIni(places[i])) return places[i];
-    }
-    // Nowhere: the save beside the executable fails and says why.
-    return places.first();
+    return CurrentIniSavePath();
+}
+
+Language TMainForm::RememberedLanguage() {
+    const QString file = CurrentIniToLoad();
+    if (file.isEmpty()) return Language::Russian;
+    return LanguageOfName(ReadLanguageName(file)).value_or(Language::Russian);
+}
+
+bool TMainForm::WriteCurrentIni() {
+    const std::optional<FileError> error =
+        SaveCurrentIni(CurrentIniPath(), FPort, CurrentSettings(), LanguageName(m_language));
+    if (!error) return true;
+    ShowMessage(true, SettingsSaveFailure(*error));
+    return false;
 }
 
 void TMainForm::LoadCurrentIni() {
     const QStringList places = CurrentIniPlaces();
     const QString saved = CurrentIniPath();
-    // Where the last close wrote it; when that is not beside the executable, a copy there
-    // (or in a later place) still tells where the program was left.
-    QStringList order{saved};
-    if (saved != places.first()) {
-        for (const QString& place : places) {
-            if (place != saved) order << place;
-        }
-    }
-    for (const QString& place : std::as_const(order)) {
-        if (!QFileInfo::exists(place)) continue;
-        // A link someone else planted leads to no state of this user's.
-        const std::optional<FileError> refused = CheckSaveTarget(place);
-        if (refused && refused->kind == FileError::Kind::ForeignLink) continue;
-        // One that cannot be read is reported here, once; the window keeps the defaults.
-        LoadSettingsFile(place);
-        break;
+    // One that cannot be read is reported here, once; the window keeps the defaults.
+    if (const QString file = CurrentIniToLoad(); !file.isEmpty()) {
+        LoadSettingsFile(file);
+        m_language = LanguageOfName(ReadLanguageName(file)).value_or(Language::Russian);
     }
     if (saved != places.first()) {
-        ShowNotice(QStringLiteral("Файл current.ini хранится в папке %1")
+        ShowNotice(tr("Файл current.ini хранится в папке %1")
                        .arg(QDir::toNativeSeparators(QFileInfo(saved).path())),
                    kCurrentIniNoteMs);
     }

@@ -2,16 +2,19 @@
 // module simulator announced) when one is given, waits until the module's version and settings
 // have been read and saves the window, frame excluded, as OUT.png.
 // ulvarn-screenshot --about OUT.png: saves the About box instead.
+// --lang en before the rest draws the windows in English.
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 #include "support/window/WindowRig.h"
 #include "ui/window/AppFont.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
+#include "ui/window/QtTranslation.h"
 
 namespace {
 
@@ -27,12 +30,19 @@ bool Save(QWidget& window, const QString& file) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: ulvarn-screenshot OUT.png [PORT] | --about OUT.png\n");
+    QStringList args = app.arguments();
+    std::optional<Language> language = Language::Russian;
+    if (args.size() > 2 && args.at(1) == QLatin1String("--lang")) {
+        language = LanguageOfName(args.at(2));
+        args.remove(1, 2);
+    }
+    if (args.size() < 2 || !language) {
+        std::fprintf(stderr,
+                     "usage: ulvarn-screenshot [--lang ru|en] OUT.png [PORT] | --about OUT.png\n");
         return 2;
     }
     InstallAppFont();
+    ApplyLanguage(*language);
     if (args.at(1) == QLatin1String("--about")) {
         if (args.size() < 3) return 2;
         TFrmAbout box;

@@ -10,6 +10,7 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+#include "ui/Language.h"
 #include "ui/window/AppFont.h"
 #include "ui/window/WindowFrame.h"
 #include "ui_FrmAboutUnit.h"
@@ -40,10 +41,15 @@ VendorInfo LoadVendorInfo() {
     QFile file(QStringLiteral(":/about/vendor.json"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    const auto text = [&object](const QString& key) {
+        const QString english = object.value(key + QStringLiteral("_en")).toString();
+        if (CurrentLanguage() == Language::English && !english.isEmpty()) return english;
+        return object.value(key).toString();
+    };
     VendorInfo info;
     info.url = object.value(QStringLiteral("url")).toString();
-    info.company = object.value(QStringLiteral("company")).toString();
-    info.city = object.value(QStringLiteral("city")).toString();
+    info.company = text(QStringLiteral("company"));
+    info.city = text(QStringLiteral("city"));
     for (const QJsonValue& phone : object.value(QStringLiteral("phones")).toArray())
         info.phones << phone.toString();
     return info;

@@ -10,7 +10,8 @@ namespace Ui {
 class TFrmAbout;
 }
 
-// The maker's details, kept in one resource file a vendor can replace.
+// The maker's details, kept in one resource file a vendor can replace. A key with "_en" after
+// its name ("company_en") gives the English one, used while the program speaks English.
 struct VendorInfo {
     QString url;
     QString company;

@@ -70,27 +70,22 @@ LogPane::LogPane(ExchangeLog* log, QListView* list)
     row->setContentsMargins(2, 1, 2, 1);
     row->setSpacing(2);
     m_findText->setObjectName(QStringLiteral("LogFindText"));
-    m_findText->setPlaceholderText(QStringLiteral("Найти в протоколе"));
     m_findText->setFixedWidth(kFindTextWidth);
     row->addWidget(m_findText);
-    const auto addButton = [this, row](const char* name, QStyle::StandardPixmap picture,
-                                       const QString& hint) {
+    const auto addButton = [this, row](const char* name, QStyle::StandardPixmap picture) {
         auto* button = new QToolButton(m_findBar);
         button->setObjectName(QLatin1String(name));
         button->setIcon(m_findBar->style()->standardIcon(picture, nullptr, button));
-        button->setToolTip(hint);
         button->setAutoRaise(true);
         row->addWidget(button);
         return button;
     };
-    QToolButton* previous = addButton("LogFindPrevious", QStyle::SP_ArrowUp,
-                                      QStringLiteral("Найти предыдущее (Shift+Enter)"));
-    QToolButton* next =
-        addButton("LogFindNext", QStyle::SP_ArrowDown, QStringLiteral("Найти следующее (Enter)"));
+    QToolButton* previous = addButton("LogFindPrevious", QStyle::SP_ArrowUp);
+    QToolButton* next = addButton("LogFindNext", QStyle::SP_ArrowDown);
     m_findNote->setObjectName(QStringLiteral("LogFindNote"));
     row->addWidget(m_findNote, 1);
-    QToolButton* close = addButton("LogFindClose", QStyle::SP_TitleBarCloseButton,
-                                   QStringLiteral("Закрыть поиск (Esc)"));
+    QToolButton* close = addButton("LogFindClose", QStyle::SP_TitleBarCloseButton);
+    Retranslate();
     m_findBar->hide();
     connect(previous, &QToolButton::clicked, this, [this] { FindNext(false); });
     connect(next, &QToolButton::clicked, this, [this] { FindNext(true); });
@@ -238,13 +233,31 @@ void LogPane::FindNext(bool forward) {
     }
     const int row = m_log->Find(text, from, forward);
     if (row < 0) {
-        m_findNote->setText(QStringLiteral("Не найдено"));
+        m_findNote->setText(tr("Не найдено"));
         return;
     }
-    if (forward && row < from) m_findNote->setText(QStringLiteral("Поиск продолжен с начала"));
-    if (!forward && row > from) m_findNote->setText(QStringLiteral("Поиск продолжен с конца"));
+    if (forward && row < from) m_findNote->setText(tr("Поиск продолжен с начала"));
+    if (!forward && row > from) m_findNote->setText(tr("Поиск продолжен с конца"));
     Select(row, row);
     Reveal(row, true);
+}
+
+void LogPane::Retranslate() {
+    m_findText->setPlaceholderText(tr("Найти в протоколе"));
+    const struct {
+        const char* name;
+        QString hint;
+    } hints[] = {
+        {"LogFindPrevious", tr("Найти предыдущее (Shift+Enter)")},
+        {"LogFindNext", tr("Найти следующее (Enter)")},
+        {"LogFindClose", tr("Закрыть поиск (Esc)")},
+    };
+    for (const auto& hint : hints) {
+        if (auto* button = m_findBar->findChild<QToolButton*>(QLatin1String(hint.name)))
+            button->setToolTip(hint.hint);
+    }
+    // A note of the last find would stay in the language it was given in.
+    m_findNote->clear();
 }
 
 int LogPane::FullRows() const {

@@ -47,6 +47,8 @@ public:
     // nothing.
     void FindNext(bool forward);
     QWidget* FindBar() const;
+    // The find bar's texts in the current language.
+    void Retranslate();
 
 private:
     int FullRows() const;

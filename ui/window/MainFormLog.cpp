@@ -44,9 +44,9 @@ void TMainForm::InitLog() {
 
     auto* menu = new QMenu(list);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* clear = menu->addAction(QStringLiteral("Очистить"));
+    QAction* clear = menu->addAction(QString());
     clear->setObjectName(QStringLiteral("mnuClear"));
-    QAction* save = menu->addAction(QStringLiteral("Сохранить"));
+    QAction* save = menu->addAction(QString());
     save->setObjectName(QStringLiteral("mnuSave"));
     connect(clear, &QAction::triggered, this, &TMainForm::mnuClearClick);
     connect(save, &QAction::triggered, this, &TMainForm::mnuSaveClick);
@@ -67,6 +67,16 @@ void TMainForm::InitLog() {
     SetTag(ui->BitBtn1, 0);
     ui->BitBtn1->setIcon(LogGlyph(QStringLiteral("Bitmap_dwn")));
     connect(ui->BitBtn1, &QToolButton::clicked, this, &TMainForm::BitBtn1Click);
+    RetranslateLog();
+}
+
+void TMainForm::RetranslateLog() {
+    const QMenu* menu = ui->ListBoxLog->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == u"mnuClear") action->setText(tr("Очистить"));
+        if (action->objectName() == u"mnuSave") action->setText(tr("Сохранить"));
+    }
+    m_logPane->Retranslate();
 }
 
 void TMainForm::LogOn(TCOMThread*, const QString& aLog, const QString& aDir) {
@@ -94,7 +104,7 @@ void TMainForm::mnuClearClick() {
 
 void TMainForm::mnuSaveClick() {
     FileDialogSpec spec;
-    spec.title = QStringLiteral("ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА");
+    spec.title = tr("ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА");
     spec.folder = QCoreApplication::applicationDirPath();
     spec.filter = QStringLiteral("LOG file|*.log");
     spec.defaultSuffix = QStringLiteral("log");
@@ -104,15 +114,14 @@ void TMainForm::mnuSaveClick() {
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".log");
     m_lastLogName = name;
     const auto failed = [this](const FileError& error) {
-        ShowMessage(true, QStringLiteral("Не удалось сохранить протокол обмена в файл \"%1\": %2")
+        ShowMessage(true, tr("Не удалось сохранить протокол обмена в файл \"%1\": %2")
                               .arg(QDir::toNativeSeparators(error.path), error.reason));
     };
     // A target that would be refused is refused before the question.
     SaveTarget target;
     if (const std::optional<FileError> error = CheckSaveTarget(name, &target))
         return failed(*error);
-    if (target.exists &&
-        !Prompts::current().askYesNo(this, QStringLiteral("Файл существует. Заменить?")))
+    if (target.exists && !Prompts::current().askYesNo(this, tr("Файл существует. Заменить?")))
         return;
     if (const std::optional<FileError> error = m_log->SaveToFile(name)) failed(*error);
 }

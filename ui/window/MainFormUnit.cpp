@@ -62,6 +62,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     InitSettings();
     InitLog();
     InitFirmware();
+    InitLanguage();
     FormCreate();
 }
 
@@ -165,7 +166,7 @@ void TMainForm::FormCreate() {
 }
 
 bool TMainForm::FormClose() {
-    if (!SaveSettingsFile(CurrentIniPath())) return false;
+    if (!WriteCurrentIni()) return false;
     KeepHistory(HistoryEvent::Exit, CurrentSettings());
     DisconnectDevice();
     return true;
@@ -219,7 +220,7 @@ QString TMainForm::GetVersionSuffix() {
     version = QStringLiteral(ULVARN_VERSION);
 #endif
     if (version.isEmpty()) return {};
-    return QStringLiteral(". Версия: v.") + version;
+    return tr(". Версия: v.") + version;
 }
 
 void TMainForm::ShowNotice(const QString& text, int ms) {

@@ -17,6 +17,7 @@
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
 #include "settings/window/SettingsRequests.h"
+#include "ui/Language.h"
 
 namespace Ui {
 class TMainForm;
@@ -70,6 +71,13 @@ public:
     void mnuClearClick();
     void mnuSaveClick();
 
+    // The language of the program's texts. The program starts in the one current.ini
+    // remembers (Russian when it names none) unless its command line says otherwise; the
+    // menu's choice applies at once and is remembered at the close.
+    static Language RememberedLanguage();
+    Language ChosenLanguage() const { return m_language; }
+    void SelectLanguage(Language language);
+
     // The window's own.
     void mnuAboutClick();
     static QString GetVersionSuffix();
@@ -87,6 +95,7 @@ signals:
 protected:
     bool event(QEvent* e) override;            // WM_DEVICE_EVENT
     void closeEvent(QCloseEvent* e) override;  // FormClose
+    void changeEvent(QEvent* e) override;      // a new language: the texts anew
 
 private:
     // The window's own; tests, the benchmarks and the screenshot tool reach them through
@@ -124,9 +133,18 @@ private:
     void InitSettings();
     void InitLog();
     void InitFirmware();
+    void InitLanguage();
+    // Every text of the window in the current language, the designed ones and those the
+    // window set itself.
+    void RetranslateUi();
+    // The log's texts the window sets itself.
+    void RetranslateLog();
+    // current.ini at the close: the settings, the port and the remembered language.
+    bool WriteCurrentIni();
 
     // Enabled state, image and hint of the connection's controls.
     void SetConnectButton(bool connected);
+    void SetConnectButtonTip();
     // The connection flag, ConnectBtn's tag and the commands that go with them.
     void SetConnectedState(bool connected);
     void SetFirmwareCommands(bool enabled);
@@ -172,5 +190,7 @@ private:
     int m_connectionLogStart = -1;  // the first log row of the connection; -1: none
     QTimer m_noticeTimer;
     QTimer m_waitTimer;
-    QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
+    QString m_waitNote;                       // the note ShowWaitProgress put up, empty when none
+    Language m_language = Language::Russian;  // the remembered one, written at the close
+    bool m_connectShown = false;              // ConnectBtn offers the disconnect
 };

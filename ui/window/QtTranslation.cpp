@@ -6,13 +6,17 @@
 
 namespace {
 constexpr char kTranslatorName[] = "QtRussianTexts";
+
+QTranslator* InstalledQtTranslation(QCoreApplication* app) {
+    return app->findChild<QTranslator*>(QLatin1String(kTranslatorName), Qt::FindDirectChildrenOnly);
 }
+
+}  // namespace
 
 bool InstallQtTranslation() {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return false;
-    if (app->findChild<QTranslator*>(QLatin1String(kTranslatorName), Qt::FindDirectChildrenOnly))
-        return true;
+    if (InstalledQtTranslation(app)) return true;
     auto* translator = new QTranslator(app);
     translator->setObjectName(QLatin1String(kTranslatorName));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -23,4 +27,22 @@ bool InstallQtTranslation() {
     }
     QCoreApplication::installTranslator(translator);
     return true;
+}
+
+void RemoveQtTranslation() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    if (QTranslator* translator = InstalledQtTranslation(app)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+bool ApplyLanguage(Language language) {
+    const bool installed = InstallLanguage(language);
+    if (CurrentLanguage() == Language::Russian)
+        InstallQtTranslation();
+    else
+        RemoveQtTranslation();
+    return installed;
 }

@@ -2,7 +2,9 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "ui/Language.h"
 #include "ui/window/AppFont.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Pictures.h"
@@ -10,43 +12,89 @@
 
 namespace {
 
-const char kHelp[] =
+const char kHelp[] = QT_TRANSLATE_NOOP(
+    "ulvarn",
     "Использование: ulvarn [параметры]\n"
     "Программа настройки модуля Ulvarn: подключение через последовательный порт,\n"
     "чтение и запись настроек, файлы настроек, журнал обмена, прошивка модуля.\n"
     "\n"
     "  -h, --help   показать эту справку и выйти\n"
     "  --version    показать версию программы и выйти\n"
+    "  --lang ru|en язык программы: ru (русский, по умолчанию) или en (английский);\n"
+    "               без параметра — язык, выбранный в меню «Помощь → Язык / Language»\n"
     "\n"
     "Параметры Qt (например, -platform или -style) передаются библиотеке Qt.\n"
     "Последние настройки хранятся в current.ini рядом с программой, а если в эту\n"
-    "папку нельзя писать, то в папке настроек пользователя (~/.config/ulvarn/).\n";
+    "папку нельзя писать, то в папке настроек пользователя (~/.config/ulvarn/).\n");
 
-// Answered before the application exists, so that neither needs a display.
-bool AnswerInfoOption(int argc, char* argv[]) {
+enum class Answer { None, Version, Help, BadLanguage };
+
+struct StartOptions {
+    Answer answer = Answer::None;
+    std::optional<Language> language;  // --lang; none: the one remembered in current.ini
+    const char* badLanguage = "";
+};
+
+// Read before the application exists, so that --version and --help need no display.
+StartOptions ReadStartOptions(int argc, char* argv[]) {
+    StartOptions options;
+    bool badLanguage = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("ulvarn " ULVARN_VERSION "\n", stdout);
-            return true;
+        const char* arg = argv[i];
+        const char* name = nullptr;
+        if (std::strcmp(arg, "--lang") == 0) {
+            name = i + 1 < argc ? argv[++i] : "";
+        } else if (std::strncmp(arg, "--lang=", 7) == 0) {
+            name = arg + 7;
+        } else if (options.answer == Answer::None && std::strcmp(arg, "--version") == 0) {
+            options.answer = Answer::Version;
+        } else if (options.answer == Answer::None &&
+                   (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            options.answer = Answer::Help;
         }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return true;
+        if (name == nullptr) continue;
+        options.language = LanguageOfName(QString::fromLocal8Bit(name));
+        if (!options.language) {
+            options.badLanguage = name;
+            badLanguage = true;
         }
     }
-    return false;
+    if (badLanguage && options.answer != Answer::Version) options.answer = Answer::BadLanguage;
+    return options;
+}
+
+// Answers without a window, in the language asked for: the version, the help or what is
+// wrong with the command line. The exit status.
+int AnswerWithoutWindow(const StartOptions& options, int argc, char* argv[]) {
+    if (options.answer == Answer::Version) {
+        std::fputs("ulvarn " ULVARN_VERSION "\n", stdout);
+        return 0;
+    }
+    QCoreApplication core(argc, argv);
+    InstallLanguage(options.language.value_or(Language::Russian));
+    if (options.answer == Answer::Help) {
+        std::fputs(QCoreApplication::translate("ulvarn", kHelp).toUtf8().constData(), stdout);
+        return 0;
+    }
+    const QString error =
+        QCoreApplication::translate("ulvarn", "Недопустимый язык: %1 (допустимы ru, en)")
+            .arg(QString::fromLocal8Bit(options.badLanguage));
+    std::fputs((error + u'\n').toLocal8Bit().constData(), stderr);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (AnswerInfoOption(argc, argv)) return 0;
+    const StartOptions options = ReadStartOptions(argc, argv);
+    if (options.answer != Answer::None) return AnswerWithoutWindow(options, argc, argv);
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
     QApplication::setWindowIcon(
         SvgIcon(QStringLiteral(":/app/ulvarn.svg"), {16, 24, 32, 48, 64, 128, 256}));
     InstallAppFont();
-    InstallQtTranslation();
+    // The command line's choice holds for this run; the window remembers the menu's.
+    ApplyLanguage(options.language.value_or(TMainForm::RememberedLanguage()));
     TMainForm window;
     window.show();
     return app.exec();

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real program's language under a real X server and window manager: it starts in the
+# language current.ini remembers, --lang overrides that for one run without changing what is
+# remembered, and --help and a bad --lang answer in the language asked for without a window.
+# Usage: language.sh PROGRAM
+set -u
+program=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_DATA_HOME=$work/data
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/bin"
+chmod 700 "$XDG_RUNTIME_DIR"
+# current.ini is kept beside the executable: a copy of its own keeps other runs out.
+cp "$program" "$work/bin/ulvarn"
+
+help=$(env -u DISPLAY "$work/bin/ulvarn" --help --lang en) || fail "--help --lang en ended with $?"
+[ "$(head -n 1 <<<"$help")" = "Usage: ulvarn [options]" ] || fail "English help: $help"
+help=$(env -u DISPLAY "$work/bin/ulvarn" --help) || fail "--help ended with $?"
+[ "$(head -n 1 <<<"$help")" = "Использование: ulvarn [параметры]" ] || fail "Russian help: $help"
+env -u DISPLAY "$work/bin/ulvarn" --lang de >/dev/null 2>"$work/bad.txt"
+status=$?
+[ "$status" = 2 ] || fail "--lang de ended with $status, not 2"
+grep -q 'Недопустимый язык: de' "$work/bad.txt" || fail "--lang de said: $(cat "$work/bad.txt")"
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || fail "no X server"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+# Starts the program with ARGS, waits for its window named TITLE, closes it as the user
+# does and waits for the program to end.
+run_window() {  # TITLE ARGS...
+    local title=$1
+    shift
+    QT_QPA_PLATFORM=xcb "$work/bin/ulvarn" "$@" >"$work/program.out" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local window
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name "$title" |
+             head -n 1)
+    [ -n "$window" ] || { cat "$work/program.out" >&2; fail "no window '$title' for $*"; }
+    wmctrl -i -c "$window" || fail "close request not sent"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was closed"
+    wait "$pid" || fail "the program ended with status $?"
+}
+remembered() { sed -n 's/^Name=\([a-z]*\).*/\1/p' "$work/bin/current.ini"; }
+
+# Nothing remembered: Russian, and the close remembers it.
+run_window '^Программа настройки Ulvarn\. Версия: v\.'
+[ "$(remembered)" = ru ] || fail "current.ini remembers '$(remembered)', not ru"
+
+# English remembered, as the menu's choice leaves it.
+sed -i 's/^Name=ru/Name=en/' "$work/bin/current.ini"
+run_window '^Ulvarn Configuration Tool\. Version: v\.'
+[ "$(remembered)" = en ] || fail "the close forgot English: '$(remembered)'"
+
+# The command line holds for one run.
+run_window '^Программа настройки Ulvarn\. Версия: v\.' --lang ru
+[ "$(remembered)" = en ] || fail "--lang ru changed what is remembered: '$(remembered)'"
+run_window '^Ulvarn Configuration Tool\. Version: v\.' --lang=en
+echo "PASS"

@@ -1,0 +1,1046 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>ExchangeMessages</name>
+    <message>
+        <source>Ошибка обмена с прибором</source>
+        <translation>Error communicating with the module</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть порт</source>
+        <translation>Could not open the port</translation>
+    </message>
+    <message>
+        <source>Прибор не отвечает: проверьте питание и кабель</source>
+        <translation>The module does not answer: check the power and the cable</translation>
+    </message>
+    <message>
+        <source>Получены данные, но не ответ: вероятно, неверная скорость</source>
+        <translation>Data arrived, but no reply: probably the wrong line speed</translation>
+    </message>
+    <message>
+        <source>Адаптер отключён</source>
+        <translation>The adapter was unplugged</translation>
+    </message>
+    <message>
+        <source>Прибор отвечает только загрузчику: вероятно, прошивка была прервана.</source>
+        <translation>Only the bootloader answers: a firmware upload was probably interrupted.</translation>
+    </message>
+    <message>
+        <source>Нет ответа от прибора: попытка %1 из %2</source>
+        <translation>No reply from the module: attempt %1 of %2</translation>
+    </message>
+    <message>
+        <source>Прибор отвечает на скорости %1</source>
+        <translation>The module answers at %1 baud</translation>
+    </message>
+    <message>
+        <source>: подключитесь на этой скорости.</source>
+        <translation>: connect at this speed.</translation>
+    </message>
+    <message>
+        <source>Прибор не ответил ни на одной скорости</source>
+        <translation>The module did not answer at any speed</translation>
+    </message>
+    <message>
+        <source>Определение скорости прибора…</source>
+        <translation>Detecting the module&apos;s speed…</translation>
+    </message>
+</context>
+<context>
+    <name>LogPane</name>
+    <message>
+        <source>Не найдено</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с начала</source>
+        <translation>Search continued from the top</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с конца</source>
+        <translation>Search continued from the bottom</translation>
+    </message>
+    <message>
+        <source>Найти в протоколе</source>
+        <translation>Find in the log</translation>
+    </message>
+    <message>
+        <source>Найти предыдущее (Shift+Enter)</source>
+        <translation>Find previous (Shift+Enter)</translation>
+    </message>
+    <message>
+        <source>Найти следующее (Enter)</source>
+        <translation>Find next (Enter)</translation>
+    </message>
+    <message>
+        <source>Закрыть поиск (Esc)</source>
+        <translation>Close the search (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>PortDetails</name>
+    <message>
+        <source>Имитатор модуля (ulvarn-sim)</source>
+        <translation>Module simulator (ulvarn-sim)</translation>
+    </message>
+    <message>
+        <source>№ %1</source>
+        <translation>S/N %1</translation>
+    </message>
+</context>
+<context>
+    <name>PortFailure</name>
+    <message>
+        <source>Добавьте пользователя в группу «%1», которой принадлежит устройство (например: sudo usermod -aG %1 $USER), и войдите в систему заново.</source>
+        <translation>Add the user to the group &quot;%1&quot;, which owns the device (for example: sudo usermod -aG %1 $USER), and log in again.</translation>
+    </message>
+    <message>
+        <source>Открыть его может только администратор. Он может отдать устройство группе dialout правилом udev, например: SUBSYSTEM==&quot;tty&quot;, KERNEL==&quot;ttyUSB[0-9]*&quot;, GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot;, и добавить пользователя в эту группу (sudo usermod -aG dialout $USER).</source>
+        <translation>Only the administrator can open it. They can give the device to the group dialout with a udev rule, for example: SUBSYSTEM==&quot;tty&quot;, KERNEL==&quot;ttyUSB[0-9]*&quot;, GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot;, and add the user to that group (sudo usermod -aG dialout $USER).</translation>
+    </message>
+    <message>
+        <source>(порт не выбран)</source>
+        <translation>(no port chosen)</translation>
+    </message>
+    <message>
+        <source>Сообщение системы: </source>
+        <translation>The system says: </translation>
+    </message>
+    <message>
+        <source>Нет прав на доступ к устройству %1.</source>
+        <translation>No permission to access the device %1.</translation>
+    </message>
+    <message>
+        <source>Порт %1 занят другой программой.</source>
+        <translation>The port %1 is in use by another program.</translation>
+    </message>
+    <message>
+        <source>Закройте её и подключитесь снова.</source>
+        <translation>Close that program and connect again.</translation>
+    </message>
+    <message>
+        <source>Устройство %1 не найдено.</source>
+        <translation>The device %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Проверьте, подключён ли адаптер, и обновите список портов.</source>
+        <translation>Check that the adapter is plugged in, and refresh the port list.</translation>
+    </message>
+    <message>
+        <source>Устройство %1 не приняло параметры линии.</source>
+        <translation>The device %1 did not accept the line settings.</translation>
+    </message>
+    <message>
+        <source>Проверьте, что выбран последовательный порт и скорость, которую он поддерживает.</source>
+        <translation>Check that a serial port is chosen, and a speed it supports.</translation>
+    </message>
+    <message>
+        <source>Устройство %1 не открылось.</source>
+        <translation>The device %1 did not open.</translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>на месте файла стоит папка</source>
+        <translation>a folder stands where the file should be</translation>
+    </message>
+    <message>
+        <source>это папка</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>файл защищён от записи</source>
+        <translation>the file is write-protected</translation>
+    </message>
+    <message>
+        <source>файл больше 16 МиБ</source>
+        <translation>the file is larger than 16 MiB</translation>
+    </message>
+    <message>
+        <source>не является обычным файлом</source>
+        <translation>not an ordinary file</translation>
+    </message>
+    <message>
+        <source>папка защищена от записи</source>
+        <translation>the folder is write-protected</translation>
+    </message>
+    <message>
+        <source>файл записан не полностью</source>
+        <translation>the file was not written completely</translation>
+    </message>
+    <message>
+        <source>устройство</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>именованный канал</source>
+        <translation>a named pipe</translation>
+    </message>
+    <message>
+        <source>сокет</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>это ссылка, которую создал другой пользователь</source>
+        <translation>it is a link made by another user</translation>
+    </message>
+    <message>
+        <source>файл подменён во время сохранения</source>
+        <translation>the file was replaced while it was being saved</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsCaptions</name>
+    <message>
+        <source>не выбрано</source>
+        <translation>not chosen</translation>
+    </message>
+    <message>
+        <source>не включать</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>включать</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>не передавать</source>
+        <translation>do not send</translation>
+    </message>
+    <message>
+        <source>передавать</source>
+        <translation>send</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Количество Handshake</source>
+        <translation>Handshake count</translation>
+    </message>
+    <message>
+        <source>Скорость COM-порта</source>
+        <translation>COM port speed</translation>
+    </message>
+    <message>
+        <source>Длительность Handshake, мс</source>
+        <translation>Handshake length, ms</translation>
+    </message>
+    <message>
+        <source>Длительность тона 1400 Гц</source>
+        <translation>1400 Hz tone length</translation>
+    </message>
+    <message>
+        <source>Длительность паузы между тонами</source>
+        <translation>Pause between the tones</translation>
+    </message>
+    <message>
+        <source>Длительность тона 2300 Гц</source>
+        <translation>2300 Hz tone length</translation>
+    </message>
+    <message>
+        <source>Длительность паузы перед Handshake, сек</source>
+        <translation>Pause before Handshake, s</translation>
+    </message>
+    <message>
+        <source>Длительность Kissoff, сек</source>
+        <translation>Kissoff length, s</translation>
+    </message>
+    <message>
+        <source>Длительность паузы перед Kissoff, мс</source>
+        <translation>Pause before Kissoff, ms</translation>
+    </message>
+    <message>
+        <source>Внутренний зуммер</source>
+        <translation>Internal buzzer</translation>
+    </message>
+    <message>
+        <source>Передача номеров телефонов на PCN</source>
+        <translation>Send phone numbers to the PCN</translation>
+    </message>
+    <message>
+        <source>Поднимать трубку при переполненной внутренней памяти</source>
+        <translation>Go off-hook when the internal memory is full</translation>
+    </message>
+    <message>
+        <source>Не выбрано значение: </source>
+        <translation>No value chosen: </translation>
+    </message>
+</context>
+<context>
+    <name>SettingsExchange</name>
+    <message>
+        <source>Ошибка считывания информации из прибора</source>
+        <translation>Error reading data from the module</translation>
+    </message>
+    <message>
+        <source>Считанные настройки отличаются от записанных:</source>
+        <translation>The settings read back differ from those written:</translation>
+    </message>
+    <message>
+        <source>  %1: записано %2, считано %3</source>
+        <translation>  %1: written %2, read %3</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>Не удалось сохранить файл настроек %1: %2</source>
+        <translation>Could not save the settings file %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл настроек %1: %2</source>
+        <translation>Could not read the settings file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsHistory</name>
+    <message>
+        <source>Чтение из прибора</source>
+        <translation>Read from the module</translation>
+    </message>
+    <message>
+        <source>Запись в прибор</source>
+        <translation>Written to the module</translation>
+    </message>
+    <message>
+        <source>Загрузка файла</source>
+        <translation>File loaded</translation>
+    </message>
+    <message>
+        <source>Закрытие программы</source>
+        <translation>Program closed</translation>
+    </message>
+    <message>
+        <source>Протокол обмена</source>
+        <translation>Exchange log</translation>
+    </message>
+    <message>
+        <source>папку не удалось создать</source>
+        <translation>the folder could not be created</translation>
+    </message>
+</context>
+<context>
+    <name>TCOMThread</name>
+    <message>
+        <source> [ещё %1 байт отброшено]</source>
+        <translation> [%1 more bytes dropped]</translation>
+    </message>
+</context>
+<context>
+    <name>TConnectForm</name>
+    <message>
+        <source>Подключение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>COM порт:</source>
+        <translation>COM port:</translation>
+    </message>
+    <message>
+        <source>Скорость:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>Определить скорость</source>
+        <translation>Detect the speed</translation>
+    </message>
+    <message>
+        <source>Подключить</source>
+        <translation>Connect</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmAbout</name>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmFWupdate</name>
+    <message>
+        <source>Загрузка прошивки</source>
+        <translation>Firmware upload</translation>
+    </message>
+    <message>
+        <source>ИДЕТ ПРОШИВКА, ЖДИТЕ</source>
+        <translation>UPLOADING FIRMWARE, PLEASE WAIT</translation>
+    </message>
+</context>
+<context>
+    <name>TFrmSelectVers</name>
+    <message>
+        <source>Выбор загружаемой версии</source>
+        <translation>Choose the firmware version</translation>
+    </message>
+    <message>
+        <source>Русcкоязычная версия</source>
+        <translation>Russian version</translation>
+    </message>
+    <message>
+        <source>Англоязычная версия</source>
+        <translation>English version</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>THistoryForm</name>
+    <message>
+        <source>История настроек</source>
+        <translation>Settings history</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Версия</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Загрузить</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TMainForm</name>
+    <message>
+        <source>Программа настройки Ulvarn</source>
+        <translation>Ulvarn Configuration Tool</translation>
+    </message>
+    <message>
+        <source>Общие настройки</source>
+        <translation>General settings</translation>
+    </message>
+    <message>
+        <source>Количество Handshake</source>
+        <translation>Handshake count</translation>
+    </message>
+    <message>
+        <source>Скорость COM-порта</source>
+        <translation>COM port speed</translation>
+    </message>
+    <message>
+        <source>Длительность Handshake, мс</source>
+        <translation>Handshake length, ms</translation>
+    </message>
+    <message>
+        <source>Длительность паузы перед Handshake, сек</source>
+        <translation>Pause before Handshake, s</translation>
+    </message>
+    <message>
+        <source>Длительность Kissoff, сек</source>
+        <translation>Kissoff length, s</translation>
+    </message>
+    <message>
+        <source>Длительность паузы перед Kissoff, мс</source>
+        <translation>Pause before Kissoff, ms</translation>
+    </message>
+    <message>
+        <source>Внутренний зуммер</source>
+        <translation>Internal buzzer</translation>
+    </message>
+    <message>
+        <source>включать</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>не включать</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>Передача номеров телефонов на PCN</source>
+        <translation>Send phone numbers to the PCN</translation>
+    </message>
+    <message>
+        <source>передавать</source>
+        <translation>send</translation>
+    </message>
+    <message>
+        <source>не передавать</source>
+        <translation>do not send</translation>
+    </message>
+    <message>
+        <source>Поднимать трубку при переполненной внутренней памяти</source>
+        <translation>Go off-hook when the internal memory is full</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Длительность HandShake,  мс</source>
+        <translation>Handshake length, ms</translation>
+    </message>
+    <message>
+        <source>Длительность тона 1400 Гц</source>
+        <translation>1400 Hz tone length</translation>
+    </message>
+    <message>
+        <source>Длительность паузы между тонами</source>
+        <translation>Pause between the tones</translation>
+    </message>
+    <message>
+        <source>Длительность тона 2300 Гц</source>
+        <translation>2300 Hz tone length</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Соединение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Прошивка</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Получить настройки из прибора</source>
+        <translation>Read the settings from the module</translation>
+    </message>
+    <message>
+        <source>Получить настройки из прибора (F5)</source>
+        <translation>Read the settings from the module (F5)</translation>
+    </message>
+    <message>
+        <source>Загрузить настройки в прибор</source>
+        <translation>Write the settings to the module</translation>
+    </message>
+    <message>
+        <source>Загрузить настройки в прибор (F6)</source>
+        <translation>Write the settings to the module (F6)</translation>
+    </message>
+    <message>
+        <source>Сохранить настройки файл</source>
+        <translation>Save the settings to a file</translation>
+    </message>
+    <message>
+        <source>Загрузить настройки из файла</source>
+        <translation>Load the settings from a file</translation>
+    </message>
+    <message>
+        <source>Настройки по умолчанию</source>
+        <translation>Default settings</translation>
+    </message>
+    <message>
+        <source>Прошить прибор</source>
+        <translation>Flash the module</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Отключиться</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Загрузить</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Настройки по умолчанию на данной странице</source>
+        <translation>Default settings on this page</translation>
+    </message>
+    <message>
+        <source>История настроек…</source>
+        <translation>Settings history…</translation>
+    </message>
+    <message>
+        <source>Загрузить</source>
+        <comment>firmware</comment>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Отключение</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>
+Загрузите прошивку заново («Прошить прибор»).</source>
+        <translation>
+Upload the firmware again (&quot;Flash the module&quot;).</translation>
+    </message>
+    <message>
+        <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
+        <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>В приборе: </source>
+        <translation>In the module: </translation>
+    </message>
+    <message>
+        <source>Изменено, не записано: %1</source>
+        <translation>Changed, not written: %1</translation>
+    </message>
+    <message>
+        <source>Настройки записаны и проверены </source>
+        <translation>Settings written and verified </translation>
+    </message>
+    <message>
+        <source>История настроек не записана (%1): %2</source>
+        <translation>Settings history not written (%1): %2</translation>
+    </message>
+    <message>
+        <source>Файл существует. Заменить?</source>
+        <translation>The file exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Файл current.ini хранится в папке %1</source>
+        <translation>current.ini is kept in the folder %1</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА</source>
+        <translation>CHOOSE A FILE FOR THE EXCHANGE LOG</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить протокол обмена в файл &quot;%1&quot;: %2</source>
+        <translation>Could not save the exchange log to the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>. Версия: v.</source>
+        <translation>. Version: v.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadSequence</name>
+    <message>
+        <source>Прошивка прошла успешно</source>
+        <translation>The firmware was uploaded successfully</translation>
+    </message>
+    <message>
+        <source>Не удалось получить файл прошивки</source>
+        <translation>Could not get the firmware file</translation>
+    </message>
+    <message>
+        <source>Ошибка перехода к бутлоадеру</source>
+        <translation>Error switching to the bootloader</translation>
+    </message>
+    <message>
+        <source>Ошибка стирания прошивки</source>
+        <translation>Error erasing the firmware</translation>
+    </message>
+    <message>
+        <source>Ошибка записи очередного блока прошивки</source>
+        <translation>Error writing the next firmware block</translation>
+    </message>
+    <message>
+        <source>Прошивка прервана: связь с прибором потеряна</source>
+        <translation>Upload interrupted: the connection to the module was lost</translation>
+    </message>
+    <message>
+        <source>Прошивка прервана</source>
+        <translation>Upload interrupted</translation>
+    </message>
+    <message>
+        <source>Прошивка возможна только на скорости %1</source>
+        <translation>Firmware can be uploaded only at %1 baud</translation>
+    </message>
+</context>
+<context>
+    <name>ulvarn</name>
+    <message>
+        <source>Использование: ulvarn [параметры]
+Программа настройки модуля Ulvarn: подключение через последовательный порт,
+чтение и запись настроек, файлы настроек, журнал обмена, прошивка модуля.
+
+  -h, --help   показать эту справку и выйти
+  --version    показать версию программы и выйти
+  --lang ru|en язык программы: ru (русский, по умолчанию) или en (английский);
+               без параметра — язык, выбранный в меню «Помощь → Язык / Language»
+
+Параметры Qt (например, -platform или -style) передаются библиотеке Qt.
+Последние настройки хранятся в current.ini рядом с программой, а если в эту
+папку нельзя писать, то в папке настроек пользователя (~/.config/ulvarn/).
+</source>
+        <translation>Usage: ulvarn [options]
+Configuration tool for the Ulvarn module: connection over a serial port,
+reading and writing the settings, settings files, exchange log, firmware upload.
+
+  -h, --help   show this help and exit
+  --version    show the program&apos;s version and exit
+  --lang ru|en the program&apos;s language: ru (Russian, the default) or en (English);
+               without it, the language chosen in the menu &quot;Help → Язык / Language&quot;
+
+Qt options (for example -platform or -style) are passed on to Qt.
+The last settings are kept in current.ini beside the program or, when that
+folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/).
+</translation>
+    </message>
+    <message>
+        <source>Недопустимый язык: %1 (допустимы ru, en)</source>
+        <translation>Unknown language: %1 (ru or en)</translation>
+    </message>
+</context>
+<context>
+    <name>ulvarn-cli</name>
+    <message>
+        <source>Не указана команда</source>
+        <translation>No command given</translation>
+    </message>
+    <message>
+        <source>Неизвестная команда: %1</source>
+        <translation>Unknown command: %1</translation>
+    </message>
+    <message>
+        <source>Параметр %1 указан дважды</source>
+        <translation>Option %1 given twice</translation>
+    </message>
+    <message>
+        <source>Неизвестный параметр команды %1: %2</source>
+        <translation>Unknown option of the command %1: %2</translation>
+    </message>
+    <message>
+        <source>Не указано значение параметра %1</source>
+        <translation>No value given for option %1</translation>
+    </message>
+    <message>
+        <source>Пустое значение параметра %1</source>
+        <translation>Empty value of option %1</translation>
+    </message>
+    <message>
+        <source>Недопустимое значение --timing: %1</source>
+        <translation>Invalid value of --timing: %1</translation>
+    </message>
+    <message>
+        <source>Не указан порт (--port)</source>
+        <translation>No port given (--port)</translation>
+    </message>
+    <message>
+        <source>Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)</source>
+        <translation>Invalid speed: %1 (1200, 2400, 9600 or 19200)</translation>
+    </message>
+    <message>
+        <source>Не указан язык прошивки (--lang ru|en)</source>
+        <translation>No firmware language given (--lang ru|en)</translation>
+    </message>
+    <message>
+        <source>Недопустимый язык прошивки: %1 (допустимы ru, en)</source>
+        <translation>Invalid firmware language: %1 (ru or en)</translation>
+    </message>
+    <message>
+        <source>Не указан файл (--out)</source>
+        <translation>No file given (--out)</translation>
+    </message>
+    <message>
+        <source>Не указан файл настроек</source>
+        <translation>No settings file given</translation>
+    </message>
+    <message>
+        <source>Файл настроек не найден: %1</source>
+        <translation>Settings file not found: %1</translation>
+    </message>
+    <message>
+        <source>Лишний аргумент: %1</source>
+        <translation>Unexpected argument: %1</translation>
+    </message>
+    <message>
+        <source>Недопустимый язык программы: %1 (допустимы ru, en)</source>
+        <translation>Invalid program language: %1 (ru or en)</translation>
+    </message>
+    <message>
+        <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
+Использование: ulvarn-cli [--ui-lang ru|en] &lt;команда&gt; [параметры]
+               ulvarn-cli --version   версия программы
+
+Команды:
+  ports [--long]                        список портов, как в окне подключения;
+        --long: и что о каждом известно системе (описание, изготовитель,
+        серийный номер, USB VID:PID), через табуляцию
+  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки
+  read  --port P [--speed S] [--out FILE.ini] [--log F]
+        считать настройки прибора; с --out сохранить их, как «Сохранить»
+        (к имени без расширения .ini оно добавляется). Считанное
+        накладывается на настройки по умолчанию (current.ini не читается).
+  write --port P [--speed S] [--log F] FILE.ini
+        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
+        записать в прибор, считать обратно и сравнить
+  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
+  history                               история настроек и протоколов обмена
+        (что окно и команды read и write сохраняют сами), новые сверху
+  detect --port P [--log F]             определить скорость прибора: +sp на
+        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        прошивка встроенным образом (только 19200 бод, версии ниже 046);
+        --recover: прибор остался в режиме загрузчика после прерванной
+        прошивки, начать сразу с перехода к бутлоадеру (+BL)
+
+  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
+  --log    протокол обмена в формате программы (Windows-1251, CR LF)
+  --ui-lang  язык сообщений и справки: ru (по умолчанию) или en; для любой
+           команды, до или после неё (язык прошивки задаёт --lang команды flash)
+  Каждое подключение завершается командой отключения (+rb).
+  Ctrl+C останавливает команду после строки, которая уже передаётся,
+  и тоже завершает подключение командой +rb.
+  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания
+           протокола в мс (по умолчанию 4,5000,200,100,50)
+
+Коды завершения:</source>
+        <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
+Usage: ulvarn-cli [--ui-lang ru|en] &lt;command&gt; [options]
+       ulvarn-cli --version   the program&apos;s version
+
+Commands:
+  ports [--long]                        the ports, as the connection dialog lists them;
+        --long: with what the system knows of each (description, manufacturer,
+        serial number, USB VID:PID), tab-separated
+  info  --port P [--speed S] [--log F]  the module&apos;s version and firmware generation
+  read  --port P [--speed S] [--out FILE.ini] [--log F]
+        read the module&apos;s settings; with --out save them as &quot;Save&quot; does
+        (.ini is added to a name without it). What is read is laid over
+        the default settings (current.ini is not read).
+  write --port P [--speed S] [--log F] FILE.ini
+        load the file as &quot;Load&quot; does (over the default settings), write it
+        to the module, read it back and compare
+  defaults --out FILE.ini               a file of the default settings (port COM1)
+  history                               the history of settings and exchange logs
+        (what the window and the commands read and write keep), newest first
+  detect --port P [--log F]             find the module&apos;s speed: +sp at 19200,
+        9600, 2400 and 1200 baud; prints the one it answered at
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        upload the built-in firmware image (19200 baud only, versions below 046);
+        --recover: the module was left in its bootloader by an interrupted
+        upload; start at once with the switch to the bootloader (+BL)
+
+  --speed  1200, 2400, 9600 or 19200 (19200 by default)
+  --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
+  --ui-lang  the language of messages and help: ru (the default) or en; for any
+           command, before or after it (--lang of flash sets the firmware&apos;s)
+  Every connection ends with the disconnect command (+rb).
+  Ctrl+C stops a command after the line being sent, and also ends the
+  connection with +rb.
+  --timing A,R,B,D,P  for testing the program only: the protocol&apos;s attempts
+           and waits in ms (4,5000,200,100,50 by default)
+
+Exit statuses:</translation>
+    </message>
+    <message>
+        <source>успешно</source>
+        <translation>success</translation>
+    </message>
+    <message>
+        <source>поток обмена не сообщил результат вовремя</source>
+        <translation>the exchange thread did not report an outcome in time</translation>
+    </message>
+    <message>
+        <source>неверные аргументы (в прибор ничего не отправлено)</source>
+        <translation>bad arguments (nothing was sent to the module)</translation>
+    </message>
+    <message>
+        <source>не удалось открыть порт</source>
+        <translation>the port could not be opened</translation>
+    </message>
+    <message>
+        <source>ошибка обмена с прибором</source>
+        <translation>error communicating with the module</translation>
+    </message>
+    <message>
+        <source>ответ прибора с настройками не читается</source>
+        <translation>the module&apos;s settings reply cannot be read</translation>
+    </message>
+    <message>
+        <source>файл настроек не читается или пуст; не удалось записать файл</source>
+        <translation>the settings file cannot be read or is empty; a file could not be written</translation>
+    </message>
+    <message>
+        <source>считанные настройки отличаются от записанных</source>
+        <translation>the settings read back differ from those written</translation>
+    </message>
+    <message>
+        <source>прошивка отклонена (скорость или версия прибора)</source>
+        <translation>upload refused (the line speed or the module&apos;s version)</translation>
+    </message>
+    <message>
+        <source>не удалось получить файл прошивки</source>
+        <translation>the firmware file could not be obtained</translation>
+    </message>
+    <message>
+        <source>ошибка перехода к бутлоадеру</source>
+        <translation>error switching to the bootloader</translation>
+    </message>
+    <message>
+        <source>ошибка стирания прошивки</source>
+        <translation>error erasing the firmware</translation>
+    </message>
+    <message>
+        <source>ошибка записи блока прошивки</source>
+        <translation>error writing a firmware block</translation>
+    </message>
+    <message>
+        <source>остановлено по Ctrl+C или сигналу завершения</source>
+        <translation>stopped by Ctrl+C or a termination signal</translation>
+    </message>
+    <message>
+        <source>Поток обмена не сообщил результат вовремя</source>
+        <translation>The exchange thread did not report an outcome in time</translation>
+    </message>
+    <message>
+        <source>Остановлено по запросу пользователя</source>
+        <translation>Stopped at the user&apos;s request</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1: папка не существует или имя занято папкой</source>
+        <translation>Could not write the file %1: the folder does not exist or a folder has that name</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1: %2</source>
+        <translation>Could not write the file %1: %2</translation>
+    </message>
+    <message>
+        <source>Повторите команду с --speed %1</source>
+        <translation>Repeat the command with --speed %1</translation>
+    </message>
+    <message>
+        <source>Завершите прошивку: </source>
+        <translation>Finish the upload: </translation>
+    </message>
+    <message>
+        <source>Порт: </source>
+        <translation>Port: </translation>
+    </message>
+    <message>
+        <source>Версия: </source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>Поколение прошивки: старое (до 033)</source>
+        <translation>Firmware generation: older (before 033)</translation>
+    </message>
+    <message>
+        <source>Поколение прошивки: новое (033 и выше)</source>
+        <translation>Firmware generation: newer (033 and later)</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить протокол обмена %1: %2</source>
+        <translation>Could not save the exchange log %1: %2</translation>
+    </message>
+    <message>
+        <source>Файл настроек сохранён: </source>
+        <translation>Settings file saved: </translation>
+    </message>
+    <message>
+        <source>История настроек не записана (%1): %2</source>
+        <translation>Settings history not written (%1): %2</translation>
+    </message>
+    <message>
+        <source>Прошивка: возможна</source>
+        <translation>Firmware upload: possible</translation>
+    </message>
+    <message>
+        <source>Прошивка: невозможна (версия 046 и выше)</source>
+        <translation>Firmware upload: not possible (version 046 or later)</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет настроек (раздел formCommon)</source>
+        <translation>The file %1 holds no settings (section formCommon)</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет значений или они не читаются: %2</source>
+        <translation>The file %1 has missing or unreadable values: %2</translation>
+    </message>
+    <message>
+        <source>Настройки записаны; считанные совпадают с записанными</source>
+        <translation>Settings written; the read-back matches</translation>
+    </message>
+    <message>
+        <source>Восстановление: прибор в режиме загрузчика, версия не читается</source>
+        <translation>Recovery: the module is in its bootloader, its version cannot be read</translation>
+    </message>
+    <message>
+        <source>Прошивка невозможна: версия прибора %1, прошивать можно только версии ниже 046</source>
+        <translation>Firmware upload not possible: the module&apos;s version is %1, only versions below 046 can be flashed</translation>
+    </message>
+    <message>
+        <source>ИДЕТ ПРОШИВКА, ЖДИТЕ</source>
+        <translation>UPLOADING FIRMWARE, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.</source>
+        <translation>Upload stopped: %1 of %2 blocks written, block 0 not written.</translation>
+    </message>
+    <message>
+        <source>Прибор остался в режиме загрузчика. Чтобы закончить прошивку: </source>
+        <translation>The module was left in its bootloader. To finish the upload: </translation>
+    </message>
+    <message>
+        <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
+        <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>Справка: ulvarn-cli --help</source>
+        <translation>Help: ulvarn-cli --help</translation>
+    </message>
+    <message>
+        <source>Прогресс: %1
+</source>
+        <translation>Progress: %1
+</translation>
+    </message>
+</context>
+</TS>

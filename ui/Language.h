@@ -1,0 +1,22 @@
+// The language of the program's own texts. They are written in Russian, the default; English
+// comes from the translation built into the program. The window and ulvarn-cli choose it at
+// start, the window also from its menu.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+enum class Language { Russian, English };
+
+// "ru" and "en", as the command lines and current.ini name them.
+QString LanguageName(Language language);
+// Nothing for any other name.
+std::optional<Language> LanguageOfName(const QString& name);
+
+// Installs the program's own texts in the language, replacing what an earlier call installed:
+// the English translation, or none for Russian, the language they are written in. False when
+// the translation cannot be loaded; the texts then stay Russian. Call once the application
+// exists.
+bool InstallLanguage(Language language);
+// The language InstallLanguage made current; Russian before any call.
+Language CurrentLanguage();

@@ -1,0 +1,52 @@
+// The language of the main window's texts: the choice "Язык / Language" of the menu "Помощь",
+// the window's texts anew when the language changes, and the language current.ini remembers.
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QLabel>
+
+#include "ui/window/MainFormUnit.h"
+#include "ui/window/QtTranslation.h"
+#include "ui_MainFormUnit.h"
+
+void TMainForm::InitLanguage() {
+    // The choice reads alike in either language, so that a user who cannot read the current
+    // one still finds it.
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    const struct {
+        QAction* action;
+        Language language;
+    } choices[] = {
+        {ui->mnuLangRus, Language::Russian},
+        {ui->mnuLangEng, Language::English},
+    };
+    for (const auto& choice : choices) {
+        group->addAction(choice.action);
+        choice.action->setChecked(CurrentLanguage() == choice.language);
+        connect(choice.action, &QAction::triggered, this,
+                [this, language = choice.language] { SelectLanguage(language); });
+    }
+}
+
+void TMainForm::SelectLanguage(Language language) {
+    m_language = language;
+    ApplyLanguage(language);
+    RetranslateUi();
+}
+
+void TMainForm::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange) RetranslateUi();
+}
+
+void TMainForm::RetranslateUi() {
+    ui->retranslateUi(this);
+    setWindowTitle(windowTitle() + GetVersionSuffix());
+    ui->mnuLangRus->setChecked(CurrentLanguage() == Language::Russian);
+    ui->mnuLangEng->setChecked(CurrentLanguage() == Language::English);
+    SetConnectButtonTip();
+    RetranslateLog();
+    // The marks' tooltips and the count of entries that differ.
+    UpdateChangeMarks();
+}
