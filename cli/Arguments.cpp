@@ -180,10 +180,16 @@ ParsedArguments ParseArguments(const QStringList& args) {
 InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
     InterfaceChoice choice;
     bool given = false;
+    // Before the command, --lang is the program's language, as for the window; after it,
+    // flash's --lang picks the firmware image.
+    bool beforeCommand = true;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
+        const bool interfaceOption = arg == u"--ui-lang" || (beforeCommand && arg == u"--lang");
+        const bool interfaceValue =
+            arg.startsWith(u"--ui-lang=") || (beforeCommand && arg.startsWith(u"--lang="));
         QString value;
-        if (arg == u"--ui-lang") {
+        if (interfaceOption) {
             if (i + 1 >= args.size()) {
                 choice.error =
                     QCoreApplication::translate("ulvarn-cli", "Не указано значение параметра %1")
@@ -191,15 +197,16 @@ InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
                 return choice;
             }
             value = args[++i];
-        } else if (arg.startsWith(u"--ui-lang=")) {
+        } else if (interfaceValue) {
             value = arg.mid(arg.indexOf(u'=') + 1);
         } else {
+            if (!arg.startsWith(u'-')) beforeCommand = false;
             choice.rest << arg;
             continue;
         }
         if (given) {
             choice.error = QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды")
-                               .arg(QStringLiteral("--ui-lang"));
+                               .arg(arg.section(u'=', 0, 0));
             return choice;
         }
         given = true;
@@ -219,7 +226,7 @@ QString HelpText() {
     QString text = QCoreApplication::translate(
         "ulvarn-cli",
         "ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.\n"
-        "Использование: ulvarn-cli [--ui-lang ru|en] <команда> [параметры]\n"
+        "Использование: ulvarn-cli [--lang ru|en] <команда> [параметры]\n"
         "               ulvarn-cli --version   версия программы\n"
         "\n"
         "Команды:\n"
@@ -246,8 +253,8 @@ QString HelpText() {
         "\n"
         "  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)\n"
         "  --log    протокол обмена в формате программы (Windows-1251, CR LF)\n"
-        "  --ui-lang  язык сообщений и справки: ru (по умолчанию) или en; для любой\n"
-        "           команды, до или после неё (язык прошивки задаёт --lang команды flash)\n"
+        "  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,\n"
+        "           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)\n"
         "  Каждое подключение завершается командой отключения (+rb).\n"
         "  Ctrl+C останавливает команду после строки, которая уже передаётся,\n"
         "  и тоже завершает подключение командой +rb.\n"

@@ -30,16 +30,16 @@ struct ParsedArguments {
     QString error;  // what is wrong, for the user
 };
 
-// The language of ulvarn-cli's own texts, --ui-lang, taken from anywhere in the command line
-// before the rest is parsed, so that every message is in it.
+// The language of ulvarn-cli's own texts: --lang before the command, as the window takes it,
+// or --ui-lang anywhere; taken before the rest is parsed, so that every message is in it.
 struct InterfaceChoice {
     Language language = Language::Russian;
-    QString error;     // a bad or doubled --ui-lang, for the user; the language stays Russian
-    QStringList rest;  // the arguments without --ui-lang and its value
+    QString error;     // a bad or doubled choice, for the user; the language stays Russian
+    QStringList rest;  // the arguments without the choice and its value
 };
 InterfaceChoice TakeInterfaceLanguage(const QStringList& args);
 
-// args without the program's name and --ui-lang.
+// args without the program's name and the language choice.
 ParsedArguments ParseArguments(const QStringList& args);
 
 QString HelpText();

@@ -806,7 +806,7 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
     </message>
     <message>
         <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
-Использование: ulvarn-cli [--ui-lang ru|en] &lt;команда&gt; [параметры]
+Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
                ulvarn-cli --version   версия программы
 
 Команды:
@@ -833,8 +833,8 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
 
   --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
   --log    протокол обмена в формате программы (Windows-1251, CR LF)
-  --ui-lang  язык сообщений и справки: ru (по умолчанию) или en; для любой
-           команды, до или после неё (язык прошивки задаёт --lang команды flash)
+  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
+           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)
   Каждое подключение завершается командой отключения (+rb).
   Ctrl+C останавливает команду после строки, которая уже передаётся,
   и тоже завершает подключение командой +rb.
@@ -843,7 +843,7 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
 
 Коды завершения:</source>
         <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
-Usage: ulvarn-cli [--ui-lang ru|en] &lt;command&gt; [options]
+Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
        ulvarn-cli --version   the program&apos;s version
 
 Commands:
@@ -870,8 +870,8 @@ Commands:
 
   --speed  1200, 2400, 9600 or 19200 (19200 by default)
   --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
-  --ui-lang  the language of messages and help: ru (the default) or en; for any
-           command, before or after it (--lang of flash sets the firmware&apos;s)
+  --lang before the command, or --ui-lang anywhere: the language of messages and
+           help, ru (the default) or en (--lang of flash sets the firmware&apos;s)
   Every connection ends with the disconnect command (+rb).
   Ctrl+C stops a command after the line being sent, and also ends the
   connection with +rb.

@@ -1,6 +1,7 @@
-// The language of ulvarn-cli's texts: Russian unless --ui-lang en asks for English, from
-// anywhere on the command line, for every command. The firmware's --lang of flash is not the
-// interface's, and the tab-separated lines scripts read keep their fields in either language.
+// The language of ulvarn-cli's texts: Russian unless --lang en before the command (as the
+// window takes it) or --ui-lang en anywhere asks for English, for every command. The firmware's
+// --lang of flash is not the interface's, and the tab-separated lines scripts read keep their
+// fields in either language.
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -46,6 +47,18 @@ void tst_cli_language::messages_followUiLang_data() {
     QTest::newRow("English after the command, with =")
         << QStringList{"info", "--ui-lang=en"} << 2 << ""
         << "No port given (--port)";
+    QTest::newRow("English with --lang before the command")
+        << QStringList{"--lang", "en", "info"} << 2 << ""
+        << "No port given (--port)";
+    QTest::newRow("English with --lang=en before the command")
+        << QStringList{"--lang=en", "info"} << 2 << ""
+        << "No port given (--port)";
+    QTest::newRow("--lang after the command is no interface language")
+        << QStringList{"info", "--lang", "en"} << 2 << ""
+        << "Неизвестный параметр команды info: --lang";
+    QTest::newRow("--lang and --ui-lang both")
+        << QStringList{"--lang", "en", "info", "--ui-lang", "en"} << 2 << ""
+        << "Параметр --ui-lang указан дважды";
     QTest::newRow("Russian asked for") << QStringList{"--ui-lang", "ru", "info"} << 2 << ""
                                        << "Не указан порт (--port)";
     QTest::newRow("English help") << QStringList{"--ui-lang", "en", "--help"} << 0
@@ -70,6 +83,11 @@ void tst_cli_language::messages_followUiLang_data() {
     QTest::newRow("firmware Russian, interface English")
         << QStringList{"--ui-lang", "en", "flash",   "--port", "ttyNONE",
                        "--lang",    "ru", "--speed", "9600"}
+        << 8 << ""
+        << "Firmware can be uploaded only at 19200 baud";
+    QTest::newRow("interface English before the command, firmware Russian after it")
+        << QStringList{"--lang", "en", "flash",   "--port", "ttyNONE",
+                       "--lang", "ru", "--speed", "9600"}
         << 8 << ""
         << "Firmware can be uploaded only at 19200 baud";
     QTest::newRow("firmware language still required")
