@@ -141,6 +141,20 @@ std::optional<FileError> SaveCurrentIni(const QString& path, const QString& port
     return Save(path, port, set, language);
 }
 
+std::optional<FileError> RememberLanguageName(const QString& path, const QString& language) {
+    SaveTarget target;
+    if (std::optional<FileError> error = CheckSaveTarget(path, &target)) return error;
+    if (!target.exists) return std::nullopt;
+    IniFile file;
+    if (std::optional<FileError> error = file.Load(target.file)) {
+        error->path = path;
+        return error;
+    }
+    file.WriteString(QString::fromLatin1(kLanguageSection), QString::fromLatin1(kLanguageKey),
+                     language);
+    return file.Save(path);
+}
+
 QString ReadLanguageName(const QString& path) {
     IniFile file;
     if (file.Load(path)) return {};

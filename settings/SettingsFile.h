@@ -30,6 +30,9 @@ std::optional<FileError> SaveSettings(const QString& path, const QString& port,
 // SaveSettings for current.ini: the language's name ("ru", "en") goes into its own section too.
 std::optional<FileError> SaveCurrentIni(const QString& path, const QString& port,
                                         const DeviceSettings& set, const QString& language);
+// Puts the language's name into an existing current.ini at once, every other line as it was;
+// writes nothing when there is no file yet (its first save at the close brings the name).
+std::optional<FileError> RememberLanguageName(const QString& path, const QString& language);
 // The language a current.ini names; empty when it names none or cannot be read.
 QString ReadLanguageName(const QString& path);
 // What SaveSettings checks before it writes (the target, and that an existing file can be

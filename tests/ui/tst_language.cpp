@@ -133,6 +133,7 @@ private slots:
     void installedLanguage_windowCoreAndQtTextsFollow();
     void menuChoice_retranslatesConnectedWindowAtOnce();
     void close_remembersChoiceInCurrentIniOnly();
+    void menuChoice_remembersAtOnceInExistingCurrentIni();
     void rememberedLanguage_readsCurrentIniSection_data();
     void rememberedLanguage_readsCurrentIniSection();
 
@@ -239,6 +240,25 @@ void tst_language::close_remembersChoiceInCurrentIniOnly() {
     QCOMPARE(TMainForm::RememberedLanguage(), Language::English);
     // The section stays one, where it was.
     QCOMPARE(QString::fromLatin1(ReadAll(CurrentIni())).count(QStringLiteral("[Language]")), 1);
+}
+
+// "Выход" leaves without writing current.ini: the choice must be there before it.
+void tst_language::menuChoice_remembersAtOnceInExistingCurrentIni() {
+    const QByteArray before("; kept\r\n[Connect]\r\nComPort=COM7\r\n\r\n[Other]\r\nx=1\r\n");
+    QVERIFY(WriteAll(CurrentIni(), before));
+    WindowRig rig;
+    rig.form()->mnuLangEng->trigger();
+    QCOMPARE(TMainForm::RememberedLanguage(), Language::English);
+    QCOMPARE(ReadAll(CurrentIni()), before + "\r\n[Language]\r\nName=en\r\n");
+    rig.form()->mnuLangRus->trigger();
+    QCOMPARE(ReadAll(CurrentIni()), before + "\r\n[Language]\r\nName=ru\r\n");
+    rig.window.reset();
+
+    // Without a current.ini yet, nothing is written before the close.
+    QFile::remove(CurrentIni());
+    WindowRig fresh;
+    fresh.form()->mnuLangEng->trigger();
+    QVERIFY(!QFile::exists(CurrentIni()));
 }
 
 void tst_language::rememberedLanguage_readsCurrentIniSection_data() {

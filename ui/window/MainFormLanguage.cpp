@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "settings/SettingsFile.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/QtTranslation.h"
 #include "ui_MainFormUnit.h"
@@ -33,6 +34,9 @@ void TMainForm::SelectLanguage(Language language) {
     m_language = language;
     ApplyLanguage(language);
     RetranslateUi();
+    // Remembered at once, not only at the close: "Выход" leaves without writing current.ini.
+    // A file that cannot take it now is reported by the close's save.
+    RememberLanguageName(CurrentIniPath(), LanguageName(language));
 }
 
 void TMainForm::changeEvent(QEvent* e) {

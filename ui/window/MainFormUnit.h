@@ -190,7 +190,8 @@ private:
     int m_connectionLogStart = -1;  // the first log row of the connection; -1: none
     QTimer m_noticeTimer;
     QTimer m_waitTimer;
-    QString m_waitNote;                       // the note ShowWaitProgress put up, empty when none
-    Language m_language = Language::Russian;  // the remembered one, written at the close
-    bool m_connectShown = false;              // ConnectBtn offers the disconnect
+    QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
+    Language m_language =
+        Language::Russian;        // the remembered one: written when chosen, and at the close
+    bool m_connectShown = false;  // ConnectBtn offers the disconnect
 };
