@@ -7,21 +7,8 @@
 set -u
 program=$1
 simulator=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/bin"
-chmod 700 "$XDG_RUNTIME_DIR"
-# current.ini is kept beside the executable: a copy of its own keeps other runs out.
-cp "$program" "$work/bin/ulvarn"
+. "$(dirname "$0")/rig.sh"
+use_program "$program"
 
 "$simulator" --no-stdin --silent --name ttyE2E0 --transcript "$work/lines.txt" >"$work/sim.out" 2>&1 &
 pids+=($!)
@@ -29,15 +16,7 @@ for _ in $(seq 100); do grep -q '^PORT ' "$work/sim.out" && break; sleep 0.05; d
 grep -q '^PORT ' "$work/sim.out" || fail "simulator did not start"
 printf '[Connect]\r\nComPort=ttyE2E0\r\n[formCommon]\r\ncbSpeed=3\r\n' >"$work/bin/current.ini"
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "no X server"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+start_desktop
 
 QT_QPA_PLATFORM=xcb "$work/bin/ulvarn" >"$work/program.out" 2>&1 &
 program_pid=$!

@@ -5,21 +5,8 @@
 # Usage: language.sh PROGRAM
 set -u
 program=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_DATA_HOME=$work/data
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/bin"
-chmod 700 "$XDG_RUNTIME_DIR"
-# current.ini is kept beside the executable: a copy of its own keeps other runs out.
-cp "$program" "$work/bin/ulvarn"
+. "$(dirname "$0")/rig.sh"
+use_program "$program"
 
 help=$(env -u DISPLAY "$work/bin/ulvarn" --help --lang en) || fail "--help --lang en ended with $?"
 [ "$(head -n 1 <<<"$help")" = "Usage: ulvarn [options]" ] || fail "English help: $help"
@@ -30,15 +17,7 @@ status=$?
 [ "$status" = 2 ] || fail "--lang de ended with $status, not 2"
 grep -q 'Недопустимый язык: de' "$work/bad.txt" || fail "--lang de said: $(cat "$work/bad.txt")"
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "no X server"
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+start_desktop
 
 # Starts the program with ARGS, waits for its window named TITLE, closes it as the user
 # does and waits for the program to end.
