@@ -2,38 +2,103 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 #include "settings/IntegerText.h"
 
 namespace {
 
-QByteArray KeyLine(const QString& key, const QString& value) {
-    return (key + u'=' + value).toUtf8();
+bool IsQuote(QChar c) {
+    return c == u'"' || c == u'\'';
+}
+
+bool PrintableAscii(QStringView text, bool name) {
+    if (text.isEmpty()) return !name;
+    if (text.front() == u' ' || text.back() == u' ') return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || (name && c == u'=')) return false;
+    }
+    return true;
+}
+
+// A key line reads back exactly as it was written when its name and value are printable
+// ASCII without blanks at their ends, the name holds no '=' and does not begin as a section
+// or a comment does, and the value is not in quotes: the parse can be skipped.
+bool ReadsBackAsWritten(const QString& key, const QString& value) {
+    return PrintableAscii(key, true) && key.front() != u'[' && key.front() != u';' &&
+           PrintableAscii(value, false) && (value.isEmpty() || !IsQuote(value.front()));
+}
+
+// A value read back loses blanks at its ends and one pair of quotes around it; in quotes it
+// keeps both. The profile functions take the quotes away alike.
+bool NeedsQuotes(const QString& value) {
+    if (value.isEmpty()) return false;
+    const QChar first = value.front(), last = value.back();
+    return first.isSpace() || last.isSpace() ||
+           (value.size() > 1 && IsQuote(first) && last == first);
+}
+
+// Letter case is folded one UTF-16 unit for one: names of other lengths never match.
+bool SameName(const QString& a, const QString& b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Nothing but the ASCII blanks QByteArray::trimmed() takes away; looked at in place.
+bool IsBlank(const QByteArray& line) {
+    for (const char c : line) {
+        if (c != ' ' && (c < '\t' || c > '\r')) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
+IniFile::KeyLine IniFile::MakeKeyLine(const QString& key, const QString& value) {
+    KeyLine line;
+    if (ReadsBackAsWritten(key, value)) {
+        line.raw.resize(key.size() + 1 + value.size());
+        char* out = line.raw.data();
+        for (const QChar c : key) *out++ = static_cast<char>(c.unicode());
+        *out++ = '=';
+        for (const QChar c : value) *out++ = static_cast<char>(c.unicode());
+        line.parsed = {Parsed::Kind::Key, key, value};
+        return line;
+    }
+    const bool quoted = NeedsQuotes(value);
+    QString text;
+    text.reserve(key.size() + 3 + value.size());
+    text += key;
+    text += u'=';
+    if (quoted) text += u'"';
+    text += value;
+    if (quoted) text += u'"';
+    line.raw = text.toUtf8();
+    line.parsed = Parse(line.raw);
+    return line;
+}
+
 IniFile::Parsed IniFile::Parse(const QByteArray& raw) {
-    const QString text = QString::fromUtf8(raw).trimmed();
     Parsed line;
+    if (IsBlank(raw)) return line;
+    const QString whole = QString::fromUtf8(raw);
+    const QStringView text = QStringView(whole).trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         line.kind = Parsed::Kind::Section;
-        line.name = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
+        line.name = text.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
     } else if (!text.startsWith(u';')) {
         const qsizetype equals = text.indexOf(u'=');
         if (equals >= 0) {
             line.kind = Parsed::Kind::Key;
-            line.name = text.left(equals).trimmed();
-            line.value = text.mid(equals + 1).trimmed();
+            line.name = text.left(equals).trimmed().toString();
+            QStringView value = text.mid(equals + 1).trimmed();
             // As the profile functions read them: one pair of quotes around the value goes.
-            const qsizetype last = line.value.size() - 1;
-            if (last > 0 && (line.value[0] == u'"' || line.value[0] == u'\'') &&
-                line.value[last] == line.value[0])
-                line.value = line.value.mid(1, last - 1);
+            const qsizetype last = value.size() - 1;
+            if (last > 0 && IsQuote(value[0]) && value[last] == value[0])
+                value = value.mid(1, last - 1);
+            line.value = value.toString();
         }
     }
-    line.folded = line.name.toCaseFolded();
     return line;
 }
 
@@ -60,13 +125,21 @@ IniFile IniFile::FromBytes(const QByteArray& data) {
     for (QByteArray& line : file.m_lines) {
         if (line.endsWith('\r')) line.chop(1);
         file.m_parsed.append(Parse(line));
+        if (file.m_parsed.constLast().kind == Parsed::Kind::Section)
+            file.m_headers.append(file.m_parsed.size() - 1);
     }
     return file;
 }
 
 QByteArray IniFile::ToBytes() const {
+    qsizetype size = 0;
+    for (const QByteArray& line : m_lines) size += line.size() + 2;
     QByteArray out;
-    for (const QByteArray& line : m_lines) out += line + "\r\n";
+    out.reserve(size);
+    for (const QByteArray& line : m_lines) {
+        out += line;
+        out += "\r\n";
+    }
     switch (m_encoding) {
         case Encoding::Plain:
             return out;
@@ -95,42 +168,50 @@ std::optional<FileError> IniFile::Save(const QString& path) const {
     return SaveWholeFile(path, ToBytes());
 }
 
-QList<IniFile::Span> IniFile::SectionSpans(const QString& section) const {
-    const QString folded = section.toCaseFolded();
-    QList<Span> spans;
-    qsizetype open = -1;
-    for (qsizetype i = 0; i < m_parsed.size(); ++i) {
-        const Parsed& line = m_parsed[i];
-        if (line.kind != Parsed::Kind::Section) continue;
-        if (open >= 0) spans.append({open, i});
-        open = line.folded == folded ? i : -1;
+IniFile::Spans IniFile::SectionSpans(const QString& section) const {
+    Spans spans;
+    for (qsizetype h = 0; h < m_headers.size(); ++h) {
+        const qsizetype header = m_headers[h];
+        if (!SameName(m_parsed[header].name, section)) continue;
+        spans.append({header, h + 1 < m_headers.size() ? m_headers[h + 1] : m_parsed.size()});
     }
-    if (open >= 0) spans.append({open, m_parsed.size()});
     return spans;
 }
 
-qsizetype IniFile::FindKey(const QList<Span>& spans, const QString& key) const {
-    const QString folded = key.toCaseFolded();
+qsizetype IniFile::FindKey(const Spans& spans, const QString& key) const {
     for (const Span& span : spans) {
         for (qsizetype i = span.header + 1; i < span.end; ++i) {
             const Parsed& line = m_parsed[i];
-            if (line.kind == Parsed::Kind::Key && line.folded == folded) return i;
+            if (line.kind == Parsed::Kind::Key && SameName(line.name, key)) return i;
         }
     }
     return -1;
 }
 
-void IniFile::SetLine(qsizetype at, QByteArray raw) {
-    m_parsed[at] = Parse(raw);
-    m_lines[at] = std::move(raw);
+void IniFile::SetLine(qsizetype at, KeyLine line) {
+    // A key line replaces a key line: the headers stay where they are.
+    m_parsed[at] = std::move(line.parsed);
+    m_lines[at] = std::move(line.raw);
 }
 
 void IniFile::InsertLine(qsizetype at, QByteArray raw) {
-    m_parsed.insert(at, Parse(raw));
-    m_lines.insert(at, std::move(raw));
+    Parsed parsed = Parse(raw);
+    InsertLine(at, KeyLine{std::move(raw), std::move(parsed)});
+}
+
+void IniFile::InsertLine(qsizetype at, KeyLine line) {
+    const auto later = std::lower_bound(m_headers.begin(), m_headers.end(), at);
+    for (auto h = later; h != m_headers.end(); ++h) ++*h;
+    if (line.parsed.kind == Parsed::Kind::Section) m_headers.insert(later, at);
+    m_parsed.insert(at, std::move(line.parsed));
+    m_lines.insert(at, std::move(line.raw));
 }
 
 void IniFile::RemoveLines(qsizetype at, qsizetype count) {
+    const auto first = std::lower_bound(m_headers.begin(), m_headers.end(), at);
+    const auto past = std::lower_bound(first, m_headers.end(), at + count);
+    for (auto h = past; h != m_headers.end(); ++h) *h -= count;
+    m_headers.erase(first, past);
     m_parsed.remove(at, count);
     m_lines.remove(at, count);
 }
@@ -156,25 +237,24 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    const QList<Span> spans = SectionSpans(section);
+    const Spans spans = SectionSpans(section);
     if (const qsizetype at = FindKey(spans, key); at >= 0) {
-        SetLine(at, KeyLine(m_parsed[at].name, value));
+        SetLine(at, MakeKeyLine(m_parsed[at].name, value));
         return;
     }
     if (!spans.isEmpty()) {
-        const Span& span = spans.constFirst();
-        qsizetype last = span.header;
-        for (qsizetype i = span.header + 1; i < span.end; ++i) {
-            if (!m_lines[i].trimmed().isEmpty()) last = i;
-        }
-        InsertLine(last + 1, KeyLine(key, value));
+        const Span& span = spans.front();
+        // After the section's last line that is not blank.
+        qsizetype after = span.end;
+        while (after > span.header + 1 && IsBlank(m_lines[after - 1])) --after;
+        InsertLine(after, MakeKeyLine(key, value));
         return;
     }
     // A blank line keeps a new section apart from the one before it.
-    if (!m_lines.isEmpty() && !m_lines.constLast().trimmed().isEmpty())
+    if (!m_lines.isEmpty() && !IsBlank(m_lines.constLast()))
         InsertLine(m_lines.size(), QByteArray());
     InsertLine(m_lines.size(), (u'[' + section + u']').toUtf8());
-    InsertLine(m_lines.size(), KeyLine(key, value));
+    InsertLine(m_lines.size(), MakeKeyLine(key, value));
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -186,7 +266,7 @@ void IniFile::WriteBool(const QString& section, const QString& key, bool value) 
 }
 
 void IniFile::EraseSection(const QString& section) {
-    const QList<Span> spans = SectionSpans(section);
+    const Spans spans = SectionSpans(section);
     for (auto span = spans.crbegin(); span != spans.crend(); ++span)
         RemoveLines(span->header, span->end - span->header);
 }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 #include <optional>
 
 #include "settings/SafeFile.h"
@@ -38,6 +39,8 @@ public:
     // An integer as ReadInteger reads it, true when not 0.
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
+    // A value with blanks at its ends, or in quotes, is written in quotes, so it reads back
+    // as it was given.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -51,28 +54,37 @@ private:
         qsizetype header;
         qsizetype end;  // the next section's header, or the end of the file
     };
-    // A line as read once: what it is, its name folded for comparing, and a key's value.
+    // Almost every file has each section once: its spans are kept without a heap allocation.
+    using Spans = QVarLengthArray<Span, 4>;
+    // A line as read once: what it is, its name and a key's value.
     struct Parsed {
         enum class Kind { Other, Section, Key };
         Kind kind = Kind::Other;
-        QString name;    // as written
-        QString folded;  // name folded to one letter case
+        QString name;  // as written, without the blanks around it
         QString value;
     };
     static Parsed Parse(const QByteArray& raw);
+    // "key=value" as written, and what it reads as.
+    struct KeyLine {
+        QByteArray raw;
+        Parsed parsed;
+    };
+    static KeyLine MakeKeyLine(const QString& key, const QString& value);
 
-    QList<Span> SectionSpans(const QString& section) const;
+    Spans SectionSpans(const QString& section) const;
     // The first key of that name in the section's spans; -1 when there is none.
-    qsizetype FindKey(const QList<Span>& spans, const QString& key) const;
+    qsizetype FindKey(const Spans& spans, const QString& key) const;
     // Every change of lines goes through these, which keep the parsed lines in step.
-    void SetLine(qsizetype at, QByteArray raw);
+    void SetLine(qsizetype at, KeyLine line);
     void InsertLine(qsizetype at, QByteArray raw);
+    void InsertLine(qsizetype at, KeyLine line);
     void RemoveLines(qsizetype at, qsizetype count);
 
     // The byte order mark the file began with, written back with the file.
     enum class Encoding { Plain, Utf8Mark, Utf16LE, Utf16BE };
 
-    QList<QByteArray> m_lines;  // without line ends: as read, or UTF-8 for UTF-16 files
-    QList<Parsed> m_parsed;     // one for each of m_lines
+    QList<QByteArray> m_lines;   // without line ends: as read, or UTF-8 for UTF-16 files
+    QList<Parsed> m_parsed;      // one for each of m_lines
+    QList<qsizetype> m_headers;  // the lines that begin sections, in order
     Encoding m_encoding = Encoding::Plain;
 };

@@ -26,6 +26,8 @@ private slots:
     void write_keepsForeignBytesOfOtherLines();
     void readString_quotedValues_data();
     void readString_quotedValues();
+    void writeString_readsBackAsWritten_data();
+    void writeString_readsBackAsWritten();
     void utf16_readAndWrittenBackInItsEncoding_data();
     void utf16_readAndWrittenBackInItsEncoding();
 };
@@ -221,6 +223,31 @@ void TestIniFile::readString_quotedValues() {
     const IniFile number = IniFile::FromBytes("[s]\r\nn=\"1\"\r\nh='0x1A'\r\n");
     QCOMPARE(number.ReadInteger("s", "n", 7), 1);
     QCOMPARE(number.ReadInteger("s", "h", 7), 26);
+}
+
+void TestIniFile::writeString_readsBackAsWritten_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line");  // as the file holds it
+
+    QTest::newRow("plain") << "COM3" << QByteArray("v=COM3");
+    QTest::newRow("empty") << "" << QByteArray("v=");
+    QTest::newRow("blanks inside") << "a b" << QByteArray("v=a b");
+    QTest::newRow("blanks at its ends") << " COM3 " << QByteArray("v=\" COM3 \"");
+    QTest::newRow("a CR at its end") << "COM3\r" << QByteArray("v=\"COM3\r\"");
+    QTest::newRow("in quotes") << "\"COM3\"" << QByteArray("v=\"\"COM3\"\"");
+    QTest::newRow("in single quotes") << "'x'" << QByteArray("v=\"'x'\"");
+    QTest::newRow("a quote at one end") << "\"x" << QByteArray("v=\"x");
+    QTest::newRow("non-ASCII") << QStringLiteral("порт") << QStringLiteral("v=порт").toUtf8();
+}
+
+void TestIniFile::writeString_readsBackAsWritten() {
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+    IniFile file;
+    file.WriteString("s", "v", value);
+    QCOMPARE(file.ToBytes(), "[s]\r\n" + line + "\r\n");
+    QCOMPARE(file.ReadString("s", "v", "default"), value);
+    QCOMPARE(IniFile::FromBytes(file.ToBytes()).ReadString("s", "v", "default"), value);
 }
 
 void TestIniFile::utf16_readAndWrittenBackInItsEncoding_data() {

@@ -134,18 +134,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CommonKey& key = keys[i];
         const std::optional<QString> raw = RawValue(file, kCommon, key.name);
         const std::optional<int> parsed = raw ? ReferenceIniInteger(*raw) : std::nullopt;
-        const QString where =
-            key.name + QStringLiteral("=\"") + raw.value_or(QStringLiteral("(none)")) + u'"';
+        // Only a failure needs the text: built then, to keep runs fast.
+        const auto where = [&] {
+            return key.name + QStringLiteral("=\"") + raw.value_or(QStringLiteral("(none)")) + u'"';
+        };
         constexpr int kDefault = 0x5EED;
         const int read = file.ReadInteger(kCommon, key.name, kDefault);
         FUZZ_CHECK_MSG(read == parsed.value_or(kDefault),
-                       where + QStringLiteral(" read %1").arg(read));
+                       where() + QStringLiteral(" read %1").arg(read));
         if (static_cast<qsizetype>(hash % keys.size()) == i) {
             FUZZ_CHECK_MSG(file.ReadString(kCommon.toUpper(), key.name.toLower(), QString()) ==
                                raw.value_or(QString()),
-                           where);
+                           where());
             FUZZ_CHECK_MSG(file.ReadBool(kCommon, key.name, false) == (parsed.value_or(0) != 0),
-                           where);
+                           where());
         }
         if (key.group != nullptr)
             (expected.*key.group).setChosen(key.choice, parsed.value_or(0) != 0);
@@ -185,6 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteSettings(third, port2, set2);
     FUZZ_CHECK_MSG(third.ToBytes() == second, Shown(second) + u'\n' + Shown(third.ToBytes()));
 
+    // A port that would not read back as it stands goes in quotes.
+    const bool readsBack =
+        IniFile::FromBytes("[c]\r\nv=" + savedPort.toUtf8() + "\r\n")
+            .ReadString(QStringLiteral("c"), QStringLiteral("v"), QString()) == savedPort;
+    const QString portValue = readsBack ? savedPort : u'"' + savedPort + u'"';
     QStringList lines = QString::fromUtf8(TextOf(second)).split(QStringLiteral("\r\n"));
     FUZZ_CHECK(lines.constLast().isEmpty());
     lines.removeLast();
@@ -193,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList tail = lines.mid(header);
     tail.removeAll(QString());
     const QStringList written =
-        QStringList{QStringLiteral("[Connect]"), QStringLiteral("ComPort=") + savedPort,
+        QStringList{QStringLiteral("[Connect]"), QStringLiteral("ComPort=") + portValue,
                     QStringLiteral("Speed=3"),   QStringLiteral("rb31=0"),
                     QStringLiteral("rb32=1"),    QStringLiteral("[formCommon]")} +
         CommonLines(set2);
