@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <type_traits>
 
 #include "settings/IntegerText.h"
 
@@ -43,6 +44,13 @@ bool SameName(const QString& a, const QString& b) {
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool IsAscii(const QByteArray& line) {
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // Nothing but the ASCII blanks QByteArray::trimmed() takes away; looked at in place.
 bool IsBlank(const QByteArray& line) {
     for (const char c : line) {
@@ -77,29 +85,41 @@ IniFile::KeyLine IniFile::MakeKeyLine(const QString& key, const QString& value) 
     return line;
 }
 
-IniFile::Parsed IniFile::Parse(const QByteArray& raw) {
+template <class View, class ToString>
+IniFile::Parsed IniFile::ParseText(View text, ToString toString) {
+    using Char = std::remove_cvref_t<decltype(text.front())>;
     Parsed line;
-    if (IsBlank(raw)) return line;
-    const QString whole = QString::fromUtf8(raw);
-    const QStringView text = QStringView(whole).trimmed();
-    if (text.startsWith(u'[')) {
-        const qsizetype close = text.indexOf(u']');
+    text = text.trimmed();
+    if (text.startsWith(Char(u'['))) {
+        const qsizetype close = text.indexOf(Char(u']'));
         line.kind = Parsed::Kind::Section;
-        line.name = text.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
-    } else if (!text.startsWith(u';')) {
-        const qsizetype equals = text.indexOf(u'=');
+        line.name = toString((close < 0 ? text.sliced(1) : text.sliced(1, close - 1)).trimmed());
+    } else if (!text.startsWith(Char(u';'))) {
+        const qsizetype equals = text.indexOf(Char(u'='));
         if (equals >= 0) {
             line.kind = Parsed::Kind::Key;
-            line.name = text.left(equals).trimmed().toString();
-            QStringView value = text.mid(equals + 1).trimmed();
+            line.name = toString(text.first(equals).trimmed());
+            View value = text.sliced(equals + 1).trimmed();
             // As the profile functions read them: one pair of quotes around the value goes.
             const qsizetype last = value.size() - 1;
-            if (last > 0 && IsQuote(value[0]) && value[last] == value[0])
-                value = value.mid(1, last - 1);
-            line.value = value.toString();
+            if (last > 0 && IsQuote(QChar(value[0])) && value[last] == value[0])
+                value = value.sliced(1, last - 1);
+            line.value = toString(value);
         }
     }
     return line;
+}
+
+IniFile::Parsed IniFile::Parse(const QByteArray& raw) {
+    if (IsBlank(raw)) return Parsed();
+    // ASCII blanks are all the blanks an ASCII line has: it is read in place, without a
+    // conversion of the whole line.
+    if (IsAscii(raw)) {
+        return ParseText(QByteArrayView(raw),
+                         [](QByteArrayView part) { return QString::fromLatin1(part); });
+    }
+    const QString whole = QString::fromUtf8(raw);
+    return ParseText(QStringView(whole), [](QStringView part) { return part.toString(); });
 }
 
 IniFile IniFile::FromBytes(const QByteArray& data) {

@@ -64,6 +64,9 @@ private:
         QString value;
     };
     static Parsed Parse(const QByteArray& raw);
+    // The reading of one line, for its bytes or its text alike.
+    template <class View, class ToString>
+    static Parsed ParseText(View text, ToString toString);
     // "key=value" as written, and what it reads as.
     struct KeyLine {
         QByteArray raw;
