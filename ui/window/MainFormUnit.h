@@ -191,7 +191,7 @@ private:
     QTimer m_noticeTimer;
     QTimer m_waitTimer;
     QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
-    Language m_language =
-        Language::Russian;        // the remembered one: written when chosen, and at the close
+    // The remembered one: written when chosen, and at the close.
+    Language m_language = Language::Russian;
     bool m_connectShown = false;  // ConnectBtn offers the disconnect
 };
