@@ -104,6 +104,14 @@ void TestIniFile::read_namesInAnyCaseAndEitherLineEnd() {
     const IniFile twice = Parse("[a]\nk=1\nk=2\n[b]\n[A]\nk=3\nj=4\n");
     QCOMPARE(twice.ReadString("a", "k", ""), QStringLiteral("1"));
     QCOMPARE(twice.ReadString("a", "j", ""), QStringLiteral("4"));
+    // Letters beyond ASCII fold too, also onto ASCII ones (the Kelvin sign onto "k").
+    const IniFile folded = Parse(
+        "[\xD0\xA1\xD0\xB5\xD0\xBA\xD1\x86\xD0\xB8\xD1\x8F]\n"
+        "\xE2\x84\xAA"
+        "ey=1\n\xC3\x9C=2\n");
+    QCOMPARE(folded.ReadString(QStringLiteral("СЕКЦИЯ"), "KEY", ""), QStringLiteral("1"));
+    QCOMPARE(folded.ReadString(QStringLiteral("секция"), QStringLiteral("ü"), ""),
+             QStringLiteral("2"));
     // Comment lines and lines without "=" are not keys.
     const IniFile comments = Parse("[a]\n;k=1\nk\n");
     QCOMPARE(comments.ReadString("a", "k", "def"), QStringLiteral("def"));
