@@ -28,8 +28,16 @@ main=$(xdotool search --sync --onlyvisible --pid "$program_pid" --name 'Прог
 xdotool windowactivate --sync "$main" key ctrl+c
 dialog=$(xdotool search --sync --onlyvisible --pid "$program_pid" --name '^Подключение$' | head -n 1)
 [ -n "$dialog" ] || fail "connection dialog did not show"
-xdotool windowactivate --sync "$dialog" key Return
-for _ in $(seq 100); do grep -q $'\t+sp$' "$work/lines.txt" 2>/dev/null && break; sleep 0.05; done
+# On a loaded machine a key can reach the dialog before it takes keys: it is pressed again
+# while the dialog stays open.
+for i in $(seq 0 399); do
+    grep -q $'\t+sp$' "$work/lines.txt" 2>/dev/null && break
+    if [ $((i % 40)) -eq 0 ] &&
+        xdotool search --onlyvisible --pid "$program_pid" --name '^Подключение$' >/dev/null; then
+        xdotool windowactivate --sync "$dialog" key Return 2>/dev/null
+    fi
+    sleep 0.05
+done
 grep -q $'\t+sp$' "$work/lines.txt" || fail "the program did not start the version read"
 sleep 1  # well into the first of the four 5-second attempts
 

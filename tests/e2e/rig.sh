@@ -10,7 +10,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# What the program printed goes with the reason, when it printed anything.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/program.out" ] && sed 's/^/  program: /' "$work/program.out" >&2
+    exit 1
+}
 
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_DATA_HOME=$work/data
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/bin"
@@ -20,12 +25,14 @@ use_program() {  # PATH: copied to $work/bin/ulvarn
     cp "$1" "$work/bin/ulvarn"
 }
 
-# Xvfb on a display of its own, then openbox on it; DISPLAY is set for what follows.
+# Xvfb on a display of its own (the server picks a free one, so runs side by side never share
+# one), then openbox on it; DISPLAY is set for what follows.
 start_desktop() {
-    local display=:$((90 + RANDOM % 400))
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     pids+=($!)
-    export DISPLAY=$display
+    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+    [ -s "$work/display" ] || fail "no X server"
+    export DISPLAY=:$(head -n 1 "$work/display")
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
     xdpyinfo >/dev/null 2>&1 || fail "no X server"
     openbox >/dev/null 2>&1 &
