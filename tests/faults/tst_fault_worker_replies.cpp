@@ -93,7 +93,12 @@ void tst_fault_worker_replies::streamBeyondBound_keepsAtMost64KiB() {
         QVERIFY2(entry.text.size() <= kBound + 64, qPrintable(QString::number(entry.text.size())));
         if (entry.text.endsWith(QStringLiteral(" байт отброшено]"))) ++noted;
     }
-    QCOMPARE(noted, 1);
+    // Without an answer a slow machine may still be taking the flood when the next attempt
+    // waits: each attempt's reply is bounded on its own, so more than one may say so.
+    if (ok)
+        QCOMPARE(noted, 1);
+    else
+        QVERIFY2(noted >= 1, qPrintable(QString::number(noted)));
     if (ok) {
         QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntVersionRead}));
         QVERIFY(rig.worker->DevVer().size() <= kBound);
