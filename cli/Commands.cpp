@@ -119,7 +119,7 @@ public:
             }
             if (!readVersion) return true;
             if (step.command == 0) return Expect(Session::kNoOutcome, ntPortOpened);
-            code = m_session->Run(step.command, Session::TransactionsOf(step.command));
+            code = m_session->Run(step.command);
         }
     }
 
@@ -147,7 +147,7 @@ public:
             }
             if (code == ntPortOpened) m_session->InstallLog();
             worker().setSkipSpeed(0);
-            code = m_session->Run(step.command, Session::TransactionsOf(step.command));
+            code = m_session->Run(step.command);
         }
     }
 
@@ -341,10 +341,10 @@ int CmdWrite(const Arguments& args) {
     c.worker().setStrCom(plan.strings.StrCom);
     c.worker().setStrPar(plan.strings.StrPar);
     if (!verBef33) c.worker().setStrHS(plan.strings.StrHS);
-    const int written = c.session().RunUntilIdle(cmdWriteSettings, 3);
+    const int written = c.session().RunUntilIdle(cmdWriteSettings);
     if (!c.Expect(written, Session::kIdle)) return c.Fail();
 
-    if (!c.Expect(c.session().Run(cmdReadSettings, 3), ntSettingsRead)) return c.Fail();
+    if (!c.Expect(c.session().Run(cmdReadSettings), ntSettingsRead)) return c.Fail();
     DeviceSettings back;
     if (!DecodeRead(c.worker(), back)) return c.Finish(kExitUnreadable);
 

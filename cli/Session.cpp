@@ -57,14 +57,14 @@ int Session::TransactionsOf(int command) {
     }
 }
 
-int Session::Run(int command, int transactions) {
+int Session::Run(int command) {
     m_worker->setCommand(command);
-    return Wait(m_owner, GuardFor(transactions), false);
+    return Wait(m_owner, GuardFor(TransactionsOf(command)), false);
 }
 
-int Session::RunUntilIdle(int command, int transactions) {
+int Session::RunUntilIdle(int command) {
     m_worker->setCommand(command);
-    return Wait(m_owner, GuardFor(transactions), true);
+    return Wait(m_owner, GuardFor(TransactionsOf(command)), true);
 }
 
 int Session::WaitUpload(int transactions) {

@@ -57,13 +57,11 @@ public:
     void InstallLog();
 
     // Gives the command and waits for the owner's next notification; kNoOutcome when the
-    // guard ran out. transactions: how many the command runs at most, for the guard.
-    int Run(int command, int transactions);
-    // The most transactions a command of the connection runs.
-    static int TransactionsOf(int command);
+    // guard, set by the transactions the command runs at most, ran out.
+    int Run(int command);
     // For a command that posts nothing on success: kIdle once the worker is idle, else the
     // notification that came first.
-    int RunUntilIdle(int command, int transactions);
+    int RunUntilIdle(int command);
     // Waits for the upload receiver's next notification. The first interrupt lets the line in
     // flight finish (the caller stops after it); only a second one ends the wait.
     int WaitUpload(int transactions);
@@ -76,6 +74,8 @@ public:
     void Disconnect();
 
 private:
+    // The most transactions a command of the connection runs.
+    static int TransactionsOf(int command);
     int GuardFor(int transactions) const {
         return transactions * m_worker->Timing().TransactionMs() + kGuardMarginMs;
     }

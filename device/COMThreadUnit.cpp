@@ -212,11 +212,6 @@ void TCOMThread::setHfwUpgrade(ReceiverHandle value) {
     FHfwUpgrade = value;
 }
 
-int TCOMThread::SkipSpeed() const {
-    std::lock_guard lock(FLock);
-    return FSkipSpeed;
-}
-
 void TCOMThread::setSkipSpeed(int value) {
     std::lock_guard lock(FLock);
     FSkipSpeed = value;

@@ -132,7 +132,6 @@ public:
     ReceiverHandle HfwUpgrade() const;
     void setHfwUpgrade(ReceiverHandle value);
     // cmdDetectSpeed leaves this speed out (the one that just failed); 0 tries all.
-    int SkipSpeed() const;
     void setSkipSpeed(int value);
     // After ntSpeedDetected: the speed that confirmed "+sp", 0 when none did.
     int DetectedSpeed() const;

@@ -51,7 +51,6 @@ public:
         FirmwareGeneration generation;
         bool settingsRead = false;  // the worker's strings hold the module's settings
         QString message;            // to show now; empty for none
-        bool error = true;          // the message is an error
         int skipSpeed = 0;          // with cmdDetectSpeed: write it into SkipSpeed first
         int foundSpeed = 0;         // a detection found the module at this speed: offer it
     };
@@ -65,7 +64,6 @@ public:
     Step onNotification(int code, const Facts& facts);
 
     State state() const { return m_state; }
-    bool connected() const { return m_state == State::Ready || m_state == State::Bootloader; }
 
 private:
     Step step() const;

@@ -37,8 +37,6 @@ public:
     // A notification of the owner. One that does not fit the state changes nothing.
     Step onNotification(int code, const Facts& facts);
 
-    State state() const { return m_state; }
-
 private:
     Step done(const QString& message, bool error);
 

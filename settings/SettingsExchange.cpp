@@ -27,7 +27,7 @@ QList<SettingsDifference> CompareSettings(const DeviceSettings& written, const D
     QList<SettingsDifference> differences;
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         if (wanted[i] == held[i]) continue;
-        differences.append({wanted[i].caption, wanted[i].value, held[i].value});
+        differences.append({wanted[i].caption, wanted[i].value, held[i].value, wanted[i].id});
     }
     return differences;
 }

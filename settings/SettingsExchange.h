@@ -28,6 +28,7 @@ struct SettingsDifference {
     QString caption;
     QString written;
     QString read;
+    QString id;  // the entry's, as DescribeSettings names it
     bool operator==(const SettingsDifference&) const = default;
 };
 

@@ -110,17 +110,23 @@ void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set) {
 
 namespace {
 
-// The language only when given: the user's own settings files never get one.
-std::optional<FileError> Save(const QString& path, const QString& port, const DeviceSettings& set,
-                              const QString& language) {
-    SaveTarget target;
+// The target checked and an existing file read into file. An existing file that cannot be
+// read is not overwritten: its other sections would go.
+std::optional<FileError> LoadForSave(const QString& path, IniFile& file, SaveTarget& target) {
     if (std::optional<FileError> error = CheckSaveTarget(path, &target)) return error;
-    IniFile file;
-    // An existing file that cannot be read is not overwritten: its other sections would go.
     if (std::optional<FileError> error = file.Load(target.file)) {
         error->path = path;
         return error;
     }
+    return std::nullopt;
+}
+
+// The language only when given: the user's own settings files never get one.
+std::optional<FileError> Save(const QString& path, const QString& port, const DeviceSettings& set,
+                              const QString& language) {
+    SaveTarget target;
+    IniFile file;
+    if (std::optional<FileError> error = LoadForSave(path, file, target)) return error;
     WriteSettings(file, port, set);
     if (!language.isEmpty()) {
         file.WriteString(QString::fromLatin1(kLanguageSection), QString::fromLatin1(kLanguageKey),
@@ -143,13 +149,9 @@ std::optional<FileError> SaveCurrentIni(const QString& path, const QString& port
 
 std::optional<FileError> RememberLanguageName(const QString& path, const QString& language) {
     SaveTarget target;
-    if (std::optional<FileError> error = CheckSaveTarget(path, &target)) return error;
-    if (!target.exists) return std::nullopt;
     IniFile file;
-    if (std::optional<FileError> error = file.Load(target.file)) {
-        error->path = path;
-        return error;
-    }
+    if (std::optional<FileError> error = LoadForSave(path, file, target)) return error;
+    if (!target.exists) return std::nullopt;
     file.WriteString(QString::fromLatin1(kLanguageSection), QString::fromLatin1(kLanguageKey),
                      language);
     return file.Save(path);
@@ -164,12 +166,8 @@ QString ReadLanguageName(const QString& path) {
 
 std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target) {
     SaveTarget checked;
-    if (std::optional<FileError> error = CheckSaveTarget(path, &checked)) return error;
     IniFile file;
-    if (std::optional<FileError> error = file.Load(checked.file)) {
-        error->path = path;
-        return error;
-    }
+    if (std::optional<FileError> error = LoadForSave(path, file, checked)) return error;
     if (target != nullptr) *target = checked;
     return std::nullopt;
 }

@@ -68,7 +68,6 @@ void TMainForm::SetConnectButtonTip() {
 void TMainForm::ConnectBtnClick() {
     if (ConnectTag() == 0) {
         ConnectDevice();
-        if (FConnected) SetTag(ui->ConnectBtn, 1);
     } else {
         DisconnectDevice();
         SetConnectedState(false);

@@ -1,6 +1,5 @@
 // The main window's firmware upload command: speed check, language dialog, upload window,
 // result message and, after a success, the disconnect.
-#include <QAction>
 #include <QLabel>
 #include <memory>
 
@@ -12,9 +11,6 @@
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
 #include "ui_FrmFWupdateUnit.h"
-#include "ui_MainFormUnit.h"
-
-namespace {}  // namespace
 
 // BtnFwLoad and mnuLoadFW are wired with the other commands.
 void TMainForm::InitFirmware() {}
@@ -56,15 +52,15 @@ void TMainForm::BtnFwLoadClick() {
     Prompts::current().execModal(upload.get());
 
     const int result = upload->fwError();
+    const QString message = UploadSequence::Message(result);
     if (result == kFwOk) {
         DisconnectDevice();
         SetConnectedState(false);
-        ShowMessage(false, UploadSequence::Message(kFwOk));
+        ShowMessage(false, message);
     } else if (FThread && FThread->DeviceGone()) {
         // Nothing more can go through a port whose adapter has gone.
-        DropConnection(JoinMessage(UploadSequence::Message(result),
-                                   {FailureCauseText(ExchangeFailure::DeviceGone)}));
-    } else if (!UploadSequence::Message(result).isEmpty()) {
-        ShowMessage(true, UploadSequence::Message(result));
+        DropConnection(JoinMessage(message, {FailureCauseText(ExchangeFailure::DeviceGone)}));
+    } else if (!message.isEmpty()) {
+        ShowMessage(true, message);
     }
 }

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTime>
@@ -53,8 +52,8 @@ void SetBold(QWidget* widget, bool bold) {
     widget->setFont(font);
 }
 
-QString ModuleTip(const EntryText& held) {
-    return QCoreApplication::translate("TMainForm", "В приборе: ") + held.value;
+QString ModuleTip(const QString& held) {
+    return QCoreApplication::translate("TMainForm", "В приборе: ") + held;
 }
 
 }  // namespace
@@ -92,28 +91,21 @@ int TMainForm::ChangedEntries() const {
 
 void TMainForm::UpdateChangeMarks() {
     const QHash<QString, EntryWidgets> widgets = EntryWidgetsOf(ui.get());
-    QSet<QString> differing;
-    QHash<QString, QString> tips;
+    QHash<QString, QString> tips;  // by entry, for the entries that differ
     if (m_moduleSettings) {
-        const QList<EntryText> shown = DescribeSettings(CurrentSettings(), m_moduleVerBef33);
-        const QList<EntryText> held = DescribeSettings(*m_moduleSettings, m_moduleVerBef33);
-        for (qsizetype i = 0; i < shown.size(); ++i) {
-            if (shown[i] == held[i]) continue;
-            differing.insert(held[i].id);
-            tips.insert(held[i].id, ModuleTip(held[i]));
-        }
+        for (const SettingsDifference& d :
+             CompareSettings(CurrentSettings(), *m_moduleSettings, m_moduleVerBef33))
+            tips.insert(d.id, ModuleTip(d.read));
     }
     for (auto it = widgets.cbegin(); it != widgets.cend(); ++it) {
-        const bool differs = differing.contains(it.key());
-        SetBold(it->caption, differs);
+        SetBold(it->caption, tips.contains(it.key()));
         const QString tip = tips.value(it.key());
         it->caption->setToolTip(tip);
         for (QWidget* control : it->controls) control->setToolTip(tip);
     }
     QLabel* panel = StatusPanel(2);
-    panel->setText(differing.isEmpty() ? QString()
-                                       : tr("Изменено, не записано: %1").arg(differing.size()));
-    panel->setVisible(!differing.isEmpty());
+    panel->setText(tips.isEmpty() ? QString() : tr("Изменено, не записано: %1").arg(tips.size()));
+    panel->setVisible(!tips.isEmpty());
 }
 
 void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check) {

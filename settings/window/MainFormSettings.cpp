@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <vector>
 
 #include "settings/DeviceCodec.h"
@@ -169,12 +168,14 @@ void TMainForm::BtnFromPCNClick() {
 
 void TMainForm::BtnToPCNClick() {
     if (!FThread) return;
-    const WritePlan plan = PlanWrite(CurrentSettings(), FThread->VerBef33());
+    const DeviceSettings set = CurrentSettings();
+    const bool verBef33 = FThread->VerBef33();
+    const WritePlan plan = PlanWrite(set, verBef33);
     if (!plan.ok()) {
         ShowMessage(true, plan.refusal());
         return;
     }
-    m_settingsRequests->Write(plan.strings, {CurrentSettings(), FThread->VerBef33()});
+    m_settingsRequests->Write(plan.strings, {set, verBef33});
 }
 
 void TMainForm::BtnDefSetClick() {

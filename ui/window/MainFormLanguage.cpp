@@ -2,7 +2,6 @@
 // the window's texts anew when the language changes, and the language current.ini remembers.
 #include <QAction>
 #include <QActionGroup>
-#include <QEvent>
 #include <QLabel>
 
 #include "settings/SettingsFile.h"
@@ -37,11 +36,6 @@ void TMainForm::SelectLanguage(Language language) {
     // Remembered at once, not only at the close: "Выход" leaves without writing current.ini.
     // A file that cannot take it now is reported by the close's save.
     RememberLanguageName(CurrentIniPath(), LanguageName(language));
-}
-
-void TMainForm::changeEvent(QEvent* e) {
-    QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange) RetranslateUi();
 }
 
 void TMainForm::RetranslateUi() {

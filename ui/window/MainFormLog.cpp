@@ -4,16 +4,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QWheelEvent>
-#include <algorithm>
-#include <cstdlib>
 
 #include "ui/ExchangeLog.h"
 #include "ui/window/ControlTag.h"

@@ -95,7 +95,6 @@ signals:
 protected:
     bool event(QEvent* e) override;            // WM_DEVICE_EVENT
     void closeEvent(QCloseEvent* e) override;  // FormClose
-    void changeEvent(QEvent* e) override;      // a new language: the texts anew
 
 private:
     // The window's own; tests, the benchmarks and the screenshot tool reach them through
