@@ -6,20 +6,11 @@
 #include "device/ConnectionSequence.h"
 #include "device/ExchangeMessages.h"
 #include "device/SpeedDetection.h"
+#include "support/TestText.h"
 
 namespace {
 
 using State = ConnectionSequence::State;
-
-const QString kExchangeError = QStringLiteral("Ошибка обмена с прибором");
-const QString kCauseNoReply =
-    QStringLiteral("Получены данные, но не ответ: вероятно, неверная скорость");
-const QString kNoneAnswered = QStringLiteral("Прибор не ответил ни на одной скорости");
-
-QString Offer(int baud) {
-    return QStringLiteral("Прибор отвечает на скорости %1: подключитесь на этой скорости.")
-        .arg(baud);
-}
 
 // A notification and what the worker holds when it comes.
 struct Event {
@@ -87,11 +78,11 @@ void tst_speeddetection::failedConnection_detectsOnlyAfterBytesWithoutOk_data() 
     QTest::newRow("9600: found at 2400")
         << 9600 << QList<Event>{opened, garbage, {ntSpeedDetected, {}, 2400}}
         << QList<int>{cmdReadVersion, cmdDetectSpeed} << 9600 << State::Lost
-        << noReply + "\n" + Offer(2400) << 2400;
+        << noReply + "\n" + SpeedOffer(2400) << 2400;
     QTest::newRow("19200: the bootloader first, then found at 1200")
         << 19200 << QList<Event>{opened, garbage, {ntBootFailed}, {ntSpeedDetected, {}, 1200}}
         << QList<int>{cmdReadVersion, cmdProbeBootloader, cmdDetectSpeed} << 19200 << State::Lost
-        << noReply + "\n" + Offer(1200) << 1200;
+        << noReply + "\n" + SpeedOffer(1200) << 1200;
     QTest::newRow("19200: a bootloader answers, nothing detected")
         << 19200 << QList<Event>{opened, garbage, {ntBootOk}}
         << QList<int>{cmdReadVersion, cmdProbeBootloader} << -1 << State::Bootloader

@@ -12,12 +12,6 @@
 
 namespace {
 
-const QString kNoneAnswered = QStringLiteral("Прибор не ответил ни на одной скорости");
-
-QString Note(int attempt) {
-    return QStringLiteral("Нет ответа от прибора: попытка %1 из 4").arg(attempt);
-}
-
 int SpeedOf(int index) {
     return kLineSpeeds[static_cast<std::size_t>(index)];
 }
@@ -43,12 +37,13 @@ void tst_fault_detect_cli::info_failure_toldWithAttemptsAndCause_data() {
     QTest::addColumn<QStringList>("err");
     // At 9600: no look for a bootloader, so the version read's waits are all there is. Each
     // waits a second; the attempts from the second on are told, each once.
-    QTest::newRow("nothing came back")
-        << QStringList{"--no-pace", "--silent", "--com", "2"}
-        << QStringList{Note(2), Note(3), Note(4), kExchangeError, kCauseSilent};
+    QTest::newRow("nothing came back") << QStringList{"--no-pace", "--silent", "--com", "2"}
+                                       << QStringList{AttemptNote(2), AttemptNote(3),
+                                                      AttemptNote(4), kExchangeError, kCauseSilent};
     QTest::newRow("bytes without OK at every speed")
         << QStringList{"--no-pace", "--lower-ok", "--com", "2"}
-        << QStringList{Note(2), Note(3), Note(4), kExchangeError, kCauseNoReply, kNoneAnswered};
+        << QStringList{AttemptNote(2), AttemptNote(3), AttemptNote(4),
+                       kExchangeError, kCauseNoReply,  kNoneAnswered};
     QTest::newRow("adapter pulled out")
         << QStringList{"--no-pace", "--com", "2", "--vanish-after-lines", "1"}
         << QStringList{kExchangeError, kCauseGone};

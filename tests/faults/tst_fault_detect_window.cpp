@@ -25,17 +25,6 @@
 
 namespace {
 
-const QString kNoneAnswered = QStringLiteral("Прибор не ответил ни на одной скорости");
-
-QString Offer(int baud) {
-    return QStringLiteral("Прибор отвечает на скорости %1: подключитесь на этой скорости.")
-        .arg(baud);
-}
-
-QString Note(int attempt, int attempts) {
-    return QStringLiteral("Нет ответа от прибора: попытка %1 из %2").arg(attempt).arg(attempts);
-}
-
 int SpeedOf(int index) {
     return kLineSpeeds[static_cast<std::size_t>(index)];
 }
@@ -126,11 +115,11 @@ void tst_fault_detect_window::waitNote_showsAttemptWhileSilent_andGoesWithTheWai
     rig.startConnecting(sim.portName(), 2);
     QVERIFY(rig.window->Thread() != nullptr);
     // Each attempt waits a second: from the second on the wait is longer than that.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.note()->text(), Note(2, 4), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.note()->text(), AttemptNote(2, 4), 5000);
     QVERIFY(rig.note()->isVisible());
     // Whole at the window's designed size, not cut short.
-    QTRY_COMPARE(static_cast<ElidingLabel*>(rig.note())->shownText(), Note(2, 4));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.note()->text(), Note(4, 4), 5000);
+    QTRY_COMPARE(static_cast<ElidingLabel*>(rig.note())->shownText(), AttemptNote(2, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.note()->text(), AttemptNote(4, 4), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, 5000);
     QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, kCauseSilent));
     QVERIFY(rig.note()->text().isEmpty());
@@ -149,7 +138,7 @@ void tst_fault_detect_window::waitNote_goesWhenALateReplyCompletes() {
     // The first attempt of "+p" is answered after two seconds.
     QVERIFY(sim.control("delay 2000"));
     rig.form()->BtnFromPCN->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.note()->text(), Note(1, 4), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.note()->text(), AttemptNote(1, 4), 3000);
     QVERIFY(sim.control("delay 0"));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.note()->isVisible(), 10000);
     QVERIFY(rig.connected());
@@ -219,7 +208,7 @@ void tst_fault_detect_window::failedConnect_detectsSpeed_offersItAndNextDialogPr
     QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, 15000);
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
     QCOMPARE(rig.prompts.lastMessage(),
-             WithCause(kExchangeError, kCauseNoReply + u'\n' + Offer(moduleSpeed)));
+             WithCause(kExchangeError, kCauseNoReply + u'\n' + SpeedOffer(moduleSpeed)));
     QVERIFY(rig.window->Thread() == nullptr);
     QCOMPARE(rig.probe().ConnectTag(), 0);
     QVERIFY(rig.form()->ConnectBtn->isEnabled());

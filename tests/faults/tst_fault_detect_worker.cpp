@@ -6,7 +6,6 @@
 #include "support/Heartbeat.h"
 #include "support/LogRecorder.h"
 #include "support/TestText.h"
-#include "support/TestTiming.h"
 #include "support/WorkerRig.h"
 
 namespace {
@@ -57,7 +56,6 @@ void tst_fault_detect_worker::detect_findsModuleSpeed_andLeavesLineThere() {
     QFETCH(int, skipSpeed);
     const int moduleSpeed = kLineSpeeds[static_cast<std::size_t>(moduleIndex)];
     WorkerRig rig;
-    rig.timing = kShortTiming;
     QVERIFY(rig.open({"--no-pace", "--com", QString::number(moduleIndex)}, openSpeed));
     rig.worker->setSkipSpeed(skipSpeed);
     QVERIFY(rig.run(cmdDetectSpeed, 5000));
@@ -96,7 +94,6 @@ void tst_fault_detect_worker::detect_noSpeedAnswers_reportsNone() {
     QFETCH(int, skipSpeed);
     QFETCH(int, probes);
     WorkerRig rig;
-    rig.timing = kShortTiming;
     QVERIFY(rig.open(simArgs));
     rig.worker->setSkipSpeed(skipSpeed);
     QVERIFY(rig.run(cmdDetectSpeed, 5000));
@@ -111,7 +108,6 @@ void tst_fault_detect_worker::detect_noSpeedAnswers_reportsNone() {
 
 void tst_fault_detect_worker::detect_deviceGone_stopsAndSaysSo() {
     WorkerRig rig;
-    rig.timing = kShortTiming;
     // The second probe pulls the adapter out.
     QVERIFY(rig.open({"--no-pace", "--com", "0", "--vanish-after-lines", "2"}));
     QVERIFY(rig.run(cmdDetectSpeed, 5000));
@@ -127,7 +123,6 @@ void tst_fault_detect_worker::detect_deviceGone_stopsAndSaysSo() {
 void tst_fault_detect_worker::detect_cutShortByDisconnect_postsNothing() {
     WorkerRig rig;
     // Long probes, so the disconnect surely meets the detection running.
-    rig.timing = kShortTiming;
     rig.timing.probeMs = 5000;
     QVERIFY(rig.open({"--no-pace", "--silent"}));
     rig.worker->setCommand(cmdDetectSpeed);

@@ -36,6 +36,18 @@ inline const QString kCauseNoReply =
     QStringLiteral("Получены данные, но не ответ: вероятно, неверная скорость");
 inline const QString kCauseGone = QStringLiteral("Адаптер отключён");
 
+// What a speed detection says: nothing answered, or the speed to connect at.
+inline const QString kNoneAnswered = QStringLiteral("Прибор не ответил ни на одной скорости");
+inline QString SpeedOffer(int baud) {
+    return QStringLiteral("Прибор отвечает на скорости %1: подключитесь на этой скорости.")
+        .arg(baud);
+}
+
+// The note of a reply awaited long.
+inline QString AttemptNote(int attempt, int attempts = 4) {
+    return QStringLiteral("Нет ответа от прибора: попытка %1 из %2").arg(attempt).arg(attempts);
+}
+
 // A message box's text: the fixed message, a blank line, the detail beneath.
 inline QString WithCause(const QString& message, const QString& cause) {
     return message + QStringLiteral("\n\n") + cause;
