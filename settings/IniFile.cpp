@@ -41,7 +41,7 @@ bool NeedsQuotes(const QString& value) {
 
 // Letter case is folded one UTF-16 unit for one: names of other lengths never match.
 bool SameName(const QString& a, const QString& b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool IsAscii(const QByteArray& line) {
@@ -139,14 +139,21 @@ IniFile IniFile::FromBytes(const QByteArray& data) {
         text = decoded.toUtf8();
     }
     if (text.isEmpty()) return file;
-    file.m_lines = text.split('\n');
-    if (text.endsWith('\n')) file.m_lines.removeLast();
-    file.m_parsed.reserve(file.m_lines.size());
-    for (QByteArray& line : file.m_lines) {
-        if (line.endsWith('\r')) line.chop(1);
-        file.m_parsed.append(Parse(line));
+    // The lines read stay in the file's bytes; a line written anew has bytes of its own.
+    file.m_text = text;
+    const char* const bytes = file.m_text.constData();
+    const qsizetype size = file.m_text.size();
+    file.m_lines.reserve(file.m_text.count('\n') + 1);
+    file.m_parsed.reserve(file.m_lines.capacity());
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = file.m_text.indexOf('\n', start);
+        if (end < 0) end = size;
+        const qsizetype length = end - start - (end > start && bytes[end - 1] == '\r');
+        file.m_lines.append(QByteArray::fromRawData(bytes + start, length));
+        file.m_parsed.append(Parse(file.m_lines.constLast()));
         if (file.m_parsed.constLast().kind == Parsed::Kind::Section)
             file.m_headers.append(file.m_parsed.size() - 1);
+        start = end + 1;
     }
     return file;
 }
@@ -257,24 +264,40 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    const Spans spans = SectionSpans(section);
-    if (const qsizetype at = FindKey(spans, key); at >= 0) {
-        SetLine(at, MakeKeyLine(m_parsed[at].name, value));
-        return;
+    const KeyValue entry{key, value};
+    WriteStrings(section, {&entry, 1});
+}
+
+void IniFile::WriteStrings(const QString& section, std::span<const KeyValue> entries) {
+    Spans spans = SectionSpans(section);
+    qsizetype insertAt = -1;
+    for (const KeyValue& entry : entries) {
+        if (const qsizetype at = FindKey(spans, entry.key); at >= 0) {
+            SetLine(at, MakeKeyLine(m_parsed[at].name, entry.value));
+            continue;
+        }
+        if (insertAt < 0) {
+            if (spans.isEmpty()) {
+                // A blank line keeps a new section apart from the one before it.
+                if (!m_lines.isEmpty() && !IsBlank(m_lines.constLast()))
+                    InsertLine(m_lines.size(), QByteArray());
+                InsertLine(m_lines.size(), (u'[' + section + u']').toUtf8());
+                spans.append({m_lines.size() - 1, m_lines.size()});
+            }
+            // After the first span's last line that is not blank; each key added then goes
+            // after the one added before it.
+            const Span& span = spans.front();
+            insertAt = span.end;
+            while (insertAt > span.header + 1 && IsBlank(m_lines[insertAt - 1])) --insertAt;
+        }
+        InsertLine(insertAt++, MakeKeyLine(entry.key, entry.value));
+        // The line is in the first span; the spans after it move down.
+        ++spans.front().end;
+        for (qsizetype i = 1; i < spans.size(); ++i) {
+            ++spans[i].header;
+            ++spans[i].end;
+        }
     }
-    if (!spans.isEmpty()) {
-        const Span& span = spans.front();
-        // After the section's last line that is not blank.
-        qsizetype after = span.end;
-        while (after > span.header + 1 && IsBlank(m_lines[after - 1])) --after;
-        InsertLine(after, MakeKeyLine(key, value));
-        return;
-    }
-    // A blank line keeps a new section apart from the one before it.
-    if (!m_lines.isEmpty() && !IsBlank(m_lines.constLast()))
-        InsertLine(m_lines.size(), QByteArray());
-    InsertLine(m_lines.size(), (u'[' + section + u']').toUtf8());
-    InsertLine(m_lines.size(), MakeKeyLine(key, value));
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -282,7 +305,11 @@ void IniFile::WriteInteger(const QString& section, const QString& key, int value
 }
 
 void IniFile::WriteBool(const QString& section, const QString& key, bool value) {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteString(section, key, BoolText(value));
+}
+
+QString IniFile::BoolText(bool value) {
+    return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 void IniFile::EraseSection(const QString& section) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <optional>
+#include <span>
 
 #include "settings/SafeFile.h"
 
@@ -42,8 +43,17 @@ public:
     // A value with blanks at its ends, or in quotes, is written in quotes, so it reads back
     // as it was given.
     void WriteString(const QString& section, const QString& key, const QString& value);
+    struct KeyValue {
+        QString key;
+        QString value;
+    };
+    // The same as WriteString for each entry in turn, with the section looked up once: how a
+    // save writes a whole section.
+    void WriteStrings(const QString& section, std::span<const KeyValue> entries);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
+    // What WriteBool writes.
+    static QString BoolText(bool value);
 
     // Removes the section's header and every line up to the next section.
     void EraseSection(const QString& section);
@@ -86,6 +96,7 @@ private:
     // The byte order mark the file began with, written back with the file.
     enum class Encoding { Plain, Utf8Mark, Utf16LE, Utf16BE };
 
+    QByteArray m_text;           // the bytes the lines as read point into
     QList<QByteArray> m_lines;   // without line ends: as read, or UTF-8 for UTF-16 files
     QList<Parsed> m_parsed;      // one for each of m_lines
     QList<qsizetype> m_headers;  // the lines that begin sections, in order

@@ -80,18 +80,23 @@ void WriteSettings(IniFile& file, const QString& port, const DeviceSettings& set
     if (file.SectionHasKeys(connect)) file.EraseSection(connect);
     if (file.SectionHasKeys(common)) file.EraseSection(common);
 
-    file.WriteString(connect, QStringLiteral("ComPort"),
-                     port.isEmpty() ? QStringLiteral("COM1") : port);
-    file.WriteInteger(connect, QStringLiteral("Speed"), 3);
-    file.WriteInteger(connect, QStringLiteral("rb31"), 0);
-    file.WriteInteger(connect, QStringLiteral("rb32"), 1);
+    const IniFile::KeyValue link[] = {
+        {QStringLiteral("ComPort"), port.isEmpty() ? QStringLiteral("COM1") : port},
+        {QStringLiteral("Speed"), QStringLiteral("3")},
+        {QStringLiteral("rb31"), QStringLiteral("0")},
+        {QStringLiteral("rb32"), QStringLiteral("1")},
+    };
+    file.WriteStrings(connect, link);
 
+    QList<IniFile::KeyValue> values;
+    values.reserve(CommonKeys().size());
     for (const CommonKey& key : CommonKeys()) {
         if (key.group != nullptr)
-            file.WriteBool(common, key.name, (set.*key.group).isChosen(key.choice));
+            values.append({key.name, IniFile::BoolText((set.*key.group).isChosen(key.choice))});
         else
-            file.WriteInteger(common, key.name, ListOf(set, key.list).index() + key.offset);
+            values.append({key.name, QString::number(ListOf(set, key.list).index() + key.offset)});
     }
+    file.WriteStrings(common, values);
 }
 
 void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set) {

@@ -20,6 +20,8 @@ private slots:
     void readBool();
     void read_namesInAnyCaseAndEitherLineEnd();
     void write_replacesInPlaceAppendsToSectionAndAddsSectionAtEnd();
+    void writeStrings_sameFileAsEachWriteInTurn_data();
+    void writeStrings_sameFileAsEachWriteInTurn();
     void eraseSection_removesItsLinesOnlyAndEveryCopy();
     void sectionHasKeys_data();
     void sectionHasKeys();
@@ -152,6 +154,39 @@ void TestIniFile::write_replacesInPlaceAppendsToSectionAndAddsSectionAtEnd() {
     IniFile empty;
     empty.WriteString("s", "k", "v");
     QCOMPARE(empty.ToBytes(), QByteArray("[s]\r\nk=v\r\n"));
+}
+
+void TestIniFile::writeStrings_sameFileAsEachWriteInTurn_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("no section") << QByteArray("[Other]\nx=1") << "New";
+    QTest::newRow("empty file") << QByteArray() << "New";
+    QTest::newRow("section without keys, blanks after it")
+        << QByteArray("[New]\n; note\n\n\n[Other]\nx=1\n") << "new";
+    // Its keys are replaced where they stand, in the later copy of the section too; the
+    // keys it lacks go to its first copy.
+    QTest::newRow("section twice with keys")
+        << QByteArray("[new]\nB=old\n\n[Other]\nb=other\n[NEW]\nc=old\n") << "New";
+}
+
+void TestIniFile::writeStrings_sameFileAsEachWriteInTurn() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, section);
+    // A name given twice, in another case, and names of the other section.
+    const QList<IniFile::KeyValue> entries = {{"a", "1"}, {"b", " 2 "}, {"A", "3"},
+                                              {"c", "4"}, {"x", "5"},   {"d", ""}};
+
+    IniFile inTurn = IniFile::FromBytes(text);
+    for (const IniFile::KeyValue& entry : entries)
+        inTurn.WriteString(section, entry.key, entry.value);
+    IniFile batch = IniFile::FromBytes(text);
+    batch.WriteStrings(section, entries);
+
+    QCOMPARE(batch.ToBytes(), inTurn.ToBytes());
+    QCOMPARE(batch.ReadString(section, "a", QString()), QString("3"));
+    QCOMPARE(batch.ReadString(section, "b", QString()), QString(" 2 "));
+    // What was written reads back after another load, in the file's own spelling.
+    QCOMPARE(IniFile::FromBytes(batch.ToBytes()).ReadString(section, "C", QString()), QString("4"));
 }
 
 void TestIniFile::eraseSection_removesItsLinesOnlyAndEveryCopy() {
