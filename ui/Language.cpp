@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTranslator>
+#include <memory>
 
 namespace {
 
@@ -9,8 +10,11 @@ constexpr char kTranslatorName[] = "UlvarnTexts";
 
 Language current = Language::Russian;
 
-QTranslator* InstalledTranslator(QCoreApplication* app) {
-    return app->findChild<QTranslator*>(QLatin1String(kTranslatorName), Qt::FindDirectChildrenOnly);
+QTranslator* NamedTranslator(const char* name) {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr
+               ? nullptr
+               : app->findChild<QTranslator*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -26,27 +30,42 @@ std::optional<Language> LanguageOfName(const QString& name) {
 }
 
 bool InstallLanguage(Language language) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return false;
-    if (QTranslator* old = InstalledTranslator(app)) {
-        QCoreApplication::removeTranslator(old);
-        delete old;
-    }
+    if (QCoreApplication::instance() == nullptr) return false;
+    RemoveNamedTranslator(kTranslatorName);
     current = Language::Russian;
     if (language == Language::Russian) return true;
-    auto* translator = new QTranslator(app);
-    translator->setObjectName(QLatin1String(kTranslatorName));
     const QString file = QStringLiteral(":/i18n/ulvarn_%1.qm").arg(LanguageName(language));
-    if (!translator->load(file)) {
+    if (!InstallNamedTranslator(kTranslatorName, file)) {
         qWarning("The program's translation %s cannot be loaded", qPrintable(file));
-        delete translator;
         return false;
     }
-    QCoreApplication::installTranslator(translator);
     current = language;
     return true;
 }
 
 Language CurrentLanguage() {
     return current;
+}
+
+bool HasNamedTranslator(const char* name) {
+    return NamedTranslator(name) != nullptr;
+}
+
+void RemoveNamedTranslator(const char* name) {
+    if (QTranslator* old = NamedTranslator(name)) {
+        QCoreApplication::removeTranslator(old);
+        delete old;
+    }
+}
+
+bool InstallNamedTranslator(const char* name, const QString& file, const QString& folder) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return false;
+    RemoveNamedTranslator(name);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(file, folder)) return false;
+    translator->setObjectName(QLatin1String(name));
+    translator->setParent(app);
+    QCoreApplication::installTranslator(translator.release());
+    return true;
 }

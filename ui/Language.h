@@ -20,3 +20,11 @@ std::optional<Language> LanguageOfName(const QString& name);
 bool InstallLanguage(Language language);
 // The language InstallLanguage made current; Russian before any call.
 Language CurrentLanguage();
+
+// Translators the application owns, found again by their object names: the program's and Qt's
+// catalogues each under a name of its own.
+bool HasNamedTranslator(const char* name);
+void RemoveNamedTranslator(const char* name);
+// Loads the catalogue (file, in folder when given) and installs it under the name, replacing
+// what was installed under it; false, with none installed, when it cannot be loaded.
+bool InstallNamedTranslator(const char* name, const QString& file, const QString& folder = {});
