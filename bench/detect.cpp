@@ -5,8 +5,6 @@
 // four are tried. A module that answers at no speed is the worst case.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -20,20 +18,6 @@
 namespace {
 
 constexpr int kRuns = 5;
-
-// Runs the event loop until the recorder gets code; false when it did not come in time.
-bool WaitForCode(NotificationRecorder& recorder, int code, int timeoutMs) {
-    QEventLoop loop;
-    bool arrived = false;
-    QObject::connect(&recorder, &NotificationRecorder::received, &loop, [&](int got) {
-        if (got != code) return;
-        arrived = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return arrived;
-}
 
 struct Figures {
     double medianMs = -1;
@@ -52,12 +36,12 @@ Figures Measure(const QStringList& simArgs, int startSpeed, int skipSpeed) {
         NotificationRecorder owner;
         auto worker =
             std::make_unique<TCOMThread>(owner.handle(), sim.portName(), startSpeed, true);
-        if (!WaitForCode(owner, ntPortOpened, 5000)) return figures;
+        if (!owner.waitFor(ntPortOpened, 5000)) return figures;
         worker->setSkipSpeed(skipSpeed);
         QElapsedTimer clock;
         clock.start();
         worker->setCommand(cmdDetectSpeed);
-        if (!WaitForCode(owner, ntSpeedDetected, 10000)) return figures;
+        if (!owner.waitFor(ntSpeedDetected, 10000)) return figures;
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         figures.found = worker->DetectedSpeed();
         worker->setCommand(cmdDisconnect);
