@@ -9,6 +9,11 @@ inline constexpr std::array<int, 4> kLineSpeeds{1200, 2400, 9600, 19200};
 // Firmware uploads run at this speed only.
 inline constexpr int kFirmwareSpeed = 19200;
 
+// The speed at an index of the dialog's list or of the module's setting, 0 … 3.
+constexpr int LineSpeedAt(int index) {
+    return kLineSpeeds.at(static_cast<std::size_t>(index));
+}
+
 // The index of baud in kLineSpeeds; -1 when the module does not run at it.
 constexpr int LineSpeedIndex(int baud) {
     for (int i = 0; i < static_cast<int>(kLineSpeeds.size()); ++i) {

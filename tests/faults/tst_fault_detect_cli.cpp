@@ -10,14 +10,6 @@
 #include "support/SimProcess.h"
 #include "support/TestText.h"
 
-namespace {
-
-int SpeedOf(int index) {
-    return kLineSpeeds[static_cast<std::size_t>(index)];
-}
-
-}  // namespace
-
 class tst_fault_detect_cli : public QObject {
     Q_OBJECT
 
@@ -72,7 +64,7 @@ void tst_fault_detect_cli::info_wrongSpeed_offersTheSpeedThatAnswers_data() {
 void tst_fault_detect_cli::info_wrongSpeed_offersTheSpeedThatAnswers() {
     QFETCH(int, moduleIndex);
     QFETCH(int, programSpeed);
-    const int moduleSpeed = SpeedOf(moduleIndex);
+    const int moduleSpeed = LineSpeedAt(moduleIndex);
     SimProcess sim({"--no-pace", "--com", QString::number(moduleIndex)});
     QVERIFY(sim.start());
     const CliRun run = RunCli({"info", "--port", sim.portName(), "--speed",
@@ -96,12 +88,12 @@ void tst_fault_detect_cli::info_wrongSpeed_offersTheSpeedThatAnswers() {
 
 void tst_fault_detect_cli::detect_printsModuleSpeed_data() {
     QTest::addColumn<int>("moduleIndex");
-    for (int i = 0; i < 4; ++i) QTest::addRow("module at %d", SpeedOf(i)) << i;
+    for (int i = 0; i < 4; ++i) QTest::addRow("module at %d", LineSpeedAt(i)) << i;
 }
 
 void tst_fault_detect_cli::detect_printsModuleSpeed() {
     QFETCH(int, moduleIndex);
-    const int moduleSpeed = SpeedOf(moduleIndex);
+    const int moduleSpeed = LineSpeedAt(moduleIndex);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath(QStringLiteral("detect.log"));

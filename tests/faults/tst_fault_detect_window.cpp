@@ -25,10 +25,6 @@
 
 namespace {
 
-int SpeedOf(int index) {
-    return kLineSpeeds[static_cast<std::size_t>(index)];
-}
-
 // What the connection dialog showed and did while the test answered it.
 struct DialogSeen {
     int offeredSpeedIndex = -2;  // SpeedCombo as the dialog opened
@@ -200,7 +196,7 @@ void tst_fault_detect_window::failedConnect_detectsSpeed_offersItAndNextDialogPr
 void tst_fault_detect_window::failedConnect_detectsSpeed_offersItAndNextDialogProposesIt() {
     QFETCH(int, moduleIndex);
     QFETCH(int, programIndex);
-    const int moduleSpeed = SpeedOf(moduleIndex);
+    const int moduleSpeed = LineSpeedAt(moduleIndex);
     Rig rig;
     SimProcess sim({"--no-pace", "--com", QString::number(moduleIndex)});
     QVERIFY(sim.start());
@@ -232,12 +228,12 @@ void tst_fault_detect_window::failedConnect_detectsSpeed_offersItAndNextDialogPr
 
 void tst_fault_detect_window::dialogButton_findsModuleSpeed_data() {
     QTest::addColumn<int>("moduleIndex");
-    for (int i = 0; i < 4; ++i) QTest::addRow("module at %d", SpeedOf(i)) << i;
+    for (int i = 0; i < 4; ++i) QTest::addRow("module at %d", LineSpeedAt(i)) << i;
 }
 
 void tst_fault_detect_window::dialogButton_findsModuleSpeed() {
     QFETCH(int, moduleIndex);
-    const int moduleSpeed = SpeedOf(moduleIndex);
+    const int moduleSpeed = LineSpeedAt(moduleIndex);
     Rig rig;
     SimProcess sim({"--no-pace", "--com", QString::number(moduleIndex)});
     QVERIFY(sim.start());

@@ -54,7 +54,7 @@ void tst_fault_detect_worker::detect_findsModuleSpeed_andLeavesLineThere() {
     QFETCH(int, moduleIndex);
     QFETCH(int, openSpeed);
     QFETCH(int, skipSpeed);
-    const int moduleSpeed = kLineSpeeds[static_cast<std::size_t>(moduleIndex)];
+    const int moduleSpeed = LineSpeedAt(moduleIndex);
     WorkerRig rig;
     QVERIFY(rig.open({"--no-pace", "--com", QString::number(moduleIndex)}, openSpeed));
     rig.worker->setSkipSpeed(skipSpeed);

@@ -20,14 +20,6 @@
 #include "ui/window/Pictures.h"
 #include "ui_MainFormUnit.h"
 
-namespace {
-
-bool SamePicture(const QIcon& a, const QIcon& b) {
-    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
-}
-
-}  // namespace
-
 class tst_connection : public QObject {
     Q_OBJECT
 

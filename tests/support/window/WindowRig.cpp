@@ -16,10 +16,6 @@
 
 namespace {
 
-bool SamePicture(const QIcon& a, const QIcon& b) {
-    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
-}
-
 bool Settled(TMainForm& window, int timeoutMs) {
     const bool idle = QTest::qWaitFor(
         [&] { return window.Thread() != nullptr && !window.Thread()->Busy(); }, timeoutMs);
@@ -28,6 +24,10 @@ bool Settled(TMainForm& window, int timeoutMs) {
 }
 
 }  // namespace
+
+bool SamePicture(const QIcon& a, const QIcon& b) {
+    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
 
 void PickConnection(TConnectForm& dialog, const QString& port, int speedIndex) {
     dialog.form()->PortCombo->setCurrentText(port);

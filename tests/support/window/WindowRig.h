@@ -20,6 +20,7 @@
 #include "support/window/ScriptedPrompts.h"
 #include "ui/window/MainFormUnit.h"
 
+class QIcon;
 class TConnectForm;
 
 inline constexpr int kSpeed9600 = 2;  // indexes in the connection dialog's speed list
@@ -27,6 +28,8 @@ inline constexpr int kSpeed19200 = 3;
 // Long enough for a connection (version and settings read) on a loaded machine.
 inline constexpr int kConnectMs = 10000;
 
+// True when both icons draw the same 16 × 16 picture.
+bool SamePicture(const QIcon& a, const QIcon& b);
 // Picks port and speed in the connection dialog as a user does; speedIndex -1 keeps the speed
 // the dialog proposes. The dialog fills its lists when it is shown: show it first.
 void PickConnection(TConnectForm& dialog, const QString& port, int speedIndex);
