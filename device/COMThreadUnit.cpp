@@ -400,7 +400,9 @@ void TCOMThread::DrainStale() {
         }
     }
     FOwedReplies = 0;
-    if (!stale.empty()) Log(FromWire(stale.raw()) + DroppedNote(stale.dropped()), kMarkStale);
+    // A reply is complete at its "OK"; its line ends may come a little later.
+    if (!stale.empty() && !stale.onlyLineEnds())
+        Log(FromWire(stale.raw()) + DroppedNote(stale.dropped()), kMarkStale);
 }
 
 bool TCOMThread::SendLine(const QString& line) {

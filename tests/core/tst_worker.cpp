@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "device/COMThreadUnit.h"
+#include "device/ReplyAssembly.h"
 #include "support/LogRecorder.h"
 #include "support/NotificationRecorder.h"
 #include "support/SimProcess.h"
@@ -34,6 +35,9 @@ private slots:
     void readVersion_repliesBecomeDevVer();
     void readSettings_storesRepliesAsReceived_data();
     void readSettings_storesRepliesAsReceived();
+    void lineEndsAfterTheirOk_areNoLateAnswer();
+    void onlyLineEnds_data();
+    void onlyLineEnds();
     void writeSettings_consumesStringsAndPostsNothing();
     void bootloader_anyByteCountsAsAnswer_data();
     void bootloader_anyByteCountsAsAnswer();
@@ -216,6 +220,39 @@ void tst_worker::readSettings_storesRepliesAsReceived() {
     QCOMPARE(m_rig->worker->StrPar(), strPar);
     QCOMPARE(m_rig->worker->StrCom(), strCom);
     QCOMPARE(m_rig->worker->StrHS(), strHS);
+}
+
+// At 1200 baud the line end after an "OK" comes 8 ms or more after it, often in a later read
+// than the "OK", or after the next line has gone: it ends that reply, it is no late answer in
+// the log. Each reply's end is one more chance for it to come apart.
+void tst_worker::lineEndsAfterTheirOk_areNoLateAnswer() {
+    QVERIFY(openWorker({"--ignore-speed", "--par", "0123", "--hs", "456"}, 1200));
+    QVERIFY(run(cmdReadVersion));
+    for (int i = 0; i < 4; ++i) QVERIFY(run(cmdReadSettings));
+    QCOMPARE(m_rig->worker->StrPar(), QString("0123"));
+    QCOMPARE(m_rig->worker->StrHS(), QString("456"));
+    QCOMPARE(m_log->withMark(kMarkStale).size(), 0);
+}
+
+void tst_worker::onlyLineEnds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("onlyLineEnds");
+    QTest::newRow("CR LF") << QByteArray("\r\n") << 64 << true;
+    QTest::newRow("LF") << QByteArray("\n") << 64 << true;
+    QTest::newRow("nothing") << QByteArray() << 64 << false;
+    QTest::newRow("a late answer") << QByteArray("\r\nOK\r\n") << 64 << false;
+    QTest::newRow("a blank") << QByteArray("\r\n \r\n") << 64 << false;
+    QTest::newRow("line ends beyond the limit") << QByteArray("\r\n\r\n") << 2 << false;
+}
+
+void tst_worker::onlyLineEnds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limit);
+    QFETCH(bool, onlyLineEnds);
+    ReplyAssembly stale(static_cast<std::size_t>(limit));
+    stale.append(bytes.toStdString());
+    QCOMPARE(stale.onlyLineEnds(), onlyLineEnds);
 }
 
 void tst_worker::writeSettings_consumesStringsAndPostsNothing() {
