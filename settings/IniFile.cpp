@@ -143,8 +143,9 @@ IniFile IniFile::FromBytes(const QByteArray& data) {
     file.m_text = text;
     const char* const bytes = file.m_text.constData();
     const qsizetype size = file.m_text.size();
-    file.m_lines.reserve(file.m_text.count('\n') + 1);
-    file.m_parsed.reserve(file.m_lines.capacity());
+    const qsizetype lines = file.m_text.count('\n') + 1;
+    file.m_lines.reserve(lines);
+    file.m_parsed.reserve(lines);
     for (qsizetype start = 0; start < size;) {
         qsizetype end = file.m_text.indexOf('\n', start);
         if (end < 0) end = size;
