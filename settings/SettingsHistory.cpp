@@ -1,12 +1,15 @@
 #include "settings/SettingsHistory.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
@@ -14,6 +17,12 @@
 namespace {
 
 constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
+// A settings record's own section: its port and version whole, as a name may have had to cut
+// them. The settings readers look at their sections only.
+constexpr char kRecordSection[] = "History";
+constexpr char kPortKey[] = "Port";
+constexpr char kVersionKey[] = "Version";
+constexpr int kHashChars = 8;
 
 struct EventName {
     HistoryEvent event;
@@ -36,14 +45,108 @@ const EventName& Named(HistoryEvent event) {
     return kEvents.front();
 }
 
+QString Extension(HistoryEvent event) {
+    return event == HistoryEvent::Log ? QStringLiteral(".log") : QStringLiteral(".ini");
+}
+
 // A port or version in a file name: anything but letters, digits, '.' and '-' percent-encoded,
-// the separator '_' too, so the name reads back as it was.
+// the separators '_' and '~' too, so the name reads back as it was.
 QString Encode(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArray(), "_~"));
 }
 
 QString Decode(const QString& part) {
     return QUrl::fromPercentEncoding(part.toLatin1());
+}
+
+// Whole while it fits; else the whole characters that fit, '+' (encoded anywhere else) and a
+// hash of the whole text, so two long versions alike at the start keep names of their own.
+QString NamePart(const QString& text) {
+    const QString whole = Encode(text);
+    if (whole.size() <= SettingsHistory::kMaxNamePart) return whole;
+    const qsizetype room = SettingsHistory::kMaxNamePart - 1 - kHashChars;
+    QString cut;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QString piece = Encode(text.mid(i, length));
+        if (cut.size() + piece.size() > room) break;
+        cut += piece;
+        i += length;
+    }
+    const QByteArray hash = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    return cut + u'+' + QString::fromLatin1(hash.left(kHashChars / 2).toHex());
+}
+
+struct OwnName {
+    QString name;
+    QDateTime time;  // as recorded
+    qint64 utcMs = 0;
+    int sequence = 1;  // 2, 3, … for the later records of one millisecond
+    HistoryEvent event = HistoryEvent::Read;
+    QString portPart;
+    QString versionPart;
+};
+
+// Only names of exactly this shape are the history's; any other file in the folder is the
+// user's, and is neither listed, counted nor removed. A time with "Z" is UTC; the names of
+// earlier builds carry the local time of their writing without a zone.
+std::optional<OwnName> ParseName(const QString& name) {
+    static const QRegularExpression shape(
+        QStringLiteral("^([0-9]{8}-[0-9]{6}-[0-9]{3})(Z?)_(read|write|load|exit|log)"
+                       "_((?:[A-Za-z0-9.\\-]|%[0-9A-F]{2})*(?:\\+[0-9a-f]{8})?)"
+                       "_((?:[A-Za-z0-9.\\-]|%[0-9A-F]{2})*(?:\\+[0-9a-f]{8})?)"
+                       "(?:~([1-9][0-9]{0,8}))?(\\.ini|\\.log)$"));
+    const QRegularExpressionMatch match = shape.match(name);
+    if (!match.hasMatch()) return std::nullopt;
+    OwnName own;
+    own.name = name;
+    own.event = std::find_if(kEvents.begin(), kEvents.end(), [&](const EventName& e) {
+                    return match.capturedView(3) == QLatin1String(e.name);
+                })->event;
+    if (match.capturedView(7) != Extension(own.event)) return std::nullopt;
+    const QString stamp = match.captured(1);
+    const QDate date = QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(stamp.mid(9), QStringLiteral("HHmmss-zzz"));
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    own.time = QDateTime(date, time, match.capturedView(2).isEmpty() ? Qt::LocalTime : Qt::UTC);
+    // A local time that today's zone skips (written in another zone) is read at the offset of
+    // the day before, as though the clocks had not been put forward yet.
+    if (!own.time.isValid()) {
+        own.time = QDateTime(date, time, Qt::OffsetFromUTC,
+                             QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc());
+    }
+    own.utcMs = own.time.toMSecsSinceEpoch();
+    if (match.hasCaptured(6)) own.sequence = match.capturedView(6).toInt();
+    own.portPart = match.captured(4);
+    own.versionPart = match.captured(5);
+    return own;
+}
+
+QList<OwnName> OwnNames(const QString& folder) {
+    QList<OwnName> own;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::NoSort)) {
+        if (std::optional<OwnName> parsed = ParseName(name)) own.append(std::move(*parsed));
+    }
+    return own;
+}
+
+bool Older(const OwnName& a, const OwnName& b) {
+    return std::tie(a.utcMs, a.sequence, a.name) < std::tie(b.utcMs, b.sequence, b.name);
+}
+
+// A name's part as the user reads it: a cut one whole from the record's own section when it
+// holds the text the name was cut from, else what the name kept of it.
+QString Shown(const QString& part, const IniFile* record, const char* key) {
+    const qsizetype mark = part.indexOf(u'+');
+    if (mark < 0) return Decode(part);
+    if (record) {
+        const QString whole = Decode(
+            record->ReadString(QString::fromLatin1(kRecordSection), QString::fromLatin1(key), {}));
+        if (NamePart(whole) == part) return whole;
+    }
+    return Decode(part.left(mark)) + u'…';
 }
 
 }  // namespace
@@ -60,29 +163,41 @@ QString SettingsHistory::EventCaption(HistoryEvent event) {
 SettingsHistory::SettingsHistory(QString folder, int limit)
     : m_folder(std::move(folder)), m_limit(std::max(limit, 1)) {}
 
-QString SettingsHistory::NameOf(const QDateTime& when, HistoryEvent event, const QString& port,
-                                const QString& version, const char* suffix) const {
-    const QString base = when.toString(QString::fromLatin1(kTimeFormat)) + u'_' +
-                         QString::fromLatin1(Named(event).name) + u'_' + Encode(port) + u'_' +
-                         Encode(version);
-    // Two records in the same millisecond keep both.
-    QString name = base + QString::fromLatin1(suffix);
-    for (int n = 2; QFileInfo::exists(m_folder + u'/' + name); ++n)
-        name = base + QStringLiteral("~%1").arg(n) + QString::fromLatin1(suffix);
-    return name;
-}
-
-std::optional<FileError> SettingsHistory::Keep(const QString& name, const QByteArray& bytes) {
+std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString& port,
+                                               const QString& version, const QDateTime& when,
+                                               const QByteArray& bytes) {
     if (!QDir().mkpath(m_folder))
         return FileError{m_folder,
                          QCoreApplication::translate("SettingsHistory", "папку не удалось создать"),
                          FileError::Kind::Folder};
+    QList<OwnName> own = OwnNames(m_folder);
+
+    // UTC, so a clock or zone that turns back between records does not reorder them; the
+    // records of one millisecond follow each other by their numbers, whatever their events.
+    const QDateTime utc = when.toUTC();
+    int sequence = 1;
+    for (const OwnName& record : own) {
+        if (record.utcMs == utc.toMSecsSinceEpoch())
+            sequence = std::max(sequence, record.sequence + 1);
+    }
+    const QString base = utc.toString(QString::fromLatin1(kTimeFormat)) + QStringLiteral("Z_") +
+                         QString::fromLatin1(Named(event).name) + u'_' + NamePart(port) + u'_' +
+                         NamePart(version);
+    QString name;
+    for (;; ++sequence) {
+        name = base + (sequence > 1 ? QStringLiteral("~%1").arg(sequence) : QString()) +
+               Extension(event);
+        if (!QFileInfo::exists(m_folder + u'/' + name)) break;
+    }
     if (std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes)) return error;
-    // The time leads each name, so the names' order is the records' order.
-    QStringList names = QDir(m_folder).entryList({QStringLiteral("*.ini"), QStringLiteral("*.log")},
-                                                 QDir::Files, QDir::Name);
-    for (qsizetype i = 0; i + m_limit < names.size(); ++i)
-        QFile::remove(m_folder + u'/' + names[i]);
+
+    // The one just kept is not among these, so it stays even when its clock says it is the
+    // oldest.
+    const qsizetype excess = own.size() + 1 - m_limit;
+    if (excess > 0) {
+        std::partial_sort(own.begin(), own.begin() + excess, own.end(), Older);
+        for (qsizetype i = 0; i < excess; ++i) QFile::remove(m_folder + u'/' + own[i].name);
+    }
     return std::nullopt;
 }
 
@@ -91,35 +206,39 @@ std::optional<FileError> SettingsHistory::Record(HistoryEvent event, const QStri
                                                  const QDateTime& when) {
     IniFile file;
     WriteSettings(file, port, set);
-    return Keep(NameOf(when, event, port, version, ".ini"), file.ToBytes());
+    // Percent-encoded as in the name: any text reads back whole, whatever the file's encoding.
+    const QString section = QString::fromLatin1(kRecordSection);
+    file.WriteString(section, QString::fromLatin1(kPortKey), Encode(port));
+    file.WriteString(section, QString::fromLatin1(kVersionKey), Encode(version));
+    return Keep(event, port, version, when, file.ToBytes());
 }
 
 std::optional<FileError> SettingsHistory::RecordLog(const QString& port, const QString& version,
                                                     const QByteArray& logFile,
                                                     const QDateTime& when) {
-    return Keep(NameOf(when, HistoryEvent::Log, port, version, ".log"), logFile);
+    return Keep(HistoryEvent::Log, port, version, when, logFile);
 }
 
 QList<HistoryEntry> SettingsHistory::List() const {
+    QList<OwnName> own = OwnNames(m_folder);
+    std::sort(own.begin(), own.end(),
+              [](const OwnName& a, const OwnName& b) { return Older(b, a); });
     QList<HistoryEntry> entries;
-    const QStringList names =
-        QDir(m_folder).entryList({QStringLiteral("*.ini"), QStringLiteral("*.log")}, QDir::Files,
-                                 QDir::Name | QDir::Reversed);
-    for (const QString& name : names) {
-        const QString base = QFileInfo(name).completeBaseName();
-        const QStringList parts = base.section(u'~', 0, 0).split(u'_');
-        if (parts.size() != 4) continue;  // not one of ours
+    entries.reserve(own.size());
+    for (const OwnName& record : own) {
         HistoryEntry entry;
-        entry.path = m_folder + u'/' + name;
-        entry.time = QDateTime::fromString(parts[0], QString::fromLatin1(kTimeFormat));
-        if (!entry.time.isValid()) continue;
-        const auto known = std::find_if(kEvents.begin(), kEvents.end(), [&](const EventName& e) {
-            return parts[1] == QLatin1String(e.name);
-        });
-        if (known == kEvents.end()) continue;
-        entry.event = known->event;
-        entry.port = Decode(parts[2]);
-        entry.version = Decode(parts[3]);
+        entry.path = m_folder + u'/' + record.name;
+        entry.time = record.time.toLocalTime();
+        entry.event = record.event;
+        // A log is kept as the pane wrote it: the module's own answer in it holds its version.
+        std::optional<IniFile> file;
+        if (record.event != HistoryEvent::Log &&
+            (record.portPart.contains(u'+') || record.versionPart.contains(u'+'))) {
+            file.emplace();
+            if (file->Load(entry.path)) file.reset();
+        }
+        entry.port = Shown(record.portPart, file ? &*file : nullptr, kPortKey);
+        entry.version = Shown(record.versionPart, file ? &*file : nullptr, kVersionKey);
         entries.append(entry);
     }
     return entries;

@@ -1,7 +1,7 @@
 // Nothing is ever lost: every settings read from a module, every write, every file load and
 // the window's state at exit are kept as settings files (the format of "Сохранить"), and the
 // exchange log of each connection beside them, in the user's data folder. One file a record,
-// named by its time, event, port and module version; only the newest records are kept.
+// named by its time in UTC, event, port and module version; only the newest records are kept.
 #pragma once
 
 #include <QByteArray>
@@ -17,7 +17,7 @@ enum class HistoryEvent { Read, Write, Load, Exit, Log };
 
 struct HistoryEntry {
     QString path;
-    QDateTime time;
+    QDateTime time;  // local time
     HistoryEvent event = HistoryEvent::Read;
     QString port;
     QString version;  // empty when no module was connected
@@ -26,6 +26,9 @@ struct HistoryEntry {
 class SettingsHistory {
 public:
     static constexpr int kDefaultLimit = 1000;
+    // The most a port or a version takes of a file name: a longer one is cut and marked with a
+    // hash of the whole, which the settings record keeps inside.
+    static constexpr int kMaxNamePart = 40;
 
     // The user's data folder's "ulvarn/history", shared by the window and the command-line tool.
     static QString DefaultFolder();
@@ -37,7 +40,8 @@ public:
     const QString& folder() const { return m_folder; }
     int limit() const { return m_limit; }
 
-    // Keeps the settings as a settings file; the oldest records beyond the limit go.
+    // Keeps the settings as a settings file; the oldest records beyond the limit go, by the
+    // time they were made, never the one just kept. Files of other names are left alone.
     std::optional<FileError> Record(HistoryEvent event, const QString& port, const QString& version,
                                     const DeviceSettings& set,
                                     const QDateTime& when = QDateTime::currentDateTime());
@@ -50,9 +54,8 @@ public:
     QList<HistoryEntry> List() const;
 
 private:
-    std::optional<FileError> Keep(const QString& name, const QByteArray& bytes);
-    QString NameOf(const QDateTime& when, HistoryEvent event, const QString& port,
-                   const QString& version, const char* suffix) const;
+    std::optional<FileError> Keep(HistoryEvent event, const QString& port, const QString& version,
+                                  const QDateTime& when, const QByteArray& bytes);
 
     QString m_folder;
     int m_limit;
