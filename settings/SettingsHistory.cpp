@@ -10,6 +10,7 @@
 
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "settings/UserFolders.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ QString Decode(const QString& part) {
 }  // namespace
 
 QString SettingsHistory::DefaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/ulvarn/history");
+    const QString data = UserDataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/ulvarn/history");
 }
 
 QString SettingsHistory::EventCaption(HistoryEvent event) {
