@@ -674,6 +674,10 @@ Upload the firmware again (&quot;Flash the module&quot;).</translation>
         <source>. Версия: v.</source>
         <translation>. Version: v.</translation>
     </message>
+    <message>
+        <source>Пункт меню «Файл → Выход» завершает программу без сохранения.</source>
+        <translation>The menu item &quot;File → Exit&quot; ends the program without saving.</translation>
+    </message>
 </context>
 <context>
     <name>UploadSequence</name>

@@ -222,7 +222,9 @@ bool TMainForm::WriteCurrentIni() {
         path.isEmpty() ? std::optional<FileError>(NoCurrentIniPlace())
                        : SaveCurrentIni(path, FPort, CurrentSettings(), LanguageName(m_language));
     if (!error) return true;
-    ShowMessage(true, SettingsSaveFailure(*error));
+    // The close is abandoned: the user is told the way out that keeps nothing.
+    ShowMessage(true, SettingsSaveFailure(*error) + QStringLiteral("\n\n") +
+                          tr("Пункт меню «Файл → Выход» завершает программу без сохранения."));
     return false;
 }
 

@@ -269,9 +269,11 @@ void tst_currentini::nowhereToWrite_closeRefusedNamingTheFile() {
     QVERIFY(window->isVisible());
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages[0].kind, MessageKind::Error);
-    QCOMPARE(m_prompts->lastMessage(), "Не удалось сохранить файл настроек " +
-                                           QDir::toNativeSeparators(ExePlace()) +
-                                           ": на месте файла стоит папка");
+    // Beneath the failure, the way out that keeps nothing.
+    QCOMPARE(m_prompts->lastMessage(),
+             "Не удалось сохранить файл настроек " + QDir::toNativeSeparators(ExePlace()) +
+                 ": на месте файла стоит папка\n\n"
+                 "Пункт меню «Файл → Выход» завершает программу без сохранения.");
 
     // Once one place can be written again, the close goes there.
     QVERIFY(QDir(runtimePlace()).removeRecursively());
