@@ -21,6 +21,7 @@ QString AbsoluteFromEnvironment(const char* name) {
     return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
 }
 
+#ifdef Q_OS_UNIX
 QString BelowHome(const char* variable, const char* belowHome) {
     const QString set = AbsoluteFromEnvironment(variable);
     if (!set.isEmpty()) return set;
@@ -28,6 +29,7 @@ QString BelowHome(const char* variable, const char* belowHome) {
     if (home.isEmpty()) return {};
     return home + u'/' + QLatin1String(belowHome);
 }
+#endif
 
 // Whether path is prefix or lies inside it, by whole names.
 bool Inside(const QString& path, const QString& prefix) {
