@@ -360,6 +360,12 @@ std::optional<FileError> CheckSaveTarget(const QString& path, SaveTarget* target
     return std::nullopt;
 }
 
+bool MayWriteFolder(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    return ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && MayWrite(name, st);
+}
+
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes) {
     Resolved resolved;
     bool inPlace = false;
@@ -413,6 +419,11 @@ std::optional<FileError> CheckSaveTarget(const QString& path, SaveTarget* target
     if (Problem refused = Check(info)) return Named(path, refused);
     if (target != nullptr) *target = {path, info.exists(), false};
     return std::nullopt;
+}
+
+bool MayWriteFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
 }
 
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes) {

@@ -51,3 +51,6 @@ std::optional<FileError> CheckSaveTarget(const QString& path, SaveTarget* target
 // file stays as it was, except when it had to be overwritten in place and the disk failed
 // part way through the write.
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes);
+
+// Whether the user may make a new file in folder: for root as its mode bits say, as for a save.
+bool MayWriteFolder(const QString& folder);

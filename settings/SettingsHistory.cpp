@@ -13,6 +13,7 @@
 
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "settings/UserFolders.h"
 
 namespace {
 
@@ -152,8 +153,8 @@ QString Shown(const QString& part, const IniFile* record, const char* key) {
 }  // namespace
 
 QString SettingsHistory::DefaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/ulvarn/history");
+    const QString data = UserDataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/ulvarn/history");
 }
 
 QString SettingsHistory::EventCaption(HistoryEvent event) {

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>CurrentIniPlace</name>
+    <message>
+        <source>для него нет папки: не известна ни домашняя папка, ни папка среды выполнения</source>
+        <translation>there is no folder for it: neither a home folder nor a runtime folder is known</translation>
+    </message>
+</context>
+<context>
     <name>ExchangeMessages</name>
     <message>
         <source>Ошибка обмена с прибором</source>
@@ -666,6 +673,10 @@ Upload the firmware again (&quot;Flash the module&quot;).</translation>
     <message>
         <source>. Версия: v.</source>
         <translation>. Version: v.</translation>
+    </message>
+    <message>
+        <source>Пункт меню «Файл → Выход» завершает программу без сохранения.</source>
+        <translation>The menu item &quot;File → Exit&quot; ends the program without saving.</translation>
     </message>
 </context>
 <context>

@@ -1,17 +1,17 @@
 // The settings of the main window: the controls of "Общие настройки" as a DeviceSettings
 // record, the module's read, write and defaults, and the settings files.
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <vector>
 
+#include "settings/CurrentIniPlace.h"
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsExchange.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsModel.h"
+#include "settings/UserFolders.h"
 #include "settings/window/SettingsRequests.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
@@ -20,64 +20,7 @@
 namespace {
 
 const char kIniFilter[] = "Ini File|*.ini";
-const char kCurrentIni[] = "current.ini";
 constexpr int kCurrentIniNoteMs = 20000;
-
-// Where "current.ini" may be kept, in the order it is tried: beside the executable, in the
-// user's settings folder, in the user's private runtime folder. Never in a shared temporary
-// folder, where anyone can plant a link: Qt's stand-in for a missing runtime folder is one.
-QStringList CurrentIniPlaces() {
-    const QString name = QString::fromLatin1(kCurrentIni);
-    QStringList places{QCoreApplication::applicationDirPath() + u'/' + name};
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!config.isEmpty()) places << config + u'/' + name;
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (!runtime.isEmpty())
-            places << runtime + u'/' + QCoreApplication::applicationName() + u'/' + name;
-    }
-    return places;
-}
-
-// The file and its folder are the user's to write: a save there goes through whole.
-bool UsableCurrentIni(const QString& path) {
-    SaveTarget target;
-    return !CheckSettingsSave(path, &target) && !target.inPlace;
-}
-
-// Where the close writes "current.ini": beside the executable when that file and folder are the
-// user's to write, else the first later place that is.
-QString CurrentIniSavePath() {
-    const QStringList places = CurrentIniPlaces();
-    for (qsizetype i = 0; i < places.size(); ++i) {
-        if (i > 0) QDir().mkpath(QFileInfo(places[i]).path());
-        if (UsableCurrentIni(places[i])) return places[i];
-    }
-    // Nowhere: the save beside the executable fails and says why.
-    return places.first();
-}
-
-// The "current.ini" the start reads; empty when there is none.
-QString CurrentIniToLoad() {
-    const QStringList places = CurrentIniPlaces();
-    const QString saved = CurrentIniSavePath();
-    // Where the last close wrote it; when that is not beside the executable, a copy there
-    // (or in a later place) still tells where the program was left.
-    QStringList order{saved};
-    if (saved != places.first()) {
-        for (const QString& place : places) {
-            if (place != saved) order << place;
-        }
-    }
-    for (const QString& place : std::as_const(order)) {
-        if (!QFileInfo::exists(place)) continue;
-        // A link someone else planted leads to no state of this user's.
-        const std::optional<FileError> refused = CheckSaveTarget(place);
-        if (refused && refused->kind == FileError::Kind::ForeignLink) continue;
-        return place;
-    }
-    return {};
-}
 
 struct RadioGroup {
     RadioChoice DeviceSettings::*entry;
@@ -226,12 +169,21 @@ bool TMainForm::LoadSettingsFile(const QString& FileName) {
     return true;
 }
 
+QString TMainForm::FileDialogStart() const {
+    return FileDialogFolder(ProgramFolder::current(), m_lastFileFolder);
+}
+
+void TMainForm::RememberFileDialogFolder(const QString& chosen) {
+    m_lastFileFolder = QFileInfo(chosen).absolutePath();
+}
+
 void TMainForm::BtnSaveSetClick() {
     FileDialogSpec spec;
-    spec.folder = QCoreApplication::applicationDirPath();
+    spec.folder = FileDialogStart();
     spec.filter = QString::fromLatin1(kIniFilter);
     const QString name = Prompts::current().saveFileName(this, spec);
     if (name.isEmpty()) return;
+    RememberFileDialogFolder(name);
     // Asked about the file that is written, with its extension.
     const QString path = WithIniExtension(name);
     SaveTarget target;
@@ -246,40 +198,45 @@ void TMainForm::BtnSaveSetClick() {
 
 void TMainForm::BtnLoadSetClick() {
     FileDialogSpec spec;
-    spec.folder = QCoreApplication::applicationDirPath();
+    spec.folder = FileDialogStart();
     spec.filter = QString::fromLatin1(kIniFilter);
     const QString name = Prompts::current().openFileName(this, spec);
-    if (!name.isEmpty() && LoadSettingsFile(name))
-        KeepHistory(HistoryEvent::Load, CurrentSettings());
+    if (name.isEmpty()) return;
+    RememberFileDialogFolder(name);
+    if (LoadSettingsFile(name)) KeepHistory(HistoryEvent::Load, CurrentSettings());
 }
 
 QString TMainForm::CurrentIniPath() const {
-    return CurrentIniSavePath();
+    return CurrentIniPlaces::current().savePath();
 }
 
 Language TMainForm::RememberedLanguage() {
-    const QString file = CurrentIniToLoad();
+    const QString file = CurrentIniPlaces::current().loadPath();
     if (file.isEmpty()) return Language::Russian;
     return LanguageOfName(ReadLanguageName(file)).value_or(Language::Russian);
 }
 
 bool TMainForm::WriteCurrentIni() {
+    const QString path = CurrentIniPath();
     const std::optional<FileError> error =
-        SaveCurrentIni(CurrentIniPath(), FPort, CurrentSettings(), LanguageName(m_language));
+        path.isEmpty() ? std::optional<FileError>(NoCurrentIniPlace())
+                       : SaveCurrentIni(path, FPort, CurrentSettings(), LanguageName(m_language));
     if (!error) return true;
-    ShowMessage(true, SettingsSaveFailure(*error));
+    // The close is abandoned: the user is told the way out that keeps nothing.
+    ShowMessage(true, SettingsSaveFailure(*error) + QStringLiteral("\n\n") +
+                          tr("Пункт меню «Файл → Выход» завершает программу без сохранения."));
     return false;
 }
 
 void TMainForm::LoadCurrentIni() {
-    const QStringList places = CurrentIniPlaces();
-    const QString saved = CurrentIniPath();
+    const CurrentIniPlaces places = CurrentIniPlaces::current();
+    const QString saved = places.savePath();
     // One that cannot be read is reported here, once; the window keeps the defaults.
-    if (const QString file = CurrentIniToLoad(); !file.isEmpty()) {
+    if (const QString file = places.loadPath(); !file.isEmpty()) {
         LoadSettingsFile(file);
         m_language = LanguageOfName(ReadLanguageName(file)).value_or(Language::Russian);
     }
-    if (saved != places.first()) {
+    if (!saved.isEmpty() && saved != places.places().first()) {
         ShowNotice(tr("Файл current.ini хранится в папке %1")
                        .arg(QDir::toNativeSeparators(QFileInfo(saved).path())),
                    kCurrentIniNoteMs);

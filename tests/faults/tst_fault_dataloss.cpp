@@ -84,8 +84,13 @@ void tst_fault_dataloss::currentIniSaveFails_closeRefusedConnectionKept_exitStil
     QVERIFY(rig.window->isVisible());
     QCOMPARE(rig.prompts.messages.size(), 1);
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
-    QVERIFY2(rig.prompts.lastMessage().contains(QDir::toNativeSeparators(m_ini)),
-             qPrintable(rig.prompts.lastMessage()));
+    // The failure names the file; a line of its own beneath it says how to leave anyway.
+    const QStringList paragraphs = rig.prompts.lastMessage().split("\n\n");
+    QCOMPARE(paragraphs.size(), 2);
+    QVERIFY2(paragraphs[0].startsWith("Не удалось сохранить файл настроек " +
+                                      QDir::toNativeSeparators(m_ini) + ": "),
+             qPrintable(paragraphs[0]));
+    QCOMPARE(paragraphs[1], "Пункт меню «Файл → Выход» завершает программу без сохранения.");
     QCOMPARE(ReadAll(m_ini), previous);
 
     // The connection is up and works: a settings read goes out and is decoded.

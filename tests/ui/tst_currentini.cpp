@@ -2,7 +2,8 @@
 // beside the executable when that file and folder are the user's to write, else in the
 // user's settings folder, else in the user's private runtime folder, with a note in the
 // status bar; a close is refused only when none of them can be written. The shared program
-// folder and the missing home are tried by another user, through runuser.
+// folder and the missing home are tried by another user, through runuser; a program installed
+// in a system folder by root, from a folder mounted on /opt for it alone.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,22 @@ int RunChild(int argc, char* argv[]) {
     out("port", window.Port());
     out("settings", Describe(window.CurrentSettings()));
     if (app.arguments().contains("edit")) window.ShowSettings(FarFromDefaults());
+    // Where each file dialog opens: a settings save first, cancelled, then one into the given
+    // folder, then a load and a log save, both cancelled.
+    if (const qsizetype at = app.arguments().indexOf("dialogs"); at > 0) {
+        prompts.answerSave(QString());
+        window.BtnSaveSetClick();
+        prompts.answerSave(app.arguments().value(at + 1) + "/chosen.ini");
+        window.BtnSaveSetClick();
+        prompts.answerOpen(QString());
+        window.BtnLoadSetClick();
+        prompts.answerSave(QString());
+        window.mnuSaveClick();
+        QStringList folders;
+        for (const FileDialogSpec& spec : prompts.saveDialogs) folders << spec.folder;
+        for (const FileDialogSpec& spec : prompts.openDialogs) folders << spec.folder;
+        out("dialogs", folders.join(" | "));
+    }
     out("closed", window.close() ? "1" : "0");
     QStringList shown;
     for (const ScriptedPrompts::Shown& message : prompts.messages) shown << message.text;
@@ -82,6 +99,7 @@ private slots:
     void place_fallsBackInOrderAndSaysWhere();
     void nowhereToWrite_closeRefusedNamingTheFile();
     void otherUser_sharedProgramFolderAndNoHome_keepsOwnCopy();
+    void systemFolder_rootKeepsNothingBesideAndDialogsOpenInTheHome();
 
 private:
     QString configPlace() const {
@@ -92,6 +110,8 @@ private:
     // Runs the window as the other user; its report as key=value.
     QMap<QString, QString> runChild(const QStringList& args, const QString& home,
                                     const QString& runtime);
+    // Runs program and reads its report.
+    static QMap<QString, QString> report(const QString& program, const QStringList& args);
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<ScriptedPrompts> m_prompts;
@@ -249,9 +269,11 @@ void tst_currentini::nowhereToWrite_closeRefusedNamingTheFile() {
     QVERIFY(window->isVisible());
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages[0].kind, MessageKind::Error);
-    QCOMPARE(m_prompts->lastMessage(), "Не удалось сохранить файл настроек " +
-                                           QDir::toNativeSeparators(ExePlace()) +
-                                           ": на месте файла стоит папка");
+    // Beneath the failure, the way out that keeps nothing.
+    QCOMPARE(m_prompts->lastMessage(),
+             "Не удалось сохранить файл настроек " + QDir::toNativeSeparators(ExePlace()) +
+                 ": на месте файла стоит папка\n\n"
+                 "Пункт меню «Файл → Выход» завершает программу без сохранения.");
 
     // Once one place can be written again, the close goes there.
     QVERIFY(QDir(runtimePlace()).removeRecursively());
@@ -262,14 +284,18 @@ void tst_currentini::nowhereToWrite_closeRefusedNamingTheFile() {
 
 QMap<QString, QString> tst_currentini::runChild(const QStringList& args, const QString& home,
                                                 const QString& runtime) {
+    return report("runuser",
+                  files::AsOtherUser(
+                      "env", QStringList{"-u", "XDG_CONFIG_HOME", "HOME=" + home,
+                                         "XDG_RUNTIME_DIR=" + runtime, QString(kChildRole) + "=1",
+                                         "QT_QPA_PLATFORM=offscreen",
+                                         QCoreApplication::applicationFilePath()} +
+                                 args));
+}
+
+QMap<QString, QString> tst_currentini::report(const QString& program, const QStringList& args) {
     QProcess child;
-    child.start("runuser",
-                files::AsOtherUser(
-                    "env", QStringList{"-u", "XDG_CONFIG_HOME", "HOME=" + home,
-                                       "XDG_RUNTIME_DIR=" + runtime, QString(kChildRole) + "=1",
-                                       "QT_QPA_PLATFORM=offscreen",
-                                       QCoreApplication::applicationFilePath()} +
-                               args));
+    child.start(program, args);
     QMap<QString, QString> report;
     if (!child.waitForFinished(60000)) {
         child.kill();
@@ -327,6 +353,47 @@ void tst_currentini::otherUser_sharedProgramFolderAndNoHome_keepsOwnCopy() {
     QCOMPARE(second.value("settings"), Describe(FarFromDefaults()));
     QCOMPARE(second.value("messages"), QString());
     QCOMPARE(files::StateOf(ExePlace()), before);
+}
+
+// The program installed in a system folder (here /opt, a folder of the test's own mounted
+// there for the program alone) and run by root, who could write the folder: current.ini goes
+// to root's settings folder in its home, nothing appears beside the program, and the file
+// dialogs open in the home, then in the folder last used.
+void tst_currentini::systemFolder_rootKeepsNothingBesideAndDialogsOpenInTheHome() {
+    if (geteuid() != 0) QSKIP("needs root to mount a folder on /opt");
+    if (QProcess::execute("unshare", {"--mount", "true"}) != 0) QSKIP("needs mount namespaces");
+    const QString opt = m_root->filePath("opt");
+    const QString home = m_root->filePath("home");
+    const QString chosen = m_root->filePath("chosen");
+    for (const QString& folder : {opt, home, chosen}) QVERIFY(QDir().mkpath(folder));
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // The program itself, not a link to it: its folder is where it is run from.
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    if (link(self.constData(), QFile::encodeName(opt + u'/' + name).constData()) != 0)
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), opt + u'/' + name));
+    const QString script =
+        "mount --bind \"$1\" /opt && shift && exec env -u XDG_CONFIG_HOME \"$@\"";
+    const QMap<QString, QString> child =
+        report("unshare", {"--mount", "--propagation", "private", "sh", "-c", script, "sh", opt,
+                           "HOME=" + home, "XDG_RUNTIME_DIR=" + m_root->filePath("run"),
+                           QString(kChildRole) + "=1", "QT_QPA_PLATFORM=offscreen", "/opt/" + name,
+                           "edit", "dialogs", chosen});
+    QVERIFY2(!child.contains("failed"), qPrintable(child.value("failed")));
+
+    const QString kept = home + "/.config/" + name + "/current.ini";
+    QCOMPARE(child.value("place"), kept);
+    QCOMPARE(child.value("note"), QString());  // where an installed program's file belongs
+    QCOMPARE(child.value("closed"), QStringLiteral("1"));
+    QCOMPARE(child.value("messages"), QString());
+    QCOMPARE(child.value("dialogs"), QStringList({home, home, chosen, chosen}).join(" | "));
+    QCOMPARE(QDir(opt).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
+    QVERIFY(QFileInfo(kept).isFile());
+    QVERIFY(QFileInfo(chosen + "/chosen.ini").isFile());
+    DeviceSettings set;
+    QString port;
+    QVERIFY(!LoadSettings(kept, port, set));
+    QCOMPARE(Describe(set), Describe(FarFromDefaults()));
 }
 
 int main(int argc, char* argv[]) {

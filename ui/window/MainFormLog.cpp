@@ -1,7 +1,6 @@
 // The exchange log pane of the main window: the list ListBoxLog, its bar button BitBtn1 and
 // its context menu PopupMenu1.
 #include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QListView>
@@ -99,12 +98,13 @@ void TMainForm::mnuClearClick() {
 void TMainForm::mnuSaveClick() {
     FileDialogSpec spec;
     spec.title = tr("ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА");
-    spec.folder = QCoreApplication::applicationDirPath();
+    spec.folder = FileDialogStart();
     spec.filter = QStringLiteral("LOG file|*.log");
     spec.defaultSuffix = QStringLiteral("log");
     spec.proposedName = m_lastLogName;
     QString name = Prompts::current().saveFileName(this, spec);
     if (name.isEmpty()) return;
+    RememberFileDialogFolder(name);
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".log");
     m_lastLogName = name;
     const auto failed = [this](const FileError& error) {

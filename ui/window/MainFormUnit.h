@@ -106,8 +106,9 @@ private:
     QLabel* StatusPanel(int index) const;
     ReceiverHandle Handle() const { return m_registration.handle(); }
     int ConnectTag() const;
-    // Where "current.ini" is kept: beside the executable when that file and folder are the
-    // user's to write, else the user's settings folder, else the user's runtime folder.
+    // Where "current.ini" is kept: beside the executable of a portable copy when that file and
+    // folder are the user's to write, else the user's settings folder, else the user's runtime
+    // folder.
     QString CurrentIniPath() const;
     ExchangeLog* LogStore() const { return m_log; }
     LogPane* LogView() const { return m_logPane; }
@@ -123,7 +124,7 @@ private:
     void FormCreate();
     bool FormClose();  // false: the close is abandoned
     // Loads "current.ini" from where it is kept, or from where an earlier run kept it; says
-    // in the status bar when it is kept elsewhere than beside the executable.
+    // in the status bar when it is kept elsewhere than where it belongs.
     void LoadCurrentIni();
 
     // Per-subsystem set-up, called once from the constructor in this order.
@@ -140,6 +141,9 @@ private:
     void RetranslateLog();
     // current.ini at the close: the settings, the port and the remembered language.
     bool WriteCurrentIni();
+    // Where the file dialogs open, and the folder they remember of the file a dialog returned.
+    QString FileDialogStart() const;
+    void RememberFileDialogFolder(const QString& chosen);
 
     // Enabled state, image and hint of the connection's controls.
     void SetConnectButton(bool connected);
@@ -180,6 +184,7 @@ private:
     LogPane* m_logPane = nullptr;                    // child of ListBoxLog
     SettingsRequests* m_settingsRequests = nullptr;  // child object
     QString m_lastLogName;                           // proposed by the next log save
+    QString m_lastFileFolder;                        // of the file a dialog returned last
 
     std::optional<DeviceSettings> m_moduleSettings;  // none until a module was read
     bool m_moduleVerBef33 = false;

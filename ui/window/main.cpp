@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "settings/UserFolders.h"
 #include "ui/Language.h"
 #include "ui/window/AppFont.h"
 #include "ui/window/MainFormUnit.h"
@@ -88,6 +89,9 @@ int AnswerWithoutWindow(const StartOptions& options, int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     const StartOptions options = ReadStartOptions(argc, argv);
     if (options.answer != Answer::None) return AnswerWithoutWindow(options, argc, argv);
+    // Qt's own files (the file dialogs' state) go to the folders the program's own go to, not
+    // to the root folder when HOME is missing.
+    AlignEnvironmentWithUserFolders();
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
     QApplication::setWindowIcon(
