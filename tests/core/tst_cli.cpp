@@ -172,6 +172,8 @@ void tst_cli::refusedBeforeConnecting_sendsNothing() {
         arg.replace(QStringLiteral("DIR"), m_dir->path());
     }
     const CliRun run = RunCli(args);
+    // Removed at once: a save beside the test's folder would outlive it.
+    const bool besideTheFolder = QFile::remove(m_dir->path() + QStringLiteral(".ini"));
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -180,7 +182,6 @@ void tst_cli::refusedBeforeConnecting_sendsNothing() {
     // Nothing was saved anywhere, under any name.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{});
-    const bool besideTheFolder = QFile::remove(m_dir->path() + QStringLiteral(".ini"));
     QVERIFY(!besideTheFolder);
 }
 
