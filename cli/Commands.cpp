@@ -52,9 +52,6 @@ QString RecoverCommand(const QString& port) {
 
 enum class Target { Log, Settings };
 
-// Every save target is checked before the module is touched, not after the work is done: a
-// folder that does not exist or a path that is a folder, then what the save itself checks
-// (an ordinary file the user may write, links, and for settings that the old file reads).
 void ReportNoFolderOrTaken(const QString& path) {
     Err(QCoreApplication::translate(
             "ulvarn-cli",
@@ -63,6 +60,9 @@ void ReportNoFolderOrTaken(const QString& path) {
             .arg(QDir::toNativeSeparators(path)));
 }
 
+// Every save target is checked before the module is touched, not after the work is done: a
+// folder that does not exist or a path that is a folder, then what the save itself checks
+// (an ordinary file the user may write, links, and for settings that the old file reads).
 bool CheckWritable(const QString& path, Target kind) {
     const QFileInfo info(path);
     if (info.isDir() || !info.absoluteDir().exists()) {

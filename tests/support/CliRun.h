@@ -54,8 +54,7 @@ inline CliRun RunCli(const QStringList& args,
 // As RunCli, with the arguments passed as these very bytes: QProcess would pass them through
 // the file-name encoding, which is what is under test for a name that is not valid there.
 inline CliRun RunCliWithBytes(const QList<QByteArray>& args) {
-    QByteArray program(ULVARN_CLI_PATH);
-    QList<QByteArray> words{program};
+    QList<QByteArray> words{QByteArrayLiteral(ULVARN_CLI_PATH)};
     words << args;
     std::vector<char*> argv;
     for (QByteArray& word : words) argv.push_back(word.data());
