@@ -1,11 +1,14 @@
 #include "cli/Arguments.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 
 #include "cli/ExitStatus.h"
+#include "cli/FileNames.h"
 #include "device/LineSpeeds.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 
@@ -53,6 +56,13 @@ ParsedArguments Fail(const QString& error) {
 
 bool IsHelp(const QString& arg) {
     return arg == u"--help" || arg == u"-h" || arg == u"help";
+}
+
+ParsedArguments FailEndsInSeparator(const QString& name) {
+    return Fail(
+        QCoreApplication::translate(
+            "ulvarn-cli", "Имя %1 оканчивается разделителем папок: нужно имя файла, а не папки")
+            .arg(QDir::toNativeSeparators(name)));
 }
 
 }  // namespace
@@ -159,11 +169,15 @@ ParsedArguments ParseArguments(const QStringList& args) {
     }
     if (a.command == u"defaults" && a.out.isEmpty())
         return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан файл (--out)"));
+    // "dir/" names no file: with ".ini" added it would become a hidden "dir/.ini".
+    for (const QString& name : {a.out, a.log})
+        if (EndsInSeparator(name)) return FailEndsInSeparator(name);
 
     if (spec->takesFile) {
         if (positional.isEmpty())
             return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан файл настроек"));
         a.file = positional.takeFirst();
+        if (EndsInSeparator(a.file)) return FailEndsInSeparator(a.file);
         // One that is there but cannot be read is refused, with its reason, by the load.
         if (!QFileInfo::exists(a.file))
             return Fail(QCoreApplication::translate("ulvarn-cli", "Файл настроек не найден: %1")
@@ -172,6 +186,17 @@ ParsedArguments ParseArguments(const QStringList& args) {
     if (!positional.isEmpty())
         return Fail(QCoreApplication::translate("ulvarn-cli", "Лишний аргумент: %1")
                         .arg(positional.first()));
+    // The log is written last, also when the command fails: over the settings it would
+    // leave the exchange where the job or the record was.
+    const QString settings = !a.file.isEmpty()  ? a.file
+                             : !a.out.isEmpty() ? WithIniExtension(a.out)
+                                                : QString();
+    if (!a.log.isEmpty() && !settings.isEmpty() && SameFile(a.log, settings)) {
+        return Fail(QCoreApplication::translate("ulvarn-cli",
+                                                "Протокол обмена %1 (--log) и файл настроек %2 — "
+                                                "один и тот же файл: протокол заменил бы настройки")
+                        .arg(QDir::toNativeSeparators(a.log), QDir::toNativeSeparators(settings)));
+    }
 
     parsed.ok = true;
     return parsed;

@@ -9,6 +9,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
+#include "cli/FileNames.h"
 #include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
@@ -51,17 +52,21 @@ QString RecoverCommand(const QString& port) {
 
 enum class Target { Log, Settings };
 
+void ReportNoFolderOrTaken(const QString& path) {
+    Err(QCoreApplication::translate(
+            "ulvarn-cli",
+            "Не удалось записать файл %1: папка не существует или имя занято "
+            "папкой")
+            .arg(QDir::toNativeSeparators(path)));
+}
+
 // Every save target is checked before the module is touched, not after the work is done: a
 // folder that does not exist or a path that is a folder, then what the save itself checks
 // (an ordinary file the user may write, links, and for settings that the old file reads).
 bool CheckWritable(const QString& path, Target kind) {
     const QFileInfo info(path);
     if (info.isDir() || !info.absoluteDir().exists()) {
-        Err(QCoreApplication::translate(
-                "ulvarn-cli",
-                "Не удалось записать файл %1: папка не существует или имя занято "
-                "папкой")
-                .arg(QDir::toNativeSeparators(path)));
+        ReportNoFolderOrTaken(path);
         return false;
     }
     const std::optional<FileError> error =
@@ -72,6 +77,16 @@ bool CheckWritable(const QString& path, Target kind) {
         return false;
     }
     return true;
+}
+
+// A settings file is saved with ".ini" added to a name without it; a name that is a folder
+// is a slip, not a request for "folder.ini" beside it.
+bool CheckSettingsTarget(const QString& name) {
+    if (QFileInfo(name).isDir()) {
+        ReportNoFolderOrTaken(name);
+        return false;
+    }
+    return CheckWritable(WithIniExtension(name), Target::Settings);
 }
 
 // One command's connection and its exchange log.
@@ -272,7 +287,7 @@ int CmdPorts(bool longList) {
 }
 
 int CmdDefaults(const Arguments& args) {
-    if (!CheckWritable(WithIniExtension(args.out), Target::Settings)) return kExitFile;
+    if (!CheckSettingsTarget(args.out)) return kExitFile;
     // An empty port is written as "COM1", as the program does.
     return SaveSettingsFile(args.out, QString(), DeviceSettings::Defaults());
 }
@@ -288,8 +303,7 @@ int CmdInfo(const Arguments& args) {
 }
 
 int CmdRead(const Arguments& args) {
-    if (!args.out.isEmpty() && !CheckWritable(WithIniExtension(args.out), Target::Settings))
-        return kExitFile;
+    if (!args.out.isEmpty() && !CheckSettingsTarget(args.out)) return kExitFile;
     Connection c(args);
     if (!c.Connect(true, true)) return c.Fail();
     c.PrintVersion();
@@ -470,13 +484,19 @@ int CmdFlash(const Arguments& args) {
 
 }  // namespace
 
-int RunCli(const QStringList& args) {
+int RunCli(const QStringList& args, const QList<QByteArray>& raw) {
     // From the start: an interrupt must never cut a command short without its "+rb".
     InterruptWatch::instance();
     const InterfaceChoice chosen = TakeInterfaceLanguage(args);
     InstallLanguage(chosen.language);
     if (!chosen.error.isEmpty()) {
         Err(chosen.error);
+        Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
+        return kExitUsage;
+    }
+    // A changed name could open another file or make two records one.
+    if (const QString undecodable = UndecodableArgument(raw); !undecodable.isEmpty()) {
+        Err(undecodable);
         Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
         return kExitUsage;
     }

@@ -19,11 +19,18 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("ulvarn-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ULVARN_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);
+    // The arguments as bytes, to see whether each one survives its decoding; Windows passes
+    // them as text.
+    QList<QByteArray> raw;
+#ifndef _WIN32
+    for (int i = 1; i < argc; ++i) raw << QByteArray(argv[i]);
+    if (raw.size() != args.size()) raw.clear();
+#endif
     // The version is no word of any language: the same with --ui-lang.
     if (TakeInterfaceLanguage(args).rest == QStringList{QStringLiteral("--version")}) {
         Out(QStringLiteral("ulvarn-cli " ULVARN_VERSION));
         return 0;
     }
-    QTimer::singleShot(0, &app, [&args] { QCoreApplication::exit(RunCli(args)); });
+    QTimer::singleShot(0, &app, [&args, &raw] { QCoreApplication::exit(RunCli(args, raw)); });
     return QCoreApplication::exec();
 }

@@ -1053,5 +1053,21 @@ Exit statuses:</translation>
         <translation>Progress: %1
 </translation>
     </message>
+    <message>
+        <source>Имя %1 оканчивается разделителем папок: нужно имя файла, а не папки</source>
+        <translation>The name %1 ends in a folder separator: a file&apos;s name is needed, not a folder&apos;s</translation>
+    </message>
+    <message>
+        <source>Протокол обмена %1 (--log) и файл настроек %2 — один и тот же файл: протокол заменил бы настройки</source>
+        <translation>The exchange log %1 (--log) and the settings file %2 are one and the same file: the log would replace the settings</translation>
+    </message>
+    <message>
+        <source>Имя в параметре %1 не в кодировке UTF-8 и было бы изменено: «%2». Задайте имя в UTF-8 или переименуйте файл</source>
+        <translation>The name given with %1 is not in UTF-8 and would be changed: &quot;%2&quot;. Give the name in UTF-8 or rename the file</translation>
+    </message>
+    <message>
+        <source>Имя не в кодировке UTF-8 и было бы изменено: «%1». Задайте имя в UTF-8 или переименуйте файл</source>
+        <translation>A name is not in UTF-8 and would be changed: &quot;%1&quot;. Give the name in UTF-8 or rename the file</translation>
+    </message>
 </context>
 </TS>

@@ -4,26 +4,34 @@
 
 namespace {
 
-// The character that follows the hours in the locale's short time format: the user's time
-// separator. Read once, since the log asks for it on every line.
+// The user's time separator, read once: the log asks for it on every line.
 QChar TimeSeparator() {
-    static const QChar separator = [] {
-        const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
-        qsizetype i = 0;
-        while (i < format.size() && format[i] != u'h' && format[i] != u'H') ++i;
-        if (i < format.size()) {
-            while (i < format.size() && (format[i] == u'h' || format[i] == u'H')) ++i;
-            if (i < format.size()) {
-                const QChar c = format[i];
-                if (!c.isLetterOrNumber() && !c.isSpace() && c != u'\'') return c;
-            }
-        }
-        return QChar(u':');
-    }();
+    static const QChar separator =
+        TimeSeparatorOf(QLocale::system().timeFormat(QLocale::ShortFormat));
     return separator;
 }
 
 }  // namespace
+
+QChar TimeSeparatorOf(const QString& timeFormat) {
+    qsizetype i = 0;
+    // The hours' field, past quoted text ("'Kl'. H.mm"): a letter h there is no field.
+    while (i < timeFormat.size() && timeFormat[i] != u'h' && timeFormat[i] != u'H') {
+        if (timeFormat[i] == u'\'') {
+            const qsizetype end = timeFormat.indexOf(u'\'', i + 1);
+            if (end < 0) return u':';
+            i = end;
+        }
+        ++i;
+    }
+    while (i < timeFormat.size() && (timeFormat[i] == u'h' || timeFormat[i] == u'H')) ++i;
+    if (i >= timeFormat.size()) return u':';
+    // A mark that reads as one ("." in "H.mm"); a blank, a letter, quoted text, an invisible
+    // or half a character would break the stamp's shape.
+    const QChar next = timeFormat[i];
+    if ((next.isPunct() || next.isSymbol()) && next != u'\'') return next;
+    return u':';
+}
 
 QString TimeStampOf(const QDateTime& moment) {
     const QDate date = moment.date();

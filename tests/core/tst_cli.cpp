@@ -141,6 +141,21 @@ void tst_cli::refusedBeforeConnecting_sendsNothing_data() {
     QTest::newRow("--log into a missing folder")
         << QStringList{"info", "--port", "PORT", "--log", "DIR/no/such/x.log"} << 6
         << "Не удалось записать файл";
+    // Not "DIR/.ini", nor "DIR.ini" beside the folder.
+    const QString endsInSeparator = QStringLiteral("оканчивается разделителем папок");
+    QTest::newRow("--out ending in a separator")
+        << QStringList{"read", "--port", "PORT", "--out", "DIR/"} << 2 << endsInSeparator;
+    QTest::newRow("defaults --out ending in a separator")
+        << QStringList{"defaults", "--out=DIR/"} << 2 << endsInSeparator;
+    QTest::newRow("--log ending in a separator")
+        << QStringList{"info", "--port", "PORT", "--log", "DIR/x.log/"} << 2 << endsInSeparator;
+    QTest::newRow("write of a name ending in a separator")
+        << QStringList{"write", "--port", "PORT", "DIR/"} << 2 << endsInSeparator;
+    const QString folder = QStringLiteral("имя занято папкой");
+    QTest::newRow("--out naming a folder")
+        << QStringList{"read", "--port", "PORT", "--out", "DIR"} << 6 << folder;
+    QTest::newRow("defaults --out naming a folder")
+        << QStringList{"defaults", "--out", "DIR/."} << 6 << folder;
     QTest::newRow("flash below 19200")
         << QStringList{"flash", "--port", "PORT", "--lang", "ru", "--speed", "9600"} << 8
         << "Прошивка возможна только на скорости 19200";
@@ -157,11 +172,17 @@ void tst_cli::refusedBeforeConnecting_sendsNothing() {
         arg.replace(QStringLiteral("DIR"), m_dir->path());
     }
     const CliRun run = RunCli(args);
+    // Removed at once: a save beside the test's folder would outlive it.
+    const bool besideTheFolder = QFile::remove(m_dir->path() + QStringLiteral(".ini"));
     QVERIFY(run.finished);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(MarkAfterRun(*m_sim));
     QCOMPARE(m_sim->received(), QStringList{"+v"});
+    // Nothing was saved anywhere, under any name.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{});
+    QVERIFY(!besideTheFolder);
 }
 
 // A stray file (here: only the port) would reset the module to "no choice" everywhere and to

@@ -15,11 +15,45 @@
 #include <cstring>
 #endif
 
+#include "support/CliRun.h"
+#include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "ui/ExchangeLog.h"
 #include "ui/TimeFuncs.h"
 
 namespace {
+
+// Sets environment variables (an empty value unsets one) while it lives.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(const QList<std::pair<const char*, QString>>& values) {
+        for (const auto& [name, value] : values) {
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
+        }
+    }
+    ~EnvironmentScope() {
+        for (const Saved& saved : m_saved) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+    EnvironmentScope(const EnvironmentScope&) = delete;
+    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> m_saved;
+};
 
 const QString kStampPattern = QStringLiteral(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\.\d{3})");
 
@@ -36,6 +70,10 @@ private slots:
     void formLine_trimsTextKeepsMark();
     void timeStamp_isZeroPaddedLocalTime();
     void getTimeStamp_isNowInStampShape();
+    void timeSeparator_oneMarkAfterTheHoursElseColon_data();
+    void timeSeparator_oneMarkAfterTheHoursElseColon();
+    void cliLog_stampsKeepTheirShapeInEveryLocale_data();
+    void cliLog_stampsKeepTheirShapeInEveryLocale();
     void log_appendsStampedLineOnlyOnOwnerThread();
     void handOver_keepsCallOrderWhileOwnerIsBlocked();
     void handOver_postsOneCallPerBatch();
@@ -121,6 +159,103 @@ void tst_exchangelog::getTimeStamp_isNowInStampShape() {
         QDateTime::fromString(stamp, QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
     QVERIFY(parsed.isValid());
     QVERIFY(parsed >= before.addMSecs(-1) && parsed <= after);
+}
+
+void tst_exchangelog::timeSeparator_oneMarkAfterTheHoursElseColon_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("separator");
+    // Short time formats of Qt's locale data, then formats no locale has today.
+    QTest::newRow("C") << "HH:mm:ss"
+                       << ":";
+    QTest::newRow("fi_FI") << "H.mm"
+                           << ".";
+    QTest::newRow("fr_CA: a blank, a quote, a letter") << "HH 'h' mm"
+                                                       << ":";
+    QTest::newRow("bg_BG: a quoted letter after the minutes") << "H:mm 'ч'."
+                                                              << ":";
+    QTest::newRow("nds_DE: quoted text before the hours") << "'Kl'. H.mm"
+                                                          << ".";
+    QTest::newRow("ko_KR: the day period first") << "AP h:mm"
+                                                 << ":";
+    QTest::newRow("ja_JP, long: a letter") << "H時mm分ss秒"
+                                           << ":";
+    QTest::newRow("quoted text with an h before the hours") << "'ch' H.mm"
+                                                            << ".";
+    QTest::newRow("a quote left open") << "'H.mm"
+                                       << ":";
+    QTest::newRow("a quote mark after the hours") << "HH''mm"
+                                                  << ":";
+    QTest::newRow("an invisible mark after the hours") << "H\u200Fmm"
+                                                       << ":";
+    QTest::newRow("no hours") << "mm.ss"
+                              << ":";
+}
+
+void tst_exchangelog::timeSeparator_oneMarkAfterTheHoursElseColon() {
+    QFETCH(QString, format);
+    QFETCH(QString, separator);
+    QCOMPARE(QString(TimeSeparatorOf(format)), separator);
+}
+
+void tst_exchangelog::cliLog_stampsKeepTheirShapeInEveryLocale_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("lcTime");
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("LANG fi_FI") << "fi_FI.UTF-8"
+                                << ""
+                                << ""
+                                << ".";
+    QTest::newRow("LC_TIME da_DK over LANG") << "ru_RU.UTF-8"
+                                             << "da_DK.UTF-8"
+                                             << ""
+                                             << ".";
+    QTest::newRow("LC_ALL over LC_TIME") << ""
+                                         << "fi_FI.UTF-8"
+                                         << "ru_RU.UTF-8"
+                                         << ":";
+    QTest::newRow("LANG fr_CA: a blank, a quote, a letter") << "fr_CA.UTF-8"
+                                                            << ""
+                                                            << ""
+                                                            << ":";
+    QTest::newRow("LC_TIME bg_BG: a quoted letter") << "C.UTF-8"
+                                                    << "bg_BG.UTF-8"
+                                                    << ""
+                                                    << ":";
+    QTest::newRow("LANG nds_DE: quoted text first") << "nds_DE.UTF-8"
+                                                    << ""
+                                                    << ""
+                                                    << ".";
+    QTest::newRow("LANG ko_KR: the day period first") << "ko_KR.UTF-8"
+                                                      << ""
+                                                      << ""
+                                                      << ":";
+}
+
+// As the program reads the locale, in a process of its own: ulvarn-cli's log of a connection.
+void tst_exchangelog::cliLog_stampsKeepTheirShapeInEveryLocale() {
+    QFETCH(QString, lang);
+    QFETCH(QString, lcTime);
+    QFETCH(QString, lcAll);
+    QFETCH(QString, separator);
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    const QString path = m_dir->filePath(QStringLiteral("x.log"));
+    CliRun run;
+    {
+        const EnvironmentScope environment(
+            {{"LANG", lang}, {"LC_TIME", lcTime}, {"LC_ALL", lcAll}, {"LC_MESSAGES", ""}});
+        run = RunCli({"info", "--port", sim.portName(), "--log", path});
+    }
+    QVERIFY2(run.finished && run.status == 0, qPrintable(run.err));
+
+    const QString sep = QRegularExpression::escape(separator);
+    const QRegularExpression shape(
+        QStringLiteral(R"(^\d{4}\.\d{2}\.\d{2} \d{2}%1\d{2}%1\d{2}\.\d{3} \S+: )").arg(sep));
+    const QStringList lines =
+        QString::fromLatin1(ReadAll(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 6);  // "+sp", "+v" and "+rb", each with its separator line
+    for (const QString& line : lines) QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
 }
 
 void tst_exchangelog::log_appendsStampedLineOnlyOnOwnerThread() {

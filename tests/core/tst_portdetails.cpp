@@ -93,6 +93,13 @@ void tst_portdetails::proposedPort_lastElseTheOnlyUsbAdapterElseFirst_data() {
     QTest::addColumn<QString>("ports");  // names; a "*" marks a USB adapter
     QTest::addColumn<QString>("last");
     QTest::addColumn<int>("proposed");
+    // The last one wins over the only adapter wherever either stands in the list.
+    QTest::newRow("the last one first, the adapter after it") << "ttyS0 ttyS1 *ttyUSB0"
+                                                              << "ttyS0" << 0;
+    QTest::newRow("the last one in the middle, the adapter after it") << "ttyS0 ttyS1 *ttyUSB0"
+                                                                      << "ttyS1" << 1;
+    QTest::newRow("the last one in the middle, the adapter first") << "*ttyUSB0 ttyUSB1 ttyUSB2"
+                                                                   << "ttyUSB1" << 1;
     QTest::newRow("the last one listed") << "ttyS0 *ttyUSB0 ttyUSB1"
                                          << "ttyUSB1" << 2;
     QTest::newRow("the last one gone, one adapter") << "ttyS0 ttyS1 *ttyUSB0"

@@ -1,10 +1,15 @@
 // Runs the real ulvarn-cli as an installer would and collects what it said.
 #pragma once
 
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "device/COMUtils.h"
 #include "support/SimProcess.h"
@@ -43,6 +48,26 @@ inline CliRun RunCli(const QStringList& args,
     process.start(QStringLiteral(ULVARN_CLI_PATH), args);
     if (!process.waitForStarted()) return {};
     if (whileRunning) whileRunning(process);
+    return FinishRun(process);
+}
+
+// As RunCli, with the arguments passed as these very bytes: QProcess would pass them through
+// the file-name encoding, which is what is under test for a name that is not valid there.
+inline CliRun RunCliWithBytes(const QList<QByteArray>& args) {
+    QList<QByteArray> words{QByteArrayLiteral(ULVARN_CLI_PATH)};
+    words << args;
+    std::vector<char*> argv;
+    for (QByteArray& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QProcess process;
+    // Runs in the child, after its channels are set up; prepared beforehand, as nothing may
+    // allocate there.
+    process.setChildProcessModifier([&argv] {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    });
+    process.start(QStringLiteral(ULVARN_CLI_PATH), {});
+    if (!process.waitForStarted()) return {};
     return FinishRun(process);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/COMUtils.h"
+#include "device/PortDetails.h"
 #include "support/window/MainFormProbe.h"
 #include "support/window/ScriptedPrompts.h"
 #include "ui/window/ConnectFormUnit.h"
@@ -34,6 +35,8 @@ private slots:
     void preselection_data();
     void preselection();
     void refresh_selectsFirstPortAgain();
+    void lastPort_proposedOverTheOnlyUsbAdapter_data();
+    void lastPort_proposedOverTheOnlyUsbAdapter();
     void execConnectDialog_data();
     void execConnectDialog();
     void confirmedPort_isProposedByNextDialog();
@@ -186,6 +189,55 @@ void tst_connectdialog::refresh_selectsFirstPortAgain() {
     QVERIFY(ui->PortCombo->findText(QStringLiteral("COM7")) >= 0);
     QCOMPARE(ui->PortCombo->currentIndex(), 0);
     QCOMPARE(ui->PortCombo->currentText(), firstListedPort());
+}
+
+void tst_connectdialog::lastPort_proposedOverTheOnlyUsbAdapter_data() {
+    QTest::addColumn<QStringList>("adapters");  // of COM1, COM3 and COM4, the USB adapters
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("proposed");  // empty: the first listed port
+
+    QTest::newRow("the last one first") << QStringList{"COM4"} << "COM1"
+                                        << "COM1";
+    QTest::newRow("the last one in the middle") << QStringList{"COM1"} << "COM3"
+                                                << "COM3";
+    QTest::newRow("the last one at the end") << QStringList{"COM3"} << "COM4"
+                                             << "COM4";
+    QTest::newRow("no last one: the adapter") << QStringList{"COM3"} << ""
+                                              << "COM3";
+    QTest::newRow("the last one gone: the adapter") << QStringList{"COM4"} << "COM9"
+                                                    << "COM4";
+    QTest::newRow("two adapters: the first port") << QStringList{"COM3", "COM4"} << ""
+                                                  << "";
+}
+
+// The ports are the announced ones; only what the system knows of them is made up, as no test
+// machine has a USB adapter.
+void tst_connectdialog::lastPort_proposedOverTheOnlyUsbAdapter() {
+    QFETCH(QStringList, adapters);
+    QFETCH(QString, last);
+    QFETCH(QString, proposed);
+    announcePorts({"COM1", "COM3", "COM4"});
+    if (proposed.isEmpty()) proposed = firstListedPort();
+
+    TConnectForm dialog;
+    dialog.setPortDescriber([&adapters](const std::vector<std::string>& names) {
+        QList<PortDetails> ports = DescribePorts(names);
+        for (PortDetails& port : ports) {
+            if (!adapters.contains(port.name)) continue;
+            port.simulator = false;
+            port.description = QStringLiteral("FT232R USB UART");
+            port.vendorId = 0x0403;
+            port.productId = 0x6001;
+        }
+        return ports;
+    });
+    dialog.setCOM(last);
+    dialog.show();
+    Ui::TConnectForm* ui = dialog.form();
+    QCOMPARE(ui->PortCombo->currentText(), proposed);
+    if (adapters.contains(proposed))
+        QVERIFY2(ui->PortInfoLabel->toolTip().contains(QStringLiteral("USB 0403:6001")),
+                 qPrintable(ui->PortInfoLabel->toolTip()));
 }
 
 void tst_connectdialog::execConnectDialog_data() {

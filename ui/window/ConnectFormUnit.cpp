@@ -86,7 +86,7 @@ void TConnectForm::SpeedComboChange() {
 void TConnectForm::FillPortList() {
     std::vector<std::string> names;
     ListPorts(names);
-    ShowPorts(DescribePorts(names));
+    ShowPorts(m_describe(names));
     ui->PortCombo->setCurrentIndex(ui->PortCombo->count() > 0 ? 0 : -1);
     ShowPortInfo();
 }
@@ -111,7 +111,7 @@ void TConnectForm::FollowPorts() {
     for (const PortDetails& port : std::as_const(m_ports)) shown << port.name;
     if (now == shown) return;
     const QString selected = ui->PortCombo->currentText();
-    ShowPorts(DescribePorts(names));
+    ShowPorts(m_describe(names));
     const qsizetype kept = now.indexOf(selected);
     ui->PortCombo->setCurrentIndex(kept >= 0 ? int(kept) : (now.isEmpty() ? -1 : 0));
     ShowPortInfo();

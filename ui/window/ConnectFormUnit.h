@@ -5,9 +5,12 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "device/COMThreadUnit.h"
 #include "device/DeviceEvents.h"
@@ -47,6 +50,10 @@ public:
     void setTiming(const ExchangeTiming& timing) { m_timing = timing; }
     // Where the detection's lines are logged; unset: nowhere.
     void setLog(TLogNotify log) { m_log = std::move(log); }
+    // What is known of each listed port; the system's unless a test stands in for a USB
+    // adapter, which no test machine has. Set before the dialog is shown.
+    using PortDescriber = std::function<QList<PortDetails>(const std::vector<std::string>&)>;
+    void setPortDescriber(PortDescriber describe) { m_describe = std::move(describe); }
 
     void UpdateButtonClick();
     void SpeedComboChange();
@@ -82,6 +89,7 @@ private:
     QString FCOM;
     ExchangeTiming m_timing;
     TLogNotify m_log;
+    PortDescriber m_describe = DescribePorts;
     ReceiverRegistration m_registration{this};
     std::optional<SpeedDetection> m_detection;
     std::unique_ptr<TCOMThread> m_detector;  // after the registration: ends before it goes
