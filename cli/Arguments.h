@@ -18,7 +18,7 @@ struct Arguments {
     QString log;
     QString lang;           // "ru" or "en": the firmware image's, not the interface's
     QString file;           // the settings file of "write"
-    bool recover = false;   // "flash": the module sits in its bootloader, start from "+BL"
+    bool recover = false;   // "flash": recover a module left in its bootloader
     bool longList = false;  // "ports": with what the system knows of each
     // The protocol's waits; only tests shorten them (--timing), the module wants its own.
     ExchangeTiming timing;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cli/Arguments.h"
@@ -21,6 +22,7 @@
 #include "device/SpeedDetection.h"
 #include "device/VersionRules.h"
 #include "firmware/FirmwareBlocks.h"
+#include "firmware/RecoverySequence.h"
 #include "firmware/UploadSequence.h"
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
@@ -48,6 +50,10 @@ void ReportInterrupted() {
 
 QString RecoverCommand(const QString& port) {
     return QStringLiteral("ulvarn-cli flash --recover --port %1 --lang ru|en").arg(port);
+}
+
+QString FlashCommand(const QString& port) {
+    return QStringLiteral("ulvarn-cli flash --port %1 --lang ru|en").arg(port);
 }
 
 enum class Target { Log, Settings };
@@ -95,9 +101,8 @@ public:
     explicit Connection(const Arguments& args) : m_args(args) {}
 
     // Opens the port and follows the connection as the window does: the version, and the
-    // first settings read when asked for. With readVersion false the open port is enough (a
-    // module in its bootloader answers nothing else). False with status() set.
-    bool Connect(bool readVersion = true, bool readSettings = false) {
+    // first settings read when asked for. False with status() set.
+    bool Connect(bool readSettings = false) {
         m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log, m_args.timing);
         ConnectionSequence sequence(m_args.speed == kFirmwareSpeed, readSettings);
         int code = m_session->Open();
@@ -119,20 +124,47 @@ public:
                         Err(QCoreApplication::translate("ulvarn-cli",
                                                         "Повторите команду с --speed %1")
                                 .arg(step.foundSpeed));
+                    // Nothing that changes the module went out; recovering it is a command.
+                    if (step.mayBeInBootloader)
+                        Err(QCoreApplication::translate("ulvarn-cli", "Восстановить прошивку: ") +
+                            RecoverCommand(m_args.port));
                     m_status = code == ntPortFailed ? kExitPort : kExitExchange;
-                    return false;
-                case ConnectionSequence::State::Bootloader:
-                    ErrMessage(step.message);
-                    Err(QCoreApplication::translate("ulvarn-cli", "Завершите прошивку: ") +
-                        RecoverCommand(m_args.port));
-                    m_status = kExitExchange;
                     return false;
                 case ConnectionSequence::State::Ready:
                     return true;
                 default:
                     break;
             }
-            if (!readVersion) return true;
+            if (step.command == 0) return Expect(Session::kNoOutcome, ntPortOpened);
+            code = m_session->Run(step.command);
+        }
+    }
+
+    // Opens the port and checks whether the module's firmware answers, as a recovery starts.
+    // True with first set to the upload's first step when it does not; false with status() set
+    // otherwise (a refusal among them).
+    bool CheckRecovery(RecoverySequence& recovery, RecoverySequence::Step& first) {
+        m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log, m_args.timing);
+        int code = m_session->Open();
+        for (;;) {
+            if (code < 0) return Expect(code, ntPortOpened);
+            const RecoverySequence::Step step =
+                recovery.onOwnerNotification(code, ConnectionSequence::FactsOf(worker()));
+            if (step.portOpened) m_session->InstallLog();
+            if (step.uploading) {
+                first = step;
+                return true;
+            }
+            if (step.finished) {
+                ErrMessage(step.message);
+                if (step.ordinaryUpload)
+                    Err(QCoreApplication::translate("ulvarn-cli", "Обычная загрузка прошивки: ") +
+                        FlashCommand(m_args.port));
+                m_status = step.result == RecoverySequence::NotNeeded    ? kExitRefused
+                           : step.result == RecoverySequence::PortFailed ? kExitPort
+                                                                         : kExitExchange;
+                return false;
+            }
             if (step.command == 0) return Expect(Session::kNoOutcome, ntPortOpened);
             code = m_session->Run(step.command);
         }
@@ -305,7 +337,7 @@ int CmdInfo(const Arguments& args) {
 int CmdRead(const Arguments& args) {
     if (!args.out.isEmpty() && !CheckSettingsTarget(args.out)) return kExitFile;
     Connection c(args);
-    if (!c.Connect(true, true)) return c.Fail();
+    if (!c.Connect(true)) return c.Fail();
     c.PrintVersion();
     DeviceSettings set;
     if (!DecodeRead(c.worker(), set)) return c.Finish(kExitUnreadable);
@@ -411,13 +443,20 @@ int CmdFlash(const Arguments& args) {
         return c.Finish(kExitImage);
     }
 
-    // A module left in its bootloader answers nothing but the bootloader's commands.
-    if (!c.Connect(!args.recover)) return c.Fail();
+    const int blocks = static_cast<int>(prepared.lines.size());
+    // A recovery checks first whether the module's firmware answers; only a module whose
+    // firmware is silent gets the upload, which the check's last step starts.
+    std::optional<RecoverySequence> recovery;
+    RecoverySequence::Step first;
     if (args.recover) {
+        recovery.emplace(blocks);
+        if (!c.CheckRecovery(*recovery, first)) return c.Fail();
         Out(QCoreApplication::translate("ulvarn-cli", "Порт: ") + c.worker().Port());
         Out(QCoreApplication::translate(
-            "ulvarn-cli", "Восстановление: прибор в режиме загрузчика, версия не читается"));
+            "ulvarn-cli",
+            "Восстановление: прибор не отвечает своей прошивкой, прошивка через загрузчик"));
     } else {
+        if (!c.Connect()) return c.Fail();
         c.PrintVersion();
         if (!c.generation().canFlash) {
             Err(QCoreApplication::translate(
@@ -431,7 +470,6 @@ int CmdFlash(const Arguments& args) {
 
     TCOMThread& worker = c.worker();
     worker.setHfwUpgrade(c.session().uploadHandle());
-    const int blocks = static_cast<int>(prepared.lines.size());
     UploadSequence sequence(blocks);
     ProgressView progress(StdoutIsTerminal());
     const auto give = [&](const UploadSequence::Step& step) {
@@ -454,7 +492,7 @@ int CmdFlash(const Arguments& args) {
         return c.Finish(kExitInterrupted);
     };
     Out(QCoreApplication::translate("ulvarn-cli", "ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
-    UploadSequence::Step step = sequence.start();
+    UploadSequence::Step step = recovery ? first : sequence.start();
     give(step);
     int written = 0;
     while (!step.finished) {
@@ -466,7 +504,7 @@ int CmdFlash(const Arguments& args) {
             return c.Finish(kExitNoOutcome);
         }
         if (code == ntBlockOk) ++written;
-        step = sequence.onNotification(code);
+        step = recovery ? recovery->onUploadNotification(code) : sequence.onNotification(code);
         if (!step.finished && InterruptWatch::instance().count() > 0) return stopped(written);
         give(step);
     }

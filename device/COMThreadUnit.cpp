@@ -40,7 +40,6 @@ bool IsKnownCommand(int code) {
         case cmdWriteBlock:
         case cmdReadSettings:
         case cmdWriteSettings:
-        case cmdProbeBootloader:
         case cmdDetectSpeed:
             return true;
         default:
@@ -314,9 +313,6 @@ void TCOMThread::Execute() {
             case cmdWriteSettings:
                 DoWriteSettings(taken);
                 break;
-            case cmdProbeBootloader:
-                DoProbeBootloader();
-                break;
             case cmdDetectSpeed:
                 DoDetectSpeed(taken);
                 break;
@@ -542,8 +538,16 @@ void TCOMThread::DoDisconnect() {
 
 void TCOMThread::DoReadVersion() {
     QString reply;
-    if (!SendAndConfirm(QStringLiteral("+sp")) || !SendAndRead(QStringLiteral("+v"), reply) ||
-        reply.isEmpty()) {
+    if (!SendAndConfirm(QStringLiteral("+sp"))) {
+        Post(FHOwner, ntExchangeError);
+        return;
+    }
+    if (!SendAndRead(QStringLiteral("+v"), reply) || reply.isEmpty()) {
+        // The module confirmed "+sp" at this speed: its firmware answers, without a version.
+        {
+            std::lock_guard lock(FLock);
+            if (!FGone) FLastFailure = ExchangeFailure::NoVersion;
+        }
         Post(FHOwner, ntExchangeError);
         return;
     }
@@ -584,12 +588,6 @@ void TCOMThread::DoBootloader(const Slot& taken) {
     bool anyByte = false;
     const bool ok = WaitReply(FTiming.bootMs, reply, &anyByte) == WaitEnd::Reply;
     Post(taken.hfwUpgrade, ok || anyByte ? ntBootOk : ntBootFailed);
-}
-
-void TCOMThread::DoProbeBootloader() {
-    SendLine(QStringLiteral("+BL"));
-    QString reply;
-    Post(FHOwner, WaitReply(FTiming.bootMs, reply) == WaitEnd::Reply ? ntBootOk : ntBootFailed);
 }
 
 void TCOMThread::DoDetectSpeed(const Slot& taken) {

@@ -26,9 +26,6 @@ enum : int {
     cmdWriteBlock = 7,
     cmdReadSettings = 8,
     cmdWriteSettings = 9,
-    // "+BL" once to learn whether a module that does not answer "+sp" sits in its bootloader
-    // (an upload was cut short): ntBootOk to the owner only when the answer holds "OK".
-    cmdProbeBootloader = 10,
     // "+sp" at each line speed in turn, but SkipSpeed, until one is confirmed; the port is left
     // at the speed that answered. ntSpeedDetected to the owner, DetectedSpeed says which.
     cmdDetectSpeed = 11,
@@ -39,6 +36,7 @@ enum class ExchangeFailure {
     None,
     Silent,          // not a single byte came back
     NoConfirmation,  // bytes came, but never "OK": a wrong line speed, most likely
+    NoVersion,       // "+sp" was confirmed, but "+v" gave no version: the speed is right
     DeviceGone,      // the device behind the port vanished
 };
 
@@ -190,7 +188,6 @@ private:
     void DoReadSettings(const Slot& taken);
     void DoWriteSettings(const Slot& taken);
     void DoBootloader(const Slot& taken);
-    void DoProbeBootloader();
     void DoErase(const Slot& taken);
     void DoWriteBlock(const Slot& taken);
     void DoDetectSpeed(const Slot& taken);

@@ -25,7 +25,14 @@ ConnectionSequence::Step ConnectionSequence::lose(const QString& message) {
 
 ConnectionSequence::Step ConnectionSequence::afterVersionFailure(ExchangeFailure failure,
                                                                  int speed) {
-    if (failure != ExchangeFailure::NoConfirmation) return lose(ExchangeErrorMessage(failure));
+    if (failure != ExchangeFailure::NoConfirmation) {
+        // A bootloader hears the firmware speed only; one that keeps silent to "+sp" is told
+        // of. A module that confirmed "+sp" runs its firmware.
+        const bool bootloader = m_firmwareSpeed && failure == ExchangeFailure::Silent;
+        Step s = lose(ConnectFailedMessage(failure, -1, bootloader));
+        s.mayBeInBootloader = bootloader;
+        return s;
+    }
     m_state = State::DetectingSpeed;
     m_versionFailure = failure;
     Step s = step();
@@ -47,19 +54,7 @@ ConnectionSequence::Step ConnectionSequence::onNotification(int code, const Fact
                 return s;
             }
         case State::ReadingVersion:
-            if (code == ntExchangeError) {
-                // A module that hears the line but not "+sp" may sit in its bootloader after
-                // an upload was cut short; only an upload at the firmware speed brings it back.
-                if (m_firmwareSpeed && facts.failure != ExchangeFailure::DeviceGone) {
-                    m_state = State::ProbingBootloader;
-                    m_versionFailure = facts.failure;
-                    m_speed = facts.speed;
-                    Step s = step();
-                    s.command = cmdProbeBootloader;
-                    return s;
-                }
-                return afterVersionFailure(facts.failure, facts.speed);
-            }
+            if (code == ntExchangeError) return afterVersionFailure(facts.failure, facts.speed);
             if (code != ntVersionRead) break;
             m_state = m_readSettings ? State::ReadingSettings : State::Ready;
             {
@@ -70,24 +65,19 @@ ConnectionSequence::Step ConnectionSequence::onNotification(int code, const Fact
                 if (m_readSettings) s.command = cmdReadSettings;
                 return s;
             }
-        case State::ProbingBootloader:
-            if (code == ntBootFailed) return afterVersionFailure(m_versionFailure, m_speed);
-            if (code != ntBootOk) break;
-            m_state = State::Bootloader;
-            {
-                Step s = step();
-                s.message = JoinMessage(ExchangeErrorText(), {BootloaderFoundText()});
-                return s;
-            }
         case State::DetectingSpeed:
             if (code == ntExchangeError) return lose(ExchangeErrorMessage(facts.failure));
             if (code != ntSpeedDetected) break;
             {
-                const ExchangeFailure failure = facts.failure == ExchangeFailure::DeviceGone
-                                                    ? ExchangeFailure::DeviceGone
-                                                    : m_versionFailure;
-                Step s = lose(ExchangeErrorMessage(failure, facts.detectedSpeed));
-                s.foundSpeed = failure == ExchangeFailure::DeviceGone ? 0 : facts.detectedSpeed;
+                const bool gone = facts.failure == ExchangeFailure::DeviceGone;
+                const ExchangeFailure failure =
+                    gone ? ExchangeFailure::DeviceGone : m_versionFailure;
+                // No speed confirmed "+sp", the firmware speed among those tried: a
+                // bootloader, which answers the firmware's lines without "OK", may be there.
+                const bool bootloader = !gone && facts.detectedSpeed == 0;
+                Step s = lose(ConnectFailedMessage(failure, facts.detectedSpeed, bootloader));
+                s.foundSpeed = gone ? 0 : facts.detectedSpeed;
+                s.mayBeInBootloader = bootloader;
                 return s;
             }
         case State::ReadingSettings:
@@ -100,9 +90,6 @@ ConnectionSequence::Step ConnectionSequence::onNotification(int code, const Fact
                 s.settingsRead = true;
                 return s;
             }
-        case State::Bootloader:
-            if (code == ntExchangeError) return lose(ExchangeErrorMessage(facts.failure));
-            break;
         case State::Lost:
             break;
     }

@@ -5,11 +5,12 @@
 // worker itself.
 //
 // Order: cmdOpen (the worker's own) → cmdReadVersion ("+sp", "+v") → cmdReadSettings ("+p",
-// "+r", "+h" on the newer generation). A version read that fails at the firmware speed is
-// followed by one "+BL": a module that answers it sits in its bootloader, where only an upload
-// can go on. A version read that heard bytes but never "OK" (a wrong line speed, most likely)
-// is followed by a speed detection over the other speeds; the connection is then lost with the
-// speed that answered offered in its message.
+// "+r", "+h" on the newer generation). A version read that heard bytes but never "OK" (a wrong
+// line speed, most likely) is followed by a speed detection over the other speeds, which sends
+// nothing but "+sp"; the connection is then lost with the speed that answered offered in its
+// message. A connection never sends a line that changes the module: a module that may sit in its
+// bootloader (silent at the firmware speed, or no speed confirmed "+sp") is only told of, and
+// its recovery is a command of its own.
 #pragma once
 
 #include <QString>
@@ -21,14 +22,12 @@
 class ConnectionSequence {
 public:
     enum class State {
-        Opening,            // the worker opens the port
-        ReadingVersion,     // "+sp" and "+v"
-        ProbingBootloader,  // "+BL" after a failed version read
-        DetectingSpeed,     // "+sp" at the other speeds after bytes without "OK"
-        ReadingSettings,    // the first read of the connection
-        Ready,              // connected; the user's reads and writes follow
-        Bootloader,         // connected to the module's bootloader: only an upload can go on
-        Lost,               // the worker is to be released; message says why
+        Opening,          // the worker opens the port
+        ReadingVersion,   // "+sp" and "+v"
+        DetectingSpeed,   // "+sp" at the other speeds after bytes without "OK"
+        ReadingSettings,  // the first read of the connection
+        Ready,            // connected; the user's reads and writes follow
+        Lost,             // the worker is to be released; message says why
     };
 
     // What the worker holds that the sequence decides on.
@@ -53,10 +52,13 @@ public:
         QString message;            // to show now; empty for none
         int skipSpeed = 0;          // with cmdDetectSpeed: write it into SkipSpeed first
         int foundSpeed = 0;         // a detection found the module at this speed: offer it
+        // Lost while the module may wait in its bootloader: the message says so, and the
+        // recovery may be offered.
+        bool mayBeInBootloader = false;
     };
 
-    // firmwareSpeed: the link runs at the speed uploads need (only then a bootloader is
-    // looked for). readSettings: the first settings read follows the version read.
+    // firmwareSpeed: the link runs at the speed of uploads, the one a bootloader listens at.
+    // readSettings: the first settings read follows the version read.
     ConnectionSequence(bool firmwareSpeed, bool readSettings);
 
     // A notification of the owner. One that does not fit the state (a late one) changes
@@ -75,5 +77,4 @@ private:
     bool m_readSettings;
     State m_state = State::Opening;
     ExchangeFailure m_versionFailure = ExchangeFailure::None;
-    int m_speed = 0;
 };

@@ -21,6 +21,9 @@ QString FailureCauseText(ExchangeFailure failure) {
         case ExchangeFailure::NoConfirmation:
             return QCoreApplication::translate(
                 "ExchangeMessages", "Получены данные, но не ответ: вероятно, неверная скорость");
+        case ExchangeFailure::NoVersion:
+            return QCoreApplication::translate("ExchangeMessages",
+                                               "Прибор отвечает, но не сообщил свою версию");
         case ExchangeFailure::DeviceGone:
             return QCoreApplication::translate("ExchangeMessages", "Адаптер отключён");
         case ExchangeFailure::None:
@@ -29,9 +32,11 @@ QString FailureCauseText(ExchangeFailure failure) {
     return {};
 }
 
-QString BootloaderFoundText() {
+QString BootloaderHintText() {
     return QCoreApplication::translate(
-        "ExchangeMessages", "Прибор отвечает только загрузчику: вероятно, прошивка была прервана.");
+        "ExchangeMessages",
+        "Возможно и другое: если прошивка была прервана, прибор может ждать в режиме "
+        "загрузчика.");
 }
 
 QString WaitProgressText(const WaitProgress& progress) {
@@ -79,6 +84,14 @@ QString ExchangeErrorMessage(ExchangeFailure failure, int detectedSpeed) {
                              : detectedSpeed > 0                    ? SpeedOfferText(detectedSpeed)
                                                                     : SpeedNotFoundText();
     return JoinMessage(ExchangeErrorText(), {FailureCauseText(failure), detected});
+}
+
+QString ConnectFailedMessage(ExchangeFailure failure, int detectedSpeed, bool bootloaderHint) {
+    QStringList details{FailureCauseText(failure)};
+    if (detectedSpeed >= 0 && failure != ExchangeFailure::DeviceGone)
+        details << (detectedSpeed > 0 ? SpeedOfferText(detectedSpeed) : SpeedNotFoundText());
+    if (bootloaderHint) details << BootloaderHintText();
+    return JoinMessage(ExchangeErrorText(), details);
 }
 
 QString PortFailedMessage(const PortError& error, const QString& port) {

@@ -13,8 +13,9 @@ QString PortFailedText();
 
 // The likely cause of a failed exchange, told apart by what arrived; empty when unknown.
 QString FailureCauseText(ExchangeFailure failure);
-// A module that does not answer "+sp" but answers "+BL" sits in its bootloader.
-QString BootloaderFoundText();
+// Beneath a failed connection to a module that may sit in its bootloader (an upload cut short
+// leaves it there); the connection never looks, the user may recover it on purpose.
+QString BootloaderHintText();
 
 // A transaction that has waited longer than this is shown to the user, with its attempt.
 inline constexpr int kWaitNoticeAfterMs = 1000;
@@ -39,5 +40,8 @@ QString ExchangeErrorMessage(ExchangeFailure failure);
 // The same after a speed detection that followed it: the speed that answered (0: none) is
 // offered beneath the cause.
 QString ExchangeErrorMessage(ExchangeFailure failure, int detectedSpeed);
+// A failed connection's message: the cause, what a detection found (detectedSpeed 0: no speed
+// answered, -1: no detection ran) and, when asked for, the bootloader hint last.
+QString ConnectFailedMessage(ExchangeFailure failure, int detectedSpeed, bool bootloaderHint);
 // "Не удалось открыть порт" with the device, the system's reason and the usual remedy.
 QString PortFailedMessage(const PortError& error, const QString& port);

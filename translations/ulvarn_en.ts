@@ -31,10 +31,6 @@
         <translation>The adapter was unplugged</translation>
     </message>
     <message>
-        <source>Прибор отвечает только загрузчику: вероятно, прошивка была прервана.</source>
-        <translation>Only the bootloader answers: a firmware upload was probably interrupted.</translation>
-    </message>
-    <message>
         <source>Нет ответа от прибора: попытка %1 из %2</source>
         <translation>No reply from the module: attempt %1 of %2</translation>
     </message>
@@ -53,6 +49,14 @@
     <message>
         <source>Определение скорости прибора…</source>
         <translation>Detecting the module&apos;s speed…</translation>
+    </message>
+    <message>
+        <source>Прибор отвечает, но не сообщил свою версию</source>
+        <translation>The module answers, but did not give its version</translation>
+    </message>
+    <message>
+        <source>Возможно и другое: если прошивка была прервана, прибор может ждать в режиме загрузчика.</source>
+        <translation>Or else: if an upload was cut short, the module may be waiting in its bootloader.</translation>
     </message>
 </context>
 <context>
@@ -146,6 +150,29 @@
     <message>
         <source>Устройство %1 не открылось.</source>
         <translation>The device %1 did not open.</translation>
+    </message>
+</context>
+<context>
+    <name>RecoverySequence</name>
+    <message>
+        <source>Восстановление прошивки не нужно: прибор отвечает своей прошивкой</source>
+        <translation>No firmware recovery needed: the module answers with its own firmware</translation>
+    </message>
+    <message>
+        <source>Прошивка невозможна, пока прибор не сообщает свою версию.</source>
+        <translation>No upload is possible while the module does not give its version.</translation>
+    </message>
+    <message>
+        <source>Версия прибора: %1</source>
+        <translation>Module version: %1</translation>
+    </message>
+    <message>
+        <source>Прошейте его обычной загрузкой прошивки.</source>
+        <translation>Flash it with the ordinary firmware upload.</translation>
+    </message>
+    <message>
+        <source>Прошивка невозможна: прошивать можно только версии ниже 046.</source>
+        <translation>No upload is possible: only versions below 046 can be flashed.</translation>
     </message>
 </context>
 <context>
@@ -364,6 +391,10 @@
         <source>Подключить</source>
         <translation>Connect</translation>
     </message>
+    <message>
+        <source>Восстановление прошивки</source>
+        <translation>Firmware recovery</translation>
+    </message>
 </context>
 <context>
     <name>TFrmAbout</name>
@@ -385,6 +416,14 @@
     <message>
         <source>ИДЕТ ПРОШИВКА, ЖДИТЕ</source>
         <translation>UPLOADING FIRMWARE, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>ПРОВЕРКА ПРИБОРА, ЖДИТЕ</source>
+        <translation>CHECKING THE MODULE, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
+        <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
     </message>
 </context>
 <context>
@@ -625,12 +664,6 @@
         <translation>Disconnect</translation>
     </message>
     <message>
-        <source>
-Загрузите прошивку заново («Прошить прибор»).</source>
-        <translation>
-Upload the firmware again (&quot;Flash the module&quot;).</translation>
-    </message>
-    <message>
         <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
         <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
     </message>
@@ -677,6 +710,34 @@ Upload the firmware again (&quot;Flash the module&quot;).</translation>
     <message>
         <source>Пункт меню «Файл → Выход» завершает программу без сохранения.</source>
         <translation>The menu item &quot;File → Exit&quot; ends the program without saving.</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку…</source>
+        <translation>Recover firmware…</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку можно кнопкой ниже или в меню «Соединение» — прибор, который отвечает своей прошивкой, при этом не изменится.</source>
+        <translation>The firmware can be recovered with the button below or from the menu “Connection”; a module that answers with its own firmware is left unchanged.</translation>
+    </message>
+    <message>
+        <source>русскоязычной версией</source>
+        <translation>with the Russian-language version</translation>
+    </message>
+    <message>
+        <source>англоязычной версией</source>
+        <translation>with the English-language version</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку прибора на порту %1?
+
+Прибор, оставшийся в режиме загрузчика после прерванной прошивки, будет стёрт и прошит заново %2. Прибор, который отвечает своей прошивкой, не изменится.</source>
+        <translation>Recover the firmware of the module on port %1?
+
+A module left in its bootloader by an interrupted upload will be erased and flashed again %2. A module that answers with its own firmware is left unchanged.</translation>
+    </message>
+    <message>
+        <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
+        <translation>Connect to the module and choose “Firmware → Upload”.</translation>
     </message>
 </context>
 <context>
@@ -816,82 +877,6 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>Invalid program language: %1 (ru or en)</translation>
     </message>
     <message>
-        <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
-Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
-               ulvarn-cli --version   версия программы
-
-Команды:
-  ports [--long]                        список портов, как в окне подключения;
-        --long: и что о каждом известно системе (описание, изготовитель,
-        серийный номер, USB VID:PID), через табуляцию
-  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки
-  read  --port P [--speed S] [--out FILE.ini] [--log F]
-        считать настройки прибора; с --out сохранить их, как «Сохранить»
-        (к имени без расширения .ini оно добавляется). Считанное
-        накладывается на настройки по умолчанию (current.ini не читается).
-  write --port P [--speed S] [--log F] FILE.ini
-        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
-        записать в прибор, считать обратно и сравнить
-  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
-  history                               история настроек и протоколов обмена
-        (что окно и команды read и write сохраняют сами), новые сверху
-  detect --port P [--log F]             определить скорость прибора: +sp на
-        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
-        прошивка встроенным образом (только 19200 бод, версии ниже 046);
-        --recover: прибор остался в режиме загрузчика после прерванной
-        прошивки, начать сразу с перехода к бутлоадеру (+BL)
-
-  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
-  --log    протокол обмена в формате программы (Windows-1251, CR LF)
-  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
-           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)
-  Каждое подключение завершается командой отключения (+rb).
-  Ctrl+C останавливает команду после строки, которая уже передаётся,
-  и тоже завершает подключение командой +rb.
-  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания
-           протокола в мс (по умолчанию 4,5000,200,100,50)
-
-Коды завершения:</source>
-        <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
-Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
-       ulvarn-cli --version   the program&apos;s version
-
-Commands:
-  ports [--long]                        the ports, as the connection dialog lists them;
-        --long: with what the system knows of each (description, manufacturer,
-        serial number, USB VID:PID), tab-separated
-  info  --port P [--speed S] [--log F]  the module&apos;s version and firmware generation
-  read  --port P [--speed S] [--out FILE.ini] [--log F]
-        read the module&apos;s settings; with --out save them as &quot;Save&quot; does
-        (.ini is added to a name without it). What is read is laid over
-        the default settings (current.ini is not read).
-  write --port P [--speed S] [--log F] FILE.ini
-        load the file as &quot;Load&quot; does (over the default settings), write it
-        to the module, read it back and compare
-  defaults --out FILE.ini               a file of the default settings (port COM1)
-  history                               the history of settings and exchange logs
-        (what the window and the commands read and write keep), newest first
-  detect --port P [--log F]             find the module&apos;s speed: +sp at 19200,
-        9600, 2400 and 1200 baud; prints the one it answered at
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
-        upload the built-in firmware image (19200 baud only, versions below 046);
-        --recover: the module was left in its bootloader by an interrupted
-        upload; start at once with the switch to the bootloader (+BL)
-
-  --speed  1200, 2400, 9600 or 19200 (19200 by default)
-  --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
-  --lang before the command, or --ui-lang anywhere: the language of messages and
-           help, ru (the default) or en (--lang of flash sets the firmware&apos;s)
-  Every connection ends with the disconnect command (+rb).
-  Ctrl+C stops a command after the line being sent, and also ends the
-  connection with +rb.
-  --timing A,R,B,D,P  for testing the program only: the protocol&apos;s attempts
-           and waits in ms (4,5000,200,100,50 by default)
-
-Exit statuses:</translation>
-    </message>
-    <message>
         <source>успешно</source>
         <translation>success</translation>
     </message>
@@ -922,10 +907,6 @@ Exit statuses:</translation>
     <message>
         <source>считанные настройки отличаются от записанных</source>
         <translation>the settings read back differ from those written</translation>
-    </message>
-    <message>
-        <source>прошивка отклонена (скорость или версия прибора)</source>
-        <translation>upload refused (the line speed or the module&apos;s version)</translation>
     </message>
     <message>
         <source>не удалось получить файл прошивки</source>
@@ -966,10 +947,6 @@ Exit statuses:</translation>
     <message>
         <source>Повторите команду с --speed %1</source>
         <translation>Repeat the command with --speed %1</translation>
-    </message>
-    <message>
-        <source>Завершите прошивку: </source>
-        <translation>Finish the upload: </translation>
     </message>
     <message>
         <source>Порт: </source>
@@ -1020,10 +997,6 @@ Exit statuses:</translation>
         <translation>Settings written; the read-back matches</translation>
     </message>
     <message>
-        <source>Восстановление: прибор в режиме загрузчика, версия не читается</source>
-        <translation>Recovery: the module is in its bootloader, its version cannot be read</translation>
-    </message>
-    <message>
         <source>Прошивка невозможна: версия прибора %1, прошивать можно только версии ниже 046</source>
         <translation>Firmware upload not possible: the module&apos;s version is %1, only versions below 046 can be flashed</translation>
     </message>
@@ -1068,6 +1041,100 @@ Exit statuses:</translation>
     <message>
         <source>Имя не в кодировке UTF-8 и было бы изменено: «%1». Задайте имя в UTF-8 или переименуйте файл</source>
         <translation>A name is not in UTF-8 and would be changed: &quot;%1&quot;. Give the name in UTF-8 or rename the file</translation>
+    </message>
+    <message>
+        <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
+Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
+               ulvarn-cli --version   версия программы
+
+Команды:
+  ports [--long]                        список портов, как в окне подключения;
+        --long: и что о каждом известно системе (описание, изготовитель,
+        серийный номер, USB VID:PID), через табуляцию
+  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки
+  read  --port P [--speed S] [--out FILE.ini] [--log F]
+        считать настройки прибора; с --out сохранить их, как «Сохранить»
+        (к имени без расширения .ini оно добавляется). Считанное
+        накладывается на настройки по умолчанию (current.ini не читается).
+  write --port P [--speed S] [--log F] FILE.ini
+        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
+        записать в прибор, считать обратно и сравнить
+  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
+  history                               история настроек и протоколов обмена
+        (что окно и команды read и write сохраняют сами), новые сверху
+  detect --port P [--log F]             определить скорость прибора: +sp на
+        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        прошивка встроенным образом (только 19200 бод, версии ниже 046);
+        --recover: прибор, оставшийся в режиме загрузчика после прерванной
+        прошивки; сначала проверка (+sp, +v): прибор, который отвечает
+        своей прошивкой, не прошивается (для него обычная прошивка)
+
+  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
+  --log    протокол обмена в формате программы (Windows-1251, CR LF)
+  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
+           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)
+  Каждое подключение завершается командой отключения (+rb).
+  Ctrl+C останавливает команду после строки, которая уже передаётся,
+  и тоже завершает подключение командой +rb.
+  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания
+           протокола в мс (по умолчанию 4,5000,200,100,50)
+
+Коды завершения:</source>
+        <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
+Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
+       ulvarn-cli --version   the program&apos;s version
+
+Commands:
+  ports [--long]                        the ports, as the connection dialog lists them;
+        --long: with what the system knows of each (description, manufacturer,
+        serial number, USB VID:PID), tab-separated
+  info  --port P [--speed S] [--log F]  the module&apos;s version and firmware generation
+  read  --port P [--speed S] [--out FILE.ini] [--log F]
+        read the module&apos;s settings; with --out save them as &quot;Save&quot; does
+        (.ini is added to a name without it). What is read is laid over
+        the default settings (current.ini is not read).
+  write --port P [--speed S] [--log F] FILE.ini
+        load the file as &quot;Load&quot; does (over the default settings), write it
+        to the module, read it back and compare
+  defaults --out FILE.ini               a file of the default settings (port COM1)
+  history                               the history of settings and exchange logs
+        (what the window and the commands read and write keep), newest first
+  detect --port P [--log F]             find the module&apos;s speed: +sp at 19200,
+        9600, 2400 and 1200 baud; prints the one it answered at
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        upload the built-in firmware image (19200 baud only, versions below 046);
+        --recover: a module left in its bootloader by an interrupted upload;
+        checked first (+sp, +v): a module that answers with its own firmware
+        is not flashed (the ordinary upload is for it)
+
+  --speed  1200, 2400, 9600 or 19200 (19200 by default)
+  --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
+  --lang before the command, or --ui-lang anywhere: the language of messages and
+           help, ru (the default) or en (--lang of flash sets the firmware&apos;s)
+  Every connection ends with the disconnect command (+rb).
+  Ctrl+C stops a command after the line being sent, and also ends the
+  connection with +rb.
+  --timing A,R,B,D,P  for testing the program only: the protocol&apos;s attempts
+           and waits in ms (4,5000,200,100,50 by default)
+
+Exit statuses:</translation>
+    </message>
+    <message>
+        <source>прошивка отклонена (скорость или версия прибора; --recover: прибор отвечает своей прошивкой)</source>
+        <translation>upload refused (speed or module version; --recover: the module answers with its own firmware)</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку: </source>
+        <translation>Recover the firmware: </translation>
+    </message>
+    <message>
+        <source>Обычная загрузка прошивки: </source>
+        <translation>Ordinary firmware upload: </translation>
+    </message>
+    <message>
+        <source>Восстановление: прибор не отвечает своей прошивкой, прошивка через загрузчик</source>
+        <translation>Recovery: the module does not answer with its own firmware, uploading through the bootloader</translation>
     </message>
 </context>
 </TS>

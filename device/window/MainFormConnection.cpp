@@ -55,6 +55,8 @@ void TMainForm::SetConnectButton(bool connected) {
     SetConnectButtonTip();
     ui->mnuConn->setEnabled(!connected);
     ui->mnuDisc->setEnabled(connected);
+    // A recovery needs the port to itself: offered while no connection holds it.
+    ui->mnuRecoverFW->setEnabled(!connected);
     for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
         action->setEnabled(connected);
     // The firmware commands depend on the version too; only the way off is common.
@@ -102,11 +104,12 @@ void TMainForm::DisconnectDevice() {
     SetConnectButton(false);
 }
 
-bool TMainForm::ExecConnectDialog(TConnect& rec) {
+bool TMainForm::ExecConnectDialog(TConnect& rec, bool firmwareSpeedOnly) {
     // The parent only places the dialog over this window; it is destroyed here in every case.
     std::unique_ptr<TConnectForm> dialog = std::make_unique<TConnectForm>(this);
     dialog->setIndSpeed(ui->SpeedCB->currentIndex());
     dialog->setCOM(FPort);
+    if (firmwareSpeedOnly) dialog->setFirmwareSpeedOnly();
     dialog->setTiming(m_timing);
     // A detection from the dialog is logged as the connection's lines are.
     dialog->setLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
@@ -117,14 +120,20 @@ bool TMainForm::ExecConnectDialog(TConnect& rec) {
     bool ok = false;
     const int speed = dialog->form()->SpeedCombo->currentText().toInt(&ok, 10);
     if (!ok) return false;
-    FSpeed = speed;
     rec.port = FPort;
-    rec.speed = FSpeed;
+    rec.speed = speed;
+    if (firmwareSpeedOnly) return true;
+    FSpeed = speed;
     ui->SpeedCB->setCurrentIndex(dialog->IndSpeed());
     return true;
 }
 
 void TMainForm::WMDeviceEvent(int code) {
+    if (FThread && m_recoveryEvents) {
+        if (code == ntPortOpened) BeginConnectionLog();
+        m_recoveryEvents(code);
+        return;
+    }
     if (!FThread || !m_connection) {
         // Without a worker only a failure has something to say.
         if (code == ntPortFailed) ShowMessage(true, PortFailedMessage({}, QString()));
@@ -135,14 +144,7 @@ void TMainForm::WMDeviceEvent(int code) {
         m_connection->onNotification(code, ConnectionSequence::FactsOf(*FThread));
     if (step.portOpened) {
         ui->ConnectBtn->setEnabled(false);
-        FPort = FThread->Port();
-        StatusPanel(0)->setText(FPort);
-        // The connection's own lines start here; they are kept in the history at its end.
-        m_log->Drain();
-        m_connectionLogStart = m_log->Count();
-        FThread->SetLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
-            LogOn(sender, text, dir);
-        });
+        BeginConnectionLog();
     }
     if (step.versionRead) {
         m_lastVersion = step.version;
@@ -159,34 +161,41 @@ void TMainForm::WMDeviceEvent(int code) {
         FThread->setSkipSpeed(step.skipSpeed);
         ShowNotice(DetectingSpeedText());
     }
-    switch (step.state) {
-        case ConnectionSequence::State::Lost:
-            DropConnection(step.message);
-            return;
-        case ConnectionSequence::State::Bootloader:
-            if (!step.message.isEmpty()) EnterBootloaderState(step.message);
-            break;
-        default:
-            break;
+    if (step.state == ConnectionSequence::State::Lost) {
+        DropConnection(step.message, step.mayBeInBootloader);
+        return;
     }
     if (step.settingsRead) ApplyDeviceSettings();
     if (step.command != 0) FThread->setCommand(step.command);
 }
 
-void TMainForm::DropConnection(const QString& message) {
+void TMainForm::BeginConnectionLog() {
+    FPort = FThread->Port();
+    StatusPanel(0)->setText(FPort);
+    // The connection's own lines start here; they are kept in the history at its end.
+    m_log->Drain();
+    m_connectionLogStart = m_log->Count();
+    FThread->SetLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
+        LogOn(sender, text, dir);
+    });
+}
+
+void TMainForm::DropConnection(const QString& message, bool offerRecovery) {
     DisconnectDevice();
     // A lost connection is no connection: the next click must connect again.
     SetConnectedState(false);
-    ShowMessage(true, message);
-}
-
-void TMainForm::EnterBootloaderState(const QString& message) {
-    // Connected to the bootloader: a click disconnects, and the upload is the only command.
-    SetConnectedState(true);
-    for (QAction* action : {ui->BtnFromPCN, ui->BtnToPCN, ui->BtnDefSet, ui->mnuDefSet})
-        action->setEnabled(false);
-    SetFirmwareCommands(true);
-    ShowMessage(true, message + tr("\nЗагрузите прошивку заново («Прошить прибор»)."));
+    if (!offerRecovery) {
+        ShowMessage(true, message);
+        return;
+    }
+    // Nothing has been sent that changes the module; its recovery is the user's own command.
+    const QString port = FPort;
+    const QString road =
+        tr("Восстановить прошивку можно кнопкой ниже или в меню «Соединение» — "
+           "прибор, который отвечает своей прошивкой, при этом не изменится.");
+    if (Prompts::current().messageWithAction(this, MessageKind::Error, message + u'\n' + road,
+                                             tr("Восстановить прошивку…")))
+        RecoverFirmware(port);
 }
 
 void TMainForm::SetFirmwareCommands(bool enabled) {
@@ -200,11 +209,6 @@ void TMainForm::SetConnectedState(bool connected) {
     SetTag(ui->ConnectBtn, connected ? 1 : 0);
     ui->ConnectBtn->setEnabled(true);
     SetConnectButton(connected);
-}
-
-bool TMainForm::InBootloader() const {
-    return FThread && m_connection &&
-           m_connection->state() == ConnectionSequence::State::Bootloader;
 }
 
 void TMainForm::mnuExitClick() {

@@ -70,6 +70,33 @@ int TFrmFWupdate::UploadStarted() {
     return step.command;
 }
 
+void TFrmFWupdate::RecoveryStarted() {
+    m_recovery.emplace(static_cast<int>(Fw_str.size()));
+    m_running = !Fw_str.isEmpty();
+    ui->Label1->setText(tr("ПРОВЕРКА ПРИБОРА, ЖДИТЕ"));
+}
+
+void TFrmFWupdate::OwnerEvent(int code) {
+    if (!m_running || !m_recovery) return;
+    TCOMThread* worker = Worker();
+    if (worker == nullptr) return;
+    const RecoverySequence::Step step =
+        m_recovery->onOwnerNotification(code, ConnectionSequence::FactsOf(*worker));
+    if (step.finished) {
+        m_resultMessage = step.message;
+        m_ordinaryUpload = step.ordinaryUpload;
+        Finish(step.result);
+        return;
+    }
+    // The module's firmware did not answer: the bootloader is reached from here on.
+    if (step.uploading) ui->Label1->setText(tr("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    Give(worker, step);
+}
+
+QString TFrmFWupdate::ResultMessage() const {
+    return m_resultMessage.isEmpty() ? UploadSequence::Message(FError) : m_resultMessage;
+}
+
 void TFrmFWupdate::FormClose() {
     // Closed by anything but a result of its own: the upload stops here and is no success.
     if (m_running) {
@@ -155,6 +182,13 @@ void TFrmFWupdate::WriteBlock(TCOMThread* worker, int index) {
     worker->setCommand(cmdWriteBlock);
 }
 
+void TFrmFWupdate::Give(TCOMThread* worker, const UploadSequence::Step& step) {
+    if (step.command == cmdWriteBlock)
+        WriteBlock(worker, step.block);
+    else if (step.command != 0)
+        worker->setCommand(step.command);
+}
+
 void TFrmFWupdate::ShowProgress(const UploadSequence::Step& step) {
     if (step.writing) {
         ui->Label1->setText(tr("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
@@ -171,7 +205,8 @@ void TFrmFWupdate::WMDeviceEvent(int code) {
     if (!m_running) return;
     TCOMThread* worker = Worker();
     if (worker == nullptr) return;
-    const UploadSequence::Step step = m_sequence.onNotification(code);
+    const UploadSequence::Step step =
+        m_recovery ? m_recovery->onUploadNotification(code) : m_sequence.onNotification(code);
     if (step.finished) {
         Finish(step.result);
         return;
@@ -187,8 +222,6 @@ void TFrmFWupdate::WMDeviceEvent(int code) {
             if (!m_running) return;
             if ((worker = Worker()) == nullptr) return;
         }
-        WriteBlock(worker, step.block);
-    } else if (step.command != 0) {
-        worker->setCommand(step.command);
     }
+    Give(worker, step);
 }

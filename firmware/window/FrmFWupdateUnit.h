@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "device/DeviceEvents.h"
+#include "firmware/RecoverySequence.h"
 #include "firmware/UploadSequence.h"
 
 namespace Ui {
@@ -28,6 +30,11 @@ enum : int {
     kFwWorkerLost = UploadSequence::WorkerLost,
     // The window was closed while the upload ran (it ignores every close request).
     kFwInterrupted = UploadSequence::Interrupted,
+    // A recovery found the module's firmware answering and changed nothing.
+    kFwNotNeeded = RecoverySequence::NotNeeded,
+    // A recovery's port could not be opened, or its adapter went away during the check.
+    kFwPortFailed = RecoverySequence::PortFailed,
+    kFwCheckFailed = RecoverySequence::CheckFailed,
 };
 
 class TFrmFWupdate : public QDialog {
@@ -52,6 +59,16 @@ public:
     bool Running() const { return m_running; }
     // Starts the sequence; the caller gives the bootloader command it returns.
     int UploadStarted();
+    // Starts a recovery instead: the worker, created to open the port, reports to the main
+    // window, which hands its notifications to OwnerEvent; the check comes first, and the
+    // upload follows only for a module whose firmware does not answer.
+    void RecoveryStarted();
+    void OwnerEvent(int code);
+    // What the main window tells of the result.
+    QString ResultMessage() const;
+    // A recovery that ended at its check found the module's firmware answering, with a version
+    // the ordinary upload takes.
+    bool OrdinaryUploadFits() const { return m_ordinaryUpload; }
 
     void WMDeviceEvent(int code);
 
@@ -83,6 +100,8 @@ private:
     void WriteBlock(TCOMThread* worker, int index);
     // Shows where the upload stands after a step.
     void ShowProgress(const UploadSequence::Step& step);
+    // Gives the step's command, a block's line first.
+    void Give(TCOMThread* worker, const UploadSequence::Step& step);
 
     std::unique_ptr<Ui::TFrmFWupdate> ui;
     QPointer<TMainForm> m_main;
@@ -90,6 +109,9 @@ private:
     QStringList Fw_str;
     // Which command follows which notification; shared with the command-line tool.
     UploadSequence m_sequence{0};
+    std::optional<RecoverySequence> m_recovery;  // a recovery, which holds its own upload
+    QString m_resultMessage;                     // the recovery's, when it ended at its check
+    bool m_ordinaryUpload = false;
     bool m_running = false;
     bool m_inStep = false;  // a handler is letting pending events run
     ReceiverRegistration m_registration{this};

@@ -1,5 +1,6 @@
 // The main window's firmware upload command: speed check, language dialog, upload window,
-// result message and, after a success, the disconnect.
+// result message and, after a success, the disconnect. Beside it the recovery of a module left
+// in its bootloader, on a port of its own.
 #include <QLabel>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
 #include "settings/window/SettingsRequests.h"
+#include "ui/window/ConnectFormUnit.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
 #include "ui_FrmFWupdateUnit.h"
@@ -63,4 +65,62 @@ void TMainForm::BtnFwLoadClick() {
     } else if (!message.isEmpty()) {
         ShowMessage(true, message);
     }
+}
+
+void TMainForm::mnuRecoverFWClick() {
+    // The port is the recovery's alone: not while a connection holds it.
+    if (FThread) return;
+    TConnect rec;
+    if (!ExecConnectDialog(rec, true)) return;
+    RecoverFirmware(rec.port);
+}
+
+void TMainForm::RecoverFirmware(const QString& port) {
+    if (FThread || port.isEmpty()) return;
+
+    int choice = QDialog::Rejected;
+    {
+        auto dialog = std::make_unique<TFrmSelectVers>(this);
+        choice = Prompts::current().execModal(dialog.get());
+        FIsFwRus = dialog->fwRus();
+    }
+    if (choice != QDialog::Accepted) return;
+
+    auto upload = std::make_unique<TFrmFWupdate>(this, this);
+    if (upload->fwError() == kFwImageFailed || upload->BlockCount() == 0) {
+        ShowMessage(true, UploadSequence::Message(kFwImageFailed));
+        return;
+    }
+    // An erase can leave the module without firmware: nothing goes out before the user agrees.
+    const QString image = FIsFwRus ? tr("русскоязычной версией") : tr("англоязычной версией");
+    if (!Prompts::current().askYesNo(
+            this, tr("Восстановить прошивку прибора на порту %1?\n\n"
+                     "Прибор, оставшийся в режиме загрузчика после прерванной прошивки, будет "
+                     "стёрт и прошит заново %2. Прибор, который отвечает своей прошивкой, не "
+                     "изменится.")
+                      .arg(port, image)))
+        return;
+
+    // The worker reports to this window as a connection's does; the check's notifications
+    // go on to the upload window, which runs the recovery.
+    TFrmFWupdate* recovery = upload.get();
+    m_recoveryEvents = [recovery](int code) { recovery->OwnerEvent(code); };
+    recovery->RecoveryStarted();
+    FThread = std::make_unique<TCOMThread>(Handle(), port, kFirmwareSpeed, true, m_timing);
+    FThread->setHfwUpgrade(upload->Handle());
+    m_waitTimer.start();
+    Prompts::current().execModal(upload.get());
+    m_recoveryEvents = nullptr;
+
+    const int result = upload->fwError();
+    QString message = upload->ResultMessage();
+    if (result == kFwNotNeeded && upload->OrdinaryUploadFits())
+        message += u'\n' + tr("Подключитесь к прибору и выберите «Прошивка → Загрузить».");
+    else if (RecoverySequence::IsError(result) && result != kFwCheckFailed && FThread &&
+             FThread->DeviceGone())
+        message = JoinMessage(message, {FailureCauseText(ExchangeFailure::DeviceGone)});
+    // Whatever the result, the recovery's port is given up: "+rb", then the module starts
+    // what it holds.
+    DisconnectDevice();
+    ShowMessage(RecoverySequence::IsError(result), message);
 }

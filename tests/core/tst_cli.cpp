@@ -639,14 +639,19 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
              (QStringList{
                  "Нет ответа от прибора: попытка 1 из 4", "Нет ответа от прибора: попытка 2 из 4",
                  "Нет ответа от прибора: попытка 3 из 4", "Нет ответа от прибора: попытка 4 из 4",
-                 "Ошибка обмена с прибором", "Прибор не отвечает: проверьте питание и кабель"}));
+                 "Ошибка обмена с прибором", "Прибор не отвечает: проверьте питание и кабель",
+                 "Возможно и другое: если прошивка была прервана, прибор может ждать в режиме "
+                 "загрузчика.",
+                 "Восстановить прошивку: ulvarn-cli flash --recover --port " + m_sim->portName() +
+                     " --lang ru|en"}));
     // Four attempts about 5 s apart.
     QVERIFY2(timer.elapsed() >= (timing.attempts - 1) * timing.replyMs,
              qPrintable(QString::number(timer.elapsed())));
     QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
-    // A look for a bootloader (a module left there answers "+BL" but not "+sp"), then "+rb".
+    // Nothing that could change the module ("+BL" would switch one whose answers are lost into
+    // its bootloader), then "+rb".
     QCOMPARE(m_sim->received(),
-             QStringList(timing.attempts, QStringLiteral("+sp")) + QStringList({"+BL", "+rb"}));
+             QStringList(timing.attempts, QStringLiteral("+sp")) + QStringList({"+rb"}));
 
     QStringList marks;
     for (const QByteArray& line : ReadAll(path("x.log")).split('\n')) {
@@ -654,7 +659,7 @@ void tst_cli::silentModule_exchangeErrorAfterRetriesLogged() {
         if (at > 0) marks << QString::fromLatin1(line.mid(at + 1, line.indexOf(": ") - at - 1));
     }
     QStringList expected;
-    for (int i = 0; i < timing.attempts + 2; ++i)
+    for (int i = 0; i < timing.attempts + 1; ++i)
         expected << "$$$"
                  << "#com<<-"
                  << "@com->> >>";

@@ -21,6 +21,7 @@ struct Trace {
     int versionsRead = 0;
     int settingsRead = 0;
     bool portOpened = false;
+    bool mayBeInBootloader = false;
 };
 
 Trace Run(bool firmwareSpeed, bool readSettings, const QList<Event>& events) {
@@ -34,6 +35,7 @@ Trace Run(bool firmwareSpeed, bool readSettings, const QList<Event>& events) {
         trace.versionsRead += step.versionRead ? 1 : 0;
         trace.settingsRead += step.settingsRead ? 1 : 0;
         trace.portOpened = trace.portOpened || step.portOpened;
+        trace.mayBeInBootloader = trace.mayBeInBootloader || step.mayBeInBootloader;
     }
     return trace;
 }
@@ -51,6 +53,8 @@ ConnectionSequence::Facts Failure(ExchangeFailure failure) {
 }
 
 const QString kExchangeError = QStringLiteral("Ошибка обмена с прибором");
+const QString kBootloaderHint = QStringLiteral(
+    "Возможно и другое: если прошивка была прервана, прибор может ждать в режиме загрузчика.");
 
 }  // namespace
 
@@ -74,40 +78,46 @@ void tst_connectionsequence::courses_data() {
     QTest::addColumn<QList<int>>("commands");
     QTest::addColumn<State>("state");
     QTest::addColumn<QString>("message");  // the start of the last message; empty: none
+    QTest::addColumn<bool>("hint");        // the bootloader hint last beneath it
 
     const Event opened{ntPortOpened};
     const Event version{ntVersionRead, Version("VER 02.001.033")};
     const Event silent{ntExchangeError, Failure(ExchangeFailure::Silent)};
+    const Event noVersion{ntExchangeError, Failure(ExchangeFailure::NoVersion)};
     const Event gone{ntExchangeError, Failure(ExchangeFailure::DeviceGone)};
     QTest::newRow("to the first read")
         << true << true << QList<Event>{opened, version, {ntSettingsRead}}
-        << QList<int>{cmdReadVersion, cmdReadSettings} << State::Ready << QString();
+        << QList<int>{cmdReadVersion, cmdReadSettings} << State::Ready << QString() << false;
     QTest::newRow("version only") << false << false << QList<Event>{opened, version}
-                                  << QList<int>{cmdReadVersion} << State::Ready << QString();
+                                  << QList<int>{cmdReadVersion} << State::Ready << QString()
+                                  << false;
     QTest::newRow("port failed") << true << true << QList<Event>{{ntPortFailed}} << QList<int>{}
-                                 << State::Lost << "Не удалось открыть порт";
-    QTest::newRow("silent at another speed: no look for a bootloader")
+                                 << State::Lost << "Не удалось открыть порт" << false;
+    // A bootloader listens at the firmware speed only.
+    QTest::newRow("silent at another speed: no hint")
         << false << true << QList<Event>{opened, silent} << QList<int>{cmdReadVersion}
-        << State::Lost << kExchangeError + "\n\nПрибор не отвечает";
-    QTest::newRow("silent at the firmware speed, no bootloader")
-        << true << true << QList<Event>{opened, silent, {ntBootFailed}}
-        << QList<int>{cmdReadVersion, cmdProbeBootloader} << State::Lost
-        << kExchangeError + "\n\nПрибор не отвечает";
-    QTest::newRow("bootloader found")
-        << true << true << QList<Event>{opened, silent, {ntBootOk}}
-        << QList<int>{cmdReadVersion, cmdProbeBootloader} << State::Bootloader
-        << kExchangeError + "\n\nПрибор отвечает только загрузчику";
+        << State::Lost << kExchangeError + "\n\nПрибор не отвечает" << false;
+    // Nothing is sent to find out: "+BL" would switch a module that only lost its answers
+    // into its bootloader.
+    QTest::newRow("silent at the firmware speed: the hint, nothing more sent")
+        << true << true << QList<Event>{opened, silent, {ntBootOk}} << QList<int>{cmdReadVersion}
+        << State::Lost << kExchangeError + "\n\nПрибор не отвечает" << true;
+    // "+sp" confirmed: the firmware runs at this speed.
+    QTest::newRow("no version after +sp: the firmware answers, no hint, no detection")
+        << true << true << QList<Event>{opened, noVersion} << QList<int>{cmdReadVersion}
+        << State::Lost << kExchangeError + "\n\nПрибор отвечает, но не сообщил свою версию"
+        << false;
     QTest::newRow("device gone: nothing more is tried")
         << true << true << QList<Event>{opened, gone} << QList<int>{cmdReadVersion} << State::Lost
-        << kExchangeError + "\n\nАдаптер отключён";
+        << kExchangeError + "\n\nАдаптер отключён" << false;
     QTest::newRow("settings read fails")
         << true << true << QList<Event>{opened, version, silent}
         << QList<int>{cmdReadVersion, cmdReadSettings} << State::Lost
-        << kExchangeError + "\n\nПрибор не отвечает";
+        << kExchangeError + "\n\nПрибор не отвечает" << false;
     QTest::newRow("a later read fails")
         << true << true << QList<Event>{opened, version, {ntSettingsRead}, {ntSettingsRead}, gone}
         << QList<int>{cmdReadVersion, cmdReadSettings} << State::Lost
-        << kExchangeError + "\n\nАдаптер отключён";
+        << kExchangeError + "\n\nАдаптер отключён" << false;
 }
 
 void tst_connectionsequence::courses() {
@@ -117,6 +127,7 @@ void tst_connectionsequence::courses() {
     QFETCH(QList<int>, commands);
     QFETCH(State, state);
     QFETCH(QString, message);
+    QFETCH(bool, hint);
 
     const Trace trace = Run(firmwareSpeed, readSettings, events);
     QCOMPARE(trace.commands, commands);
@@ -125,6 +136,10 @@ void tst_connectionsequence::courses() {
         QCOMPARE(trace.message, QString());
     else
         QVERIFY2(trace.message.startsWith(message), qPrintable(trace.message));
+    QCOMPARE(trace.mayBeInBootloader, hint);
+    QCOMPARE(trace.message.endsWith(u'\n' + kBootloaderHint), hint);
+    QVERIFY2(!trace.message.contains(QStringLiteral("загрузчик")) || hint,
+             qPrintable(trace.message));
     QCOMPARE(trace.portOpened, events.first().code == ntPortOpened);
 }
 

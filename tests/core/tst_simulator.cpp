@@ -250,9 +250,18 @@ void tst_simulator::goodBlockLines_storedAtTheirAddress() {
     QCOMPARE(client.exchange(blocks[1].toLower().replace("+w", "+W")), Reply());
     QCOMPARE(sim.image(), SyntheticImage(12));
 
-    // Erasing again forgets the image; the module leaves the bootloader on restart.
+    // Erasing again forgets the image; without block 0 a restart comes back to the bootloader,
+    // as after an upload cut short.
     QCOMPARE(client.exchange("+BE"), Reply());
     QCOMPARE(sim.image(), QByteArray());
+    QCOMPARE(client.exchange(blocks[1]), Reply());
+    QCOMPARE(client.exchange("+rb"), Reply());
+    QCOMPARE(sim.state().value("mode"), "boot");
+    QCOMPARE(client.exchange("+sp"), kErr);
+    // Block 0, written last, completes the image: the restart starts the firmware.
+    QCOMPARE(client.exchange("+BE"), Reply());
+    QCOMPARE(client.exchange(blocks[1]), Reply());
+    QCOMPARE(client.exchange(blocks[0]), Reply());
     QCOMPARE(client.exchange("+rb"), Reply());
     QCOMPARE(sim.state().value("mode"), "normal");
     QCOMPARE(client.exchange("+v"), Reply("VER 02.001.033"));
@@ -517,6 +526,16 @@ void tst_simulator::controlLines_changeTheModuleOrAreRefused() {
     t.start();
     QCOMPARE(client.exchange("+sp"), Reply());
     QVERIFY(t.elapsed() >= 300);
+    QVERIFY(sim.control("delay 0"));
+
+    // Left in the bootloader by an upload cut short: a restart does not leave it.
+    QVERIFY(sim.control("left-in-boot 1"));
+    QCOMPARE(sim.state().value("mode"), "boot");
+    QCOMPARE(client.exchange("+sp"), kErr);
+    QCOMPARE(client.exchange("+rb"), Reply());
+    QCOMPARE(sim.state().value("mode"), "boot");
+    QVERIFY(sim.control("left-in-boot 0"));
+    QCOMPARE(client.exchange("+v"), Reply("VER 02.001.032"));
 }
 
 void tst_simulator::manySimulators_eachOnItsOwnPort() {

@@ -79,20 +79,20 @@ void tst_speeddetection::failedConnection_detectsOnlyAfterBytesWithoutOk_data() 
         << 9600 << QList<Event>{opened, garbage, {ntSpeedDetected, {}, 2400}}
         << QList<int>{cmdReadVersion, cmdDetectSpeed} << 9600 << State::Lost
         << noReply + "\n" + SpeedOffer(2400) << 2400;
-    QTest::newRow("19200: the bootloader first, then found at 1200")
-        << 19200 << QList<Event>{opened, garbage, {ntBootFailed}, {ntSpeedDetected, {}, 1200}}
-        << QList<int>{cmdReadVersion, cmdProbeBootloader, cmdDetectSpeed} << 19200 << State::Lost
+    QTest::newRow("19200: found at 1200")
+        << 19200 << QList<Event>{opened, garbage, {ntSpeedDetected, {}, 1200}}
+        << QList<int>{cmdReadVersion, cmdDetectSpeed} << 19200 << State::Lost
         << noReply + "\n" + SpeedOffer(1200) << 1200;
-    QTest::newRow("19200: a bootloader answers, nothing detected")
-        << 19200 << QList<Event>{opened, garbage, {ntBootOk}}
-        << QList<int>{cmdReadVersion, cmdProbeBootloader} << -1 << State::Bootloader
-        << kExchangeError +
-               "\n\nПрибор отвечает только загрузчику: вероятно, прошивка была "
-               "прервана."
-        << 0;
+    // No speed confirmed "+sp", 19200 among those tried: a bootloader may be there, which
+    // answers the firmware's lines without "OK"; nothing is sent to find out.
+    QTest::newRow("19200: none answers, the bootloader hint")
+        << 19200 << QList<Event>{opened, garbage, {ntSpeedDetected, {}, 0}}
+        << QList<int>{cmdReadVersion, cmdDetectSpeed} << 19200 << State::Lost
+        << noReply + "\n" + kNoneAnswered + "\n" + kBootloaderHint << 0;
     QTest::newRow("none answers") << 2400 << QList<Event>{opened, garbage, {ntSpeedDetected, {}, 0}}
                                   << QList<int>{cmdReadVersion, cmdDetectSpeed} << 2400
-                                  << State::Lost << noReply + "\n" + kNoneAnswered << 0;
+                                  << State::Lost
+                                  << noReply + "\n" + kNoneAnswered + "\n" + kBootloaderHint << 0;
     QTest::newRow("adapter pulled out during the detection")
         << 1200 << QList<Event>{opened, garbage, {ntSpeedDetected, ExchangeFailure::DeviceGone, 0}}
         << QList<int>{cmdReadVersion, cmdDetectSpeed} << 1200 << State::Lost

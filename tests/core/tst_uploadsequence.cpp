@@ -1,7 +1,9 @@
-// The upload's state machine as plain code: commands, progress and results for every answer.
+// The upload's state machine as plain code: commands, progress and results for every answer;
+// and the recovery's, whose check decides whether the upload runs at all.
 #include <QTest>
 
 #include "device/COMThreadUnit.h"
+#include "firmware/RecoverySequence.h"
 #include "firmware/UploadSequence.h"
 
 namespace {
@@ -15,6 +17,8 @@ QString Name(const UploadSequence::Step& step) {
             return QStringLiteral("BE");
         case cmdWriteBlock:
             return QStringLiteral("W%1").arg(step.block);
+        case cmdReadVersion:
+            return QStringLiteral("sp,v");
         case 0:
             return {};
         default:
@@ -91,6 +95,8 @@ private slots:
     void strayCodes_changeNothing();
     void emptyList_givesNoCommand();
     void progress_staysEmptyUntilErased();
+    void recovery_checkDecidesWhetherTheUploadRuns_data();
+    void recovery_checkDecidesWhetherTheUploadRuns();
 };
 
 void tst_uploadsequence::fullUpload_ordersBlocksWithZeroLast_data() {
@@ -240,6 +246,87 @@ void tst_uploadsequence::progress_staysEmptyUntilErased() {
     QVERIFY(sequence.finished());
     QCOMPARE(sequence.onNotification(ntBlockOk).command, 0);
     QCOMPARE(sequence.result(), int(UploadSequence::BlockFailed));
+}
+
+void tst_uploadsequence::recovery_checkDecidesWhetherTheUploadRuns_data() {
+    QTest::addColumn<int>("opening");  // the worker's answer to its own cmdOpen
+    QTest::addColumn<int>("check");    // and to the check; -1: none
+    QTest::addColumn<int>("failure");  // an ExchangeFailure with ntExchangeError
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("ordinary");  // the ordinary upload fits the module
+
+    const QStringList check{"sp,v"};
+    const QStringList upload{"sp,v", "BL", "BE", "W1", "W2", "W0"};
+    const int none = int(ExchangeFailure::None);
+    QTest::newRow("port failed: nothing sent")
+        << int(ntPortFailed) << -1 << none << QString() << QStringList{}
+        << int(RecoverySequence::PortFailed) << false;
+    QTest::newRow("the firmware gives 033: the ordinary upload")
+        << int(ntPortOpened) << int(ntVersionRead) << none << "VER 02.001.033" << check
+        << int(RecoverySequence::NotNeeded) << true;
+    QTest::newRow("the firmware gives 046: no upload at all")
+        << int(ntPortOpened) << int(ntVersionRead) << none << "VER 02.001.046" << check
+        << int(RecoverySequence::NotNeeded) << false;
+    QTest::newRow("+sp confirmed, no version: the firmware answers")
+        << int(ntPortOpened) << int(ntExchangeError) << int(ExchangeFailure::NoVersion) << QString()
+        << check << int(RecoverySequence::NotNeeded) << false;
+    QTest::newRow("adapter gone during the check")
+        << int(ntPortOpened) << int(ntExchangeError) << int(ExchangeFailure::DeviceGone)
+        << QString() << check << int(RecoverySequence::CheckFailed) << false;
+    QTest::newRow("silent: the upload, block 0 last")
+        << int(ntPortOpened) << int(ntExchangeError) << int(ExchangeFailure::Silent) << QString()
+        << upload << int(UploadSequence::Ok) << false;
+    QTest::newRow("answers without OK, as a bootloader does: the upload")
+        << int(ntPortOpened) << int(ntExchangeError) << int(ExchangeFailure::NoConfirmation)
+        << QString() << upload << int(UploadSequence::Ok) << false;
+}
+
+void tst_uploadsequence::recovery_checkDecidesWhetherTheUploadRuns() {
+    QFETCH(int, opening);
+    QFETCH(int, check);
+    QFETCH(int, failure);
+    QFETCH(QString, version);
+    QFETCH(QStringList, commands);
+    QFETCH(int, result);
+    QFETCH(bool, ordinary);
+
+    RecoverySequence recovery(3);
+    ConnectionSequence::Facts facts;
+    facts.version = version;
+    facts.failure = static_cast<ExchangeFailure>(failure);
+    QStringList given;
+    RecoverySequence::Step step = recovery.onOwnerNotification(opening, facts);
+    if (step.command != 0) {
+        QVERIFY(step.portOpened);
+        given << Name(step);
+        step = recovery.onOwnerNotification(check, facts);
+    }
+    if (step.uploading) {
+        QVERIFY(!step.finished);
+        while (step.command != 0 && given.size() < 20) {
+            given << Name(step);
+            // Late or stray notifications of the owner change nothing once the upload runs.
+            QCOMPARE(recovery.onOwnerNotification(ntVersionRead, facts).command, 0);
+            QCOMPARE(recovery.onOwnerNotification(ntExchangeError, facts).command, 0);
+            static_cast<UploadSequence::Step&>(step) =
+                recovery.onUploadNotification(SuccessOf(step.command));
+        }
+    }
+    QCOMPARE(given, commands);
+    QVERIFY(step.finished);
+    QVERIFY(recovery.finished());
+    QCOMPARE(step.result, result);
+    QCOMPARE(recovery.result(), result);
+    QCOMPARE(step.ordinaryUpload, ordinary);
+    // What is told: the refusal names the version the module gave.
+    if (result == RecoverySequence::NotNeeded)
+        QVERIFY2(step.message.startsWith(QStringLiteral("Восстановление прошивки не нужно")) &&
+                     step.message.contains(version),
+                 qPrintable(step.message));
+    else if (result != UploadSequence::Ok)
+        QVERIFY(!step.message.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_uploadsequence)

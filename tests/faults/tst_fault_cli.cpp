@@ -18,29 +18,15 @@
 #include "support/CliRun.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
+#include "support/TestText.h"
 #include "support/TestTiming.h"
 
 namespace {
-
-QByteArray EmbeddedImage(const QString& name) {
-    QFile file(QStringLiteral(ULVARN_FIRMWARE_DIR "/") + name + QStringLiteral(".hex"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 int CountPrefix(const QStringList& lines, const QString& prefix) {
     int count = 0;
     for (const QString& line : lines) count += line.startsWith(prefix) ? 1 : 0;
     return count;
-}
-
-// Puts the simulated module into its bootloader, as an upload cut short leaves it.
-bool EnterBootloader(SimProcess& sim) {
-    PortHandle handle = INVALID_PORT_HANDLE;
-    if (!OpenPort(sim.portName().toStdString(), 19200, handle)) return false;
-    const bool written = WritePortText(handle, "+BL\r") == 4;
-    ClosePort(handle);
-    return written && sim.waitForReceivedLine(QStringLiteral("+BL"), 5000) &&
-           sim.state().value(QStringLiteral("mode")) == u"boot";
 }
 
 }  // namespace
@@ -55,7 +41,9 @@ private slots:
     void flash_lateBlockAnswer_laterRejectionStillFails();
     void flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn();
     void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery();
-    void bootloaderModule_infoTellsRecovery_recoverCompletesUpload();
+    void recover_flashesOnlyAModuleWhoseFirmwareIsSilent_data();
+    void recover_flashesOnlyAModuleWhoseFirmwareIsSilent();
+    void bootloaderModule_infoTellsRecoveryAndSendsNoBootLine();
     void portHeldExclusively_reportedBusyAndLockKept();
     void accessDenied_remedyFitsTheDevice_data();
     void accessDenied_remedyFitsTheDevice();
@@ -151,35 +139,104 @@ void tst_fault_cli::flash_interrupted_stopsAfterLineInFlightAndTellsRecovery() {
     const QByteArray log = ReadAll(path("x.log"));
     QVERIFY(log.contains("#com<<-: +rb"));
     QCOMPARE(log.count("#com<<-: +W"), blocks);
+
+    // Without block 0 the module restarted into its bootloader; the command told completes it.
+    QCOMPARE(sim.state().value(QStringLiteral("mode")), QStringLiteral("boot"));
+    QVERIFY(sim.control(QStringLiteral("no-pace 1")));
+    const CliRun recover = RunCli({"flash", "--recover", "--port", sim.portName(), "--lang", "en",
+                                   "--timing", kShortCliTiming});
+    QVERIFY(recover.finished);
+    QVERIFY2(recover.status == 0, qPrintable(recover.err));
+    QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareEng")));
 }
 
-// A module left in its bootloader answers "+BL" but not "+sp": the tool says so and how to
-// finish the upload, and --recover does it from "+BL" on.
-void tst_fault_cli::bootloaderModule_infoTellsRecovery_recoverCompletesUpload() {
-    SimProcess sim({"--no-pace"});
+// The recovery checks first whether the module answers as its firmware does. Only a module
+// whose firmware is silent (one left in its bootloader) gets "+BL", the erase and the blocks; a
+// working one is refused, which keeps the version rule of the ordinary upload.
+void tst_fault_cli::recover_flashesOnlyAModuleWhoseFirmwareIsSilent_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("told");  // on stderr, each in a line of its own
+    QTest::addColumn<QStringList>("sent");  // "+sp" times attempts, then these
+
+    const QString notNeeded =
+        QStringLiteral("Восстановление прошивки не нужно: прибор отвечает своей прошивкой");
+    QTest::newRow("left in its bootloader") << QStringList{"--no-pace", "--left-in-boot"} << 0
+                                            << QStringList{} << QStringList{"+BL", "+BE"};
+    QTest::newRow("version 046: refused, no upload for it")
+        << QStringList{"--no-pace", "--version", "VER 02.001.046"} << 8
+        << QStringList{notNeeded, "Версия прибора: VER 02.001.046",
+                       "Прошивка невозможна: прошивать можно только версии ниже 046."}
+        << QStringList{"+v", "+rb"};
+    QTest::newRow("version 033: refused, the ordinary upload named")
+        << QStringList{"--no-pace"} << 8
+        << QStringList{notNeeded, "Версия прибора: VER 02.001.033",
+                       "Прошейте его обычной загрузкой прошивки.",
+                       "Обычная загрузка прошивки: ulvarn-cli flash --port PORT --lang ru|en"}
+        << QStringList{"+v", "+rb"};
+    QTest::newRow("+sp confirmed, empty version: refused")
+        << QStringList{"--no-pace", "--version="} << 8
+        << QStringList{notNeeded, kCauseNoVersion,
+                       "Прошивка невозможна, пока прибор не сообщает свою версию."}
+        << QStringList{"+v", "+rb"};
+}
+
+void tst_fault_cli::recover_flashesOnlyAModuleWhoseFirmwareIsSilent() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, status);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, sent);
+    SimProcess sim(simArgs);
     QVERIFY(sim.start());
-    QVERIFY(EnterBootloader(sim));
+    const QString mode = sim.state().value(QStringLiteral("mode"));
+
+    const CliRun run = RunCli({"flash", "--recover", "--port", sim.portName(), "--lang", "ru",
+                               "--timing", kShortCliTiming});
+    QVERIFY(run.finished);
+    QVERIFY2(run.status == status, qPrintable(run.err));
+    QStringList err = Lines(run.err);
+    err.removeIf([](const QString& line) { return line.startsWith(u"Нет ответа от прибора: "); });
+    told.replaceInStrings(QStringLiteral("PORT"), sim.portName());
+    QCOMPARE(err, told);
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList lines = sim.received();
+    const int checks = status == 0 ? kShortTiming.attempts : 1;
+    QCOMPARE(lines.mid(0, checks), QStringList(checks, QStringLiteral("+sp")));
+    QCOMPARE(lines.mid(checks, sent.size()), sent);
+    if (status != 0) {
+        // Nothing of it changed the module.
+        QCOMPARE(lines.size(), checks + sent.size());
+        QCOMPARE(sim.state().value(QStringLiteral("mode")), mode);
+        QCOMPARE(sim.image(), QByteArray());
+        return;
+    }
+    // Blocks 1 … 285, block 0 last, then "+rb": the module runs the image.
+    QCOMPARE(lines.size(), checks + 2 + 286 + 1);
+    QVERIFY(lines.at(checks + 2 + 285).startsWith(QStringLiteral("+W0000:")));
+    QCOMPARE(lines.last(), QStringLiteral("+rb"));
+    QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
+    QCOMPARE(sim.state().value(QStringLiteral("mode")), QStringLiteral("normal"));
+}
+
+// A module left in its bootloader: a plain command only tells so and names the recovery,
+// sending nothing that changes the module; the recovery then completes the upload.
+void tst_fault_cli::bootloaderModule_infoTellsRecoveryAndSendsNoBootLine() {
+    SimProcess sim({"--no-pace", "--left-in-boot"});
+    QVERIFY(sim.start());
 
     const CliRun info = RunCli({"info", "--port", sim.portName(), "--timing", kShortCliTiming});
     QVERIFY(info.finished);
     QCOMPARE(info.status, 4);
     QStringList err = Lines(info.err);
     err.removeIf([](const QString& line) { return line.startsWith(u"Нет ответа от прибора: "); });
-    QCOMPARE(err.value(0), QStringLiteral("Ошибка обмена с прибором"));
-    QVERIFY2(info.err.contains(QStringLiteral("отвечает только загрузчику")), qPrintable(info.err));
-    QVERIFY2(
-        info.err.contains(QStringLiteral("ulvarn-cli flash --recover --port ") + sim.portName()),
-        qPrintable(info.err));
-
-    const qsizetype before = sim.received().size();
-    const CliRun flash = RunCli({"flash", "--recover", "--port", sim.portName(), "--lang", "ru"});
-    QVERIFY(flash.finished);
-    QVERIFY2(flash.status == 0, qPrintable(flash.err));
-    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
-    const QStringList sent = sim.received().mid(before);
-    QCOMPARE(sent.mid(0, 2), (QStringList{"+BL", "+BE"}));
-    QCOMPARE(sent.size(), 2 + 286 + 1);
-    QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
+    QCOMPARE(err, (QStringList{kExchangeError, kCauseNoReply, kNoneAnswered, kBootloaderHint,
+                               "Восстановить прошивку: ulvarn-cli flash --recover --port " +
+                                   sim.portName() + " --lang ru|en"}));
+    // The tool's "+rb" went out at the detection's last speed: garbage to the module.
+    QVERIFY(MarkAfterRun(sim));
+    for (const QString& line : sim.received())
+        QVERIFY2(line != u"+BL" && line != u"+BE" && !line.startsWith(u"+W"), qPrintable(line));
+    QCOMPARE(sim.state().value(QStringLiteral("mode")), QStringLiteral("boot"));
 }
 
 // Root passes a terminal's exclusive mode when it opens it: the tool must still see that

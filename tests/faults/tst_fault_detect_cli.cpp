@@ -27,15 +27,23 @@ private slots:
 void tst_fault_detect_cli::info_failure_toldWithAttemptsAndCause_data() {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<QStringList>("err");
-    // At 9600: no look for a bootloader, so the version read's waits are all there is. Each
-    // waits a second; the attempts from the second on are told, each once.
+    // The version read's waits are all there is: each waits a second; the attempts from the
+    // second on are told, each once. No speed that confirmed "+sp": the module may wait in its
+    // bootloader, and the recovery is named, not tried.
     QTest::newRow("nothing came back") << QStringList{"--no-pace", "--silent", "--com", "2"}
                                        << QStringList{AttemptNote(2), AttemptNote(3),
                                                       AttemptNote(4), kExchangeError, kCauseSilent};
     QTest::newRow("bytes without OK at every speed")
         << QStringList{"--no-pace", "--lower-ok", "--com", "2"}
-        << QStringList{AttemptNote(2), AttemptNote(3), AttemptNote(4),
-                       kExchangeError, kCauseNoReply,  kNoneAnswered};
+        << QStringList{
+               AttemptNote(2),
+               AttemptNote(3),
+               AttemptNote(4),
+               kExchangeError,
+               kCauseNoReply,
+               kNoneAnswered,
+               kBootloaderHint,
+               "Восстановить прошивку: ulvarn-cli flash --recover --port PORT --lang ru|en"};
     QTest::newRow("adapter pulled out")
         << QStringList{"--no-pace", "--com", "2", "--vanish-after-lines", "1"}
         << QStringList{kExchangeError, kCauseGone};
@@ -46,6 +54,7 @@ void tst_fault_detect_cli::info_failure_toldWithAttemptsAndCause() {
     QFETCH(QStringList, err);
     SimProcess sim(simArgs);
     QVERIFY(sim.start());
+    err.replaceInStrings(QStringLiteral("PORT"), sim.portName());
     const CliRun run =
         RunCli({"info", "--port", sim.portName(), "--speed", "9600", "--timing", kShortCliTiming});
     QVERIFY(run.finished);

@@ -147,24 +147,28 @@ void tst_fault_detect_window::likelyCause_toldBeneathExchangeError_data() {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("whileIdle");  // pulled out once connected, with no exchange running
     QTest::addColumn<QString>("details");
+    QTest::addColumn<bool>("hint");  // the bootloader hint beneath, the recovery's button
 
+    // At 9600 no bootloader listens.
     QTest::newRow("nothing came back")
-        << QStringList{"--no-pace", "--silent", "--com", "2"} << false << kCauseSilent;
-    // "ok" at the module's own speed, garbage at every other: no speed is offered.
+        << QStringList{"--no-pace", "--silent", "--com", "2"} << false << kCauseSilent << false;
+    // "ok" at the module's own speed, garbage at every other: no speed is offered, and one
+    // that confirms nothing may be a bootloader.
     QTest::newRow("bytes without OK at every speed")
         << QStringList{"--no-pace", "--lower-ok", "--com", "2"} << false
-        << kCauseNoReply + u'\n' + kNoneAnswered;
+        << kCauseNoReply + u'\n' + kNoneAnswered << true;
     QTest::newRow("adapter pulled out during the version read")
         << QStringList{"--no-pace", "--com", "2", "--vanish-after-lines", "1"} << false
-        << kCauseGone;
+        << kCauseGone << false;
     QTest::newRow("adapter pulled out while idle")
-        << QStringList{"--no-pace", "--com", "2"} << true << kCauseGone;
+        << QStringList{"--no-pace", "--com", "2"} << true << kCauseGone << false;
 }
 
 void tst_fault_detect_window::likelyCause_toldBeneathExchangeError() {
     QFETCH(QStringList, simArgs);
     QFETCH(bool, whileIdle);
     QFETCH(QString, details);
+    QFETCH(bool, hint);
     Rig rig;
     SimProcess sim(simArgs);
     QVERIFY(sim.start());
@@ -175,7 +179,15 @@ void tst_fault_detect_window::likelyCause_toldBeneathExchangeError() {
     }
     QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, 15000);
     QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
-    QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, details));
+    if (hint) {
+        QVERIFY2(rig.prompts.lastMessage().startsWith(WithCause(kExchangeError, details) + u'\n' +
+                                                      kBootloaderHint + u'\n'),
+                 qPrintable(rig.prompts.lastMessage()));
+        QCOMPARE(rig.prompts.messages.first().action, QStringLiteral("Восстановить прошивку…"));
+    } else {
+        QCOMPARE(rig.prompts.lastMessage(), WithCause(kExchangeError, details));
+        QCOMPARE(rig.prompts.messages.first().action, QString());
+    }
     QVERIFY(rig.window->Thread() == nullptr);
     QCOMPARE(rig.probe().ConnectTag(), 0);
     // Nothing found: the speed list keeps the speed the dialog gave it.

@@ -11,6 +11,7 @@
 #include "device/COMUtils.h"
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "support/Heartbeat.h"
+#include "support/TestFiles.h"
 #include "support/TestText.h"
 #include "support/window/WindowRig.h"
 #include "ui_FrmFWupdateUnit.h"
@@ -23,7 +24,7 @@ private slots:
     void failure_neverWritesBlock0_data();
     void failure_neverWritesBlock0();
     void lateBlockAnswer_laterRejectionStillFails();
-    void moduleInBootloader_connectOffersUpload_uploadCompletes();
+    void moduleInBootloader_connectOnlyTells_recoveryFromTheMessageCompletes();
 };
 
 void tst_fault_upload::failure_neverWritesBlock0_data() {
@@ -138,45 +139,57 @@ void tst_fault_upload::lateBlockAnswer_laterRejectionStillFails() {
     QVERIFY(rig.window->Thread() != nullptr);
 }
 
-// A module left in its bootloader by an upload cut short answers "+BL" but not "+sp". The
-// window says so, offers the upload alone, and the upload brings the module back.
-void tst_fault_upload::moduleInBootloader_connectOffersUpload_uploadCompletes() {
+// A module left in its bootloader by an upload cut short answers "+sp" without "OK" at every
+// speed. The connection sends it nothing that changes it, says it may wait in its bootloader
+// and offers the recovery in its message; the recovery asks first, finds no firmware answering,
+// and the upload brings the module back.
+void tst_fault_upload::moduleInBootloader_connectOnlyTells_recoveryFromTheMessageCompletes() {
     WindowRig rig;
     const ExchangeTiming& timing = rig.timing();
-    rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
-    SimProcess sim({"--no-pace"});
+    SimProcess sim({"--no-pace", "--left-in-boot"});
     QVERIFY(sim.start());
-    {
-        PortHandle handle = INVALID_PORT_HANDLE;
-        QVERIFY(OpenPort(sim.portName().toStdString(), 19200, handle));
-        QCOMPARE(WritePortText(handle, "+BL\r"), 4);
-        ClosePort(handle);
-        QTRY_COMPARE(sim.state().value("mode"), QStringLiteral("boot"));
-    }
-    const qsizetype before = sim.received().size();
+    QStringList beforeQuestion;
+    rig.prompts.onDialog("TFrmSelectVers", [&](QDialog*) {
+        beforeQuestion = sim.received();
+        return int(QDialog::Accepted);
+    });
+    rig.prompts.answerAction(true);
 
     rig.startConnecting(sim);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 1, FailingTransactionMs(timing));
-    QCOMPARE(rig.prompts.messages.first().kind, MessageKind::Error);
-    const QStringList lines = rig.prompts.lastMessage().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.value(0), kExchangeError);
-    QVERIFY2(lines.value(1).contains(QStringLiteral("отвечает только загрузчику")),
-             qPrintable(rig.prompts.lastMessage()));
-    QCOMPARE(sim.received().mid(before),
-             QStringList(timing.attempts, QStringLiteral("+sp")) + QStringList{"+BL"});
-    QVERIFY(rig.probe().InBootloader());
-    QCOMPARE(rig.probe().ConnectTag(), 1);
-    QVERIFY(rig.form()->BtnFwLoad->isEnabled());
-    QVERIFY(rig.form()->mnuFW->isEnabled());
-    for (QAction* action : {rig.form()->BtnFromPCN, rig.form()->BtnToPCN, rig.form()->BtnDefSet})
-        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+    // The failed connection, its detection, the recovery's check and the upload.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.prompts.messages.size(), 2,
+                              2 * FailingTransactionMs(timing) + kConnectMs);
+    const ScriptedPrompts::Shown failed = rig.prompts.messages.first();
+    QCOMPARE(failed.kind, MessageKind::Error);
+    QVERIFY2(failed.text.startsWith(WithCause(
+                 kExchangeError, kCauseNoReply + u'\n' + kNoneAnswered + u'\n' + kBootloaderHint)),
+             qPrintable(failed.text));
+    QCOMPARE(failed.action, QStringLiteral("Восстановить прошивку…"));
+    // Until the user asked, nothing but the connection's own lines went out.
+    QVERIFY(!beforeQuestion.isEmpty());
+    for (const QString& line : beforeQuestion)
+        QVERIFY2(line != u"+BL" && line != u"+BE" && !line.startsWith(u"+W"), qPrintable(line));
+    QCOMPARE(rig.prompts.questions.size(), 1);
+    QVERIFY2(rig.prompts.questions.first().contains(sim.portName()),
+             qPrintable(rig.prompts.questions.first()));
 
-    rig.prompts.clear();
-    rig.form()->BtnFwLoad->trigger();
+    QCOMPARE(rig.prompts.messages.last().kind, MessageKind::Information);
     QCOMPARE(rig.prompts.lastMessage(), QStringLiteral("Прошивка прошла успешно"));
-    QCOMPARE(rig.disconnectedState(), QString());
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    // The check (the connection's "+sp"), then "+BL", "+BE", blocks 1 … 285, block 0 last.
+    const QStringList sent = sim.received();
+    const qsizetype boot = sent.indexOf(QStringLiteral("+BL"));
+    QCOMPARE(sent.count(QStringLiteral("+BL")), 1);
+    QCOMPARE(sent.mid(boot - timing.attempts, timing.attempts),
+             QStringList(timing.attempts, QStringLiteral("+sp")));
+    QCOMPARE(sent.at(boot + 1), QStringLiteral("+BE"));
+    QVERIFY(sent.at(boot + 2).startsWith(QStringLiteral("+W0004:")));
+    QVERIFY(sent.at(boot + 286).startsWith(QStringLiteral("+W0474:")));
+    QVERIFY(sent.at(boot + 287).startsWith(QStringLiteral("+W0000:")));
+    QCOMPARE(sent.mid(boot + 288), QStringList{"+rb"});
     QCOMPARE(sim.state().value("mode"), QStringLiteral("normal"));
-    QVERIFY(!sim.image().isEmpty());
+    QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
+    QCOMPARE(rig.disconnectedState(), QString());
     QCOMPARE(rig.connectsAgain(), QString());
 }
 

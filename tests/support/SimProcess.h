@@ -23,6 +23,8 @@
 //   --garbage-after TEXT, --flood N, --drop K, --vanish-after-lines K,
 //   --vanish-after-blocks K, --reply-to-bl-with BYTES, --late-line "PREFIX MS",
 //   --reject-line PREFIX, --ignore-writes   faults
+//   --left-in-boot     in the bootloader with the image erased, as an upload cut short leaves
+//                      the module: "+rb" keeps it there until an upload has written block 0
 // TEXT and BYTES take the escapes \r \n \t \0 \\ and \xNN. The same words without "--"
 // work as control lines while the simulator runs: control("silent 1"), control("delay 4900"),
 // control("version VER 02.001.046"), control("vanish-after-lines 0") pulls the port at once.

@@ -35,6 +35,10 @@ inline const QString kCauseSilent =
 inline const QString kCauseNoReply =
     QStringLiteral("Получены данные, но не ответ: вероятно, неверная скорость");
 inline const QString kCauseGone = QStringLiteral("Адаптер отключён");
+inline const QString kCauseNoVersion = QStringLiteral("Прибор отвечает, но не сообщил свою версию");
+// Beneath a failed connection to a module that may wait in its bootloader.
+inline const QString kBootloaderHint = QStringLiteral(
+    "Возможно и другое: если прошивка была прервана, прибор может ждать в режиме загрузчика.");
 
 // What a speed detection says: nothing answered, or the speed to connect at.
 inline const QString kNoneAnswered = QStringLiteral("Прибор не ответил ни на одной скорости");

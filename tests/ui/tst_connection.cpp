@@ -118,6 +118,8 @@ void tst_connection::versionRead_switchesGenerationAndCommands() {
     QVERIFY(SamePicture(form()->ConnectBtn->icon(), Picture(1)));
     QVERIFY(!form()->mnuConn->isEnabled());
     QVERIFY(form()->mnuDisc->isEnabled());
+    // The recovery needs the port to itself.
+    QVERIFY(!form()->mnuRecoverFW->isEnabled());
     for (QAction* action :
          {form()->BtnFromPCN, form()->BtnToPCN, form()->BtnDefSet, form()->mnuDefSet})
         QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));

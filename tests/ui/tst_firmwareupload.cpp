@@ -1,6 +1,7 @@
 // The firmware upload through the real windows, the real worker and the module simulator on
-// a pseudo-terminal: full uploads of both images, the refusal, the language dialog, and the
-// failures of the bootloader switch, the erase, a block and the link.
+// a pseudo-terminal: full uploads of both images, the refusal, the language dialog, the
+// failures of the bootloader switch, the erase, a block and the link, and the recovery of a
+// module left in its bootloader.
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -15,10 +16,13 @@
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
+#include "support/CliRun.h"
 #include "support/SimProcess.h"
 #include "support/TestText.h"
 #include "support/window/WindowRig.h"
+#include "ui/window/ConnectFormUnit.h"
 #include "ui/window/MainFormUnit.h"
+#include "ui_ConnectFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_FrmSelectVersUnit.h"
 #include "ui_MainFormUnit.h"
@@ -70,6 +74,8 @@ private slots:
     void blockFailed_showsBlockErrorKeepsConnectionAndNextUploadStartsFromBootloader();
     void moduleVanishes_showsBlockErrorWithCauseAndDisconnects();
     void workerReleasedDuringUpload_endsWithLostLinkNotSuccess();
+    void recoverFromMenu_asksFirstAndFlashesOnlyAModuleWithoutFirmware_data();
+    void recoverFromMenu_asksFirstAndFlashesOnlyAModuleWithoutFirmware();
 
 private:
     // Connects to the simulator through the dialog and waits until the settings read that
@@ -465,6 +471,104 @@ void tst_firmwareupload::workerReleasedDuringUpload_endsWithLostLinkNotSuccess()
     QCOMPARE(texts, (QStringList{WithCause(kExchangeError, kCauseSilent), kWorkerLost}));
     QVERIFY(m_prompts->dialogsRun.contains("TFrmFWupdate"));
     QVERIFY(!sim.received().contains(QStringLiteral("+BE")));
+}
+
+// "Восстановить прошивку…" works without a connection, on a port from the connection dialog
+// at the speed of uploads. A question comes before anything is sent; then the module is checked
+// as a connection checks it, and only one whose firmware does not answer is flashed.
+void tst_firmwareupload::recoverFromMenu_asksFirstAndFlashesOnlyAModuleWithoutFirmware_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("yes");  // the answer to the question
+    QTest::addColumn<MessageKind>("kind");
+    QTest::addColumn<QStringList>("told");  // lines of the message; empty: none shown
+    QTest::addColumn<bool>("flashed");
+
+    const QString notNeeded =
+        QStringLiteral("Восстановление прошивки не нужно: прибор отвечает своей прошивкой");
+    QTest::newRow("left in its bootloader, the English image")
+        << QStringList{"--no-pace", "--left-in-boot"} << true << MessageKind::Information
+        << QStringList{kSuccess} << true;
+    QTest::newRow("No: nothing sent") << QStringList{"--no-pace", "--left-in-boot"} << false
+                                      << MessageKind::Information << QStringList{} << false;
+    QTest::newRow("the firmware answers, 046: no upload for it")
+        << QStringList{"--no-pace", "--version", "VER 02.001.046"} << true
+        << MessageKind::Information
+        << QStringList{notNeeded, "", "Версия прибора: VER 02.001.046",
+                       "Прошивка невозможна: прошивать можно только версии ниже 046."}
+        << false;
+    QTest::newRow("the firmware answers, 032: the ordinary upload")
+        << QStringList{"--no-pace", "--version", "VER 02.001.032"} << true
+        << MessageKind::Information
+        << QStringList{notNeeded, "", "Версия прибора: VER 02.001.032",
+                       "Прошейте его обычной загрузкой прошивки.",
+                       "Подключитесь к прибору и выберите «Прошивка → Загрузить»."}
+        << false;
+}
+
+void tst_firmwareupload::recoverFromMenu_asksFirstAndFlashesOnlyAModuleWithoutFirmware() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, yes);
+    QFETCH(MessageKind, kind);
+    QFETCH(QStringList, told);
+    QFETCH(bool, flashed);
+    SimProcess sim(simArgs);
+    QVERIFY(sim.start());
+    const int settingsSpeed = form()->SpeedCB->currentIndex();
+    // The dialog offers the speed of uploads alone.
+    bool speedFixed = false;
+    m_rig->dialogPort = sim.portName();
+    m_rig->dialogSpeed = -1;
+    m_rig->beforeAnswer = [&](TConnectForm& dialog) {
+        speedFixed =
+            dialog.FirmwareSpeedOnly() && dialog.form()->SpeedCombo->currentText() == u"19200" &&
+            !dialog.form()->SpeedCombo->isEnabled() && !dialog.form()->DetectButton->isEnabled();
+    };
+    m_pickRus = false;
+    m_prompts->answerQuestion(yes);
+
+    QVERIFY(form()->mnuRecoverFW->isEnabled());
+    form()->mnuRecoverFW->trigger();
+
+    QVERIFY(speedFixed);
+    QCOMPARE(m_prompts->questions.size(), 1);
+    QVERIFY2(m_prompts->questions.first().contains(sim.portName()) &&
+                 m_prompts->questions.first().contains(QStringLiteral("англоязычной")),
+             qPrintable(m_prompts->questions.first()));
+    if (told.isEmpty()) {
+        QCOMPARE(m_prompts->messages.size(), 0);
+    } else {
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QCOMPARE(m_prompts->messages.first().kind, kind);
+        QCOMPARE(m_prompts->lastMessage().split(u'\n'), told);
+    }
+    QCOMPARE(m_rig->disconnectedState(), QString());
+    // The settings' speed list and the connection's speed are the user's, not the recovery's.
+    QCOMPARE(form()->SpeedCB->currentIndex(), settingsSpeed);
+    QCOMPARE(m_window->Speed(), 0);
+
+    if (!yes) {
+        QVERIFY(!m_prompts->dialogsRun.contains("TFrmFWupdate"));
+        QVERIFY(MarkAfterRun(sim));
+        QCOMPARE(sim.received(), QStringList{"+v"});
+        return;
+    }
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList sent = sim.received();
+    QCOMPARE(m_firstLabel, QStringLiteral("ПРОВЕРКА ПРИБОРА, ЖДИТЕ"));
+    if (!flashed) {
+        QCOMPARE(sent, (QStringList{"+sp", "+v", "+rb"}));
+        QCOMPARE(sim.image(), QByteArray());
+        return;
+    }
+    const int checks = m_rig->timing().attempts;
+    const QStringList blocks = PrepareFirmware(FirmwareImageName(false)).lines;
+    QStringList expected = QStringList(checks, QStringLiteral("+sp")) + QStringList{"+BL", "+BE"};
+    expected << blocks.mid(1) << blocks.first() << "+rb";
+    QCOMPARE(BlockPrefixes(sent), BlockPrefixes(expected));
+    QCOMPARE(sim.image(), EmbeddedFile(FirmwareImageName(false)));
+    QCOMPARE(sim.state().value("mode"), QStringLiteral("normal"));
+    QCOMPARE(m_lastLabel, QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
+    QCOMPARE(m_maximum, 286);
 }
 
 QTEST_MAIN(tst_firmwareupload)

@@ -110,7 +110,7 @@ ModuleReply ModuleModel::HandleLine(const std::string& line) {
     const bool newer = IsNewerGeneration(state_.version);
 
     if (line == "+rb") {
-        state_.boot = false;
+        state_.boot = state_.boot && !state_.imageWhole;
         state_.erased = false;
         int index = ParseSpeedIndex(state_.com);
         if (index >= 0) activeSpeedIndex_ = index;
@@ -126,6 +126,7 @@ ModuleReply ModuleModel::HandleLine(const std::string& line) {
         if (line == "+BE") {
             image_.clear();
             state_.erased = true;
+            state_.imageWhole = false;
             state_.blocks = 0;
             reply.erase = true;
             return reply;
@@ -166,6 +167,7 @@ ModuleReply ModuleModel::HandleBlock(const std::string& line) {
     if (image_.size() < offset + data.size()) image_.resize(offset + data.size(), 0xFF);
     std::copy(data.begin(), data.end(), image_.begin() + static_cast<std::ptrdiff_t>(offset));
     ++state_.blocks;
+    if (address == 0) state_.imageWhole = true;
     return reply;
 }
 

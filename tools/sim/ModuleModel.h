@@ -12,7 +12,10 @@ struct ModuleState {
     std::string com = "3";
     std::string hs = "222";
     bool boot = false;
-    bool erased = false;        // "+BE" seen since the bootloader was entered
+    bool erased = false;  // "+BE" seen since the bootloader was entered
+    // The firmware can start: no erase since block 0 (the last one an upload writes) went in.
+    // Without it "+rb" restarts the bootloader, as a module whose upload was cut short does.
+    bool imageWhole = true;
     int blocks = 0;             // good block lines since the last erase
     bool ignoreWrites = false;  // "+p=", "+r=" and "+h=" are confirmed but not stored
 };

@@ -104,8 +104,9 @@ char Garble(char c) {
     return static_cast<char>(0x80 | ((b * 37u + 11u) & 0x7F));
 }
 
-constexpr const char* kFlagWords[] = {"silent",  "split-ok",     "lower-ok", "bl-silent",
-                                      "no-pace", "ignore-speed", "stall",    "ignore-writes"};
+constexpr const char* kFlagWords[] = {"silent",    "split-ok",      "lower-ok",
+                                      "bl-silent", "no-pace",       "ignore-speed",
+                                      "stall",     "ignore-writes", "left-in-boot"};
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
@@ -131,6 +132,7 @@ void PrintUsage() {
         "  --garbage-before TEXT  --garbage-after TEXT  --reply-to-bl-with BYTES\n"
         "  --flood N  --drop K  --vanish-after-lines K  --vanish-after-blocks K\n"
         "  --late-line \"PREFIX MS\"  --reject-line PREFIX  --ignore-writes\n"
+        "  --left-in-boot            in the bootloader, image erased: an upload cut short\n"
         "TEXT and BYTES take \\r \\n \\t \\\\ and \\xNN. The same words without \"--\" are\n"
         "control lines on stdin, plus \"dump FILE\", \"state\", \"line\" and \"quit\"; each is\n"
         "answered \"ACK <line>\" (or \"NAK <line>\" when it is wrong).\n",
@@ -236,6 +238,13 @@ bool Simulator::Control(const std::string& line) {
         return ParseSwitch(arg, ignoreSpeed_);
     } else if (word == "ignore-writes") {
         return ParseSwitch(arg, st.ignoreWrites);
+    } else if (word == "left-in-boot") {
+        // As an upload cut short after its erase leaves the module; 0 brings its firmware back.
+        bool left = false;
+        if (!ParseSwitch(arg, left)) return false;
+        st.boot = left;
+        st.erased = false;
+        st.imageWhole = !left;
     } else if (word == "late-line") {
         const std::size_t blank = arg.rfind(' ');
         if (blank == std::string::npos || blank == 0) return false;

@@ -71,8 +71,17 @@ void TConnectForm::FormShow() {
         ui->PortCombo->setCurrentIndex(proposed);
     ShowPortInfo();
     m_follow.start();
+    if (m_firmwareSpeedOnly) FIndSpeed = LineSpeedIndex(kFirmwareSpeed);
     ui->SpeedCombo->setCurrentIndex(FIndSpeed);
     ui->PortCombo->setFocus();
+}
+
+void TConnectForm::setFirmwareSpeedOnly() {
+    m_firmwareSpeedOnly = true;
+    FIndSpeed = LineSpeedIndex(kFirmwareSpeed);
+    setWindowTitle(tr("Восстановление прошивки"));
+    ui->SpeedCombo->setEnabled(false);
+    ui->DetectButton->setEnabled(false);
 }
 
 void TConnectForm::UpdateButtonClick() {
@@ -138,7 +147,7 @@ void TConnectForm::SelectPort(const QString& name) {
 }
 
 void TConnectForm::DetectButtonClick() {
-    if (m_detector) return;
+    if (m_detector || m_firmwareSpeedOnly) return;
     ui->DetectLabel->clear();
     SetDetecting(true);
     m_detection.emplace();
@@ -189,9 +198,11 @@ void TConnectForm::EndDetection() {
 }
 
 void TConnectForm::SetDetecting(bool detecting) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             ui->PortCombo, ui->UpdateButton, ui->SpeedCombo, ui->DetectButton, ui->ConnectButton})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui->PortCombo, ui->UpdateButton, ui->ConnectButton})
         control->setEnabled(!detecting);
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->SpeedCombo, ui->DetectButton})
+        control->setEnabled(!detecting && !m_firmwareSpeedOnly);
     if (detecting)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else

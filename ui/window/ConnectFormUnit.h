@@ -46,6 +46,11 @@ public:
     QString COM() const { return FCOM; }
     void setCOM(const QString& value) { FCOM = value; }
 
+    // The speed is the firmware's and cannot be changed (nor detected): for a recovery,
+    // which runs at the speed of uploads only. Set before the dialog is shown.
+    void setFirmwareSpeedOnly();
+    bool FirmwareSpeedOnly() const { return m_firmwareSpeedOnly; }
+
     // The waits of the detection's worker; the protocol's unless a test shortens them.
     void setTiming(const ExchangeTiming& timing) { m_timing = timing; }
     // Where the detection's lines are logged; unset: nowhere.
@@ -87,6 +92,7 @@ private:
     QTimer m_follow;
     int FIndSpeed = 0;
     QString FCOM;
+    bool m_firmwareSpeedOnly = false;
     ExchangeTiming m_timing;
     TLogNotify m_log;
     PortDescriber m_describe = DescribePorts;

@@ -89,6 +89,7 @@ void TMainForm::InitCommands() {
         {ui->mnuExit, &TMainForm::mnuExitClick, -1},
         {ui->mnuConn, &TMainForm::ConnectBtnClick, 0},
         {ui->mnuDisc, &TMainForm::ConnectBtnClick, 1},
+        {ui->mnuRecoverFW, &TMainForm::mnuRecoverFWClick, -1},
         {ui->mnuSaveSet, &TMainForm::BtnSaveSetClick, 5},
         {ui->mnuLoadSet, &TMainForm::BtnLoadSetClick, 7},
         {ui->mnuDefSet, &TMainForm::BtnDefSetClick, 4},

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,7 +44,9 @@ public:
     void ConnectBtnClick();
     void ConnectDevice();
     void DisconnectDevice();
-    bool ExecConnectDialog(TConnect& rec);
+    // firmwareSpeedOnly: the dialog of a recovery, at the speed of uploads only; the settings
+    // speed list and FSpeed stay as they are.
+    bool ExecConnectDialog(TConnect& rec, bool firmwareSpeedOnly = false);
     void WMDeviceEvent(int code);
     void mnuExitClick();
 
@@ -64,6 +67,9 @@ public:
     // Firmware upload.
     void BtnFwLoadClick();
     bool IsFwRus() const { return FIsFwRus; }
+    // "Восстановить прошивку…": a module left in its bootloader, on a port from the connection
+    // dialog; only while no worker exists.
+    void mnuRecoverFWClick();
 
     // Exchange log.
     void LogOn(TCOMThread* Sender, const QString& aLog, const QString& aDir);
@@ -114,8 +120,6 @@ private:
     LogPane* LogView() const { return m_logPane; }
     // The waits the next worker is created with; the protocol's unless a test shortens them.
     void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
-    // The module answered "+BL" but not "+sp": only the firmware upload can go on.
-    bool InBootloader() const;
     // Where the history is kept and how many records; the user's data folder's by default.
     void SetHistory(const QString& folder, int limit);
     // Entries whose control differs from what the module holds (as last read or written).
@@ -151,8 +155,13 @@ private:
     // The connection flag, ConnectBtn's tag and the commands that go with them.
     void SetConnectedState(bool connected);
     void SetFirmwareCommands(bool enabled);
-    // Ends the connection after a failure and tells the user why.
-    void DropConnection(const QString& message);
+    // Ends the connection after a failure and tells the user why; offerRecovery: the module
+    // may wait in its bootloader, the box offers its recovery, which starts on the same port.
+    void DropConnection(const QString& message, bool offerRecovery = false);
+    // The connection's lines are logged from the opening of its port and kept at its end.
+    void BeginConnectionLog();
+    // The recovery of a module left in its bootloader: language, question, check, upload.
+    void RecoverFirmware(const QString& port);
 
     // What the module holds: the marks of what differs, the checked write, the history.
     void InitChangeMarks();
@@ -163,7 +172,6 @@ private:
     void KeepHistory(HistoryEvent event, const DeviceSettings& set);
     void KeepConnectionLog();
     void ReportHistory(const std::optional<FileError>& error);
-    void EnterBootloaderState(const QString& message);
     // The attempt note of a reply awaited long, polled while a worker exists.
     void ShowWaitProgress();
 
@@ -179,6 +187,9 @@ private:
     ExchangeTiming m_timing;
     // Where the connection of the current worker stands.
     std::optional<ConnectionSequence> m_connection;
+    // While a recovery runs: the worker's notifications to the owner go here, not to the
+    // connection's course.
+    std::function<void(int code)> m_recoveryEvents;
 
     ExchangeLog* m_log = nullptr;                    // child object
     LogPane* m_logPane = nullptr;                    // child of ListBoxLog

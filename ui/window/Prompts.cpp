@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 #include "ui/window/WindowFrame.h"
@@ -17,6 +18,18 @@ public:
             QString(), text, QMessageBox::Ok, owner);
         place(box, owner);
         box.exec();
+    }
+
+    bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
+                           const QString& action) override {
+        QMessageBox box(
+            kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+            QString(), text, QMessageBox::Ok, owner);
+        QPushButton* command = box.addButton(action, QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+        place(box, owner);
+        box.exec();
+        return box.clickedButton() == command;
     }
 
     bool askYesNo(QWidget* owner, const QString& text) override {

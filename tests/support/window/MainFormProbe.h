@@ -19,7 +19,6 @@ public:
     QString CurrentIniPath() const { return m_window.CurrentIniPath(); }
     ExchangeLog* LogStore() const { return m_window.LogStore(); }
     LogPane* LogView() const { return m_window.LogView(); }
-    bool InBootloader() const { return m_window.InBootloader(); }
     void SetExchangeTiming(const ExchangeTiming& timing) const {
         m_window.SetExchangeTiming(timing);
     }

@@ -10,7 +10,13 @@ QPoint boxPosition(QWidget* owner) {
 }  // namespace
 
 void ScriptedPrompts::message(QWidget* owner, MessageKind kind, const QString& text) {
-    messages.append({kind, text, boxPosition(owner)});
+    messages.append({kind, text, boxPosition(owner), QString()});
+}
+
+bool ScriptedPrompts::messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
+                                        const QString& action) {
+    messages.append({kind, text, boxPosition(owner), action});
+    return m_actions.isEmpty() ? false : m_actions.dequeue();
 }
 
 bool ScriptedPrompts::askYesNo(QWidget*, const QString& text) {

@@ -16,6 +16,7 @@ public:
         MessageKind kind;
         QString text;
         QPoint position;  // where the box would stand (owner's top-left + 100, 100)
+        QString action;   // the command's button beside OK; empty: OK alone
     };
 
     ScriptedPrompts() { Prompts::install(this); }
@@ -28,7 +29,8 @@ public:
         m_dialogs.append({objectName, std::move(handler)});
     }
 
-    void answerQuestion(bool yes) { m_answers.enqueue(yes); }                    // default: Yes
+    void answerQuestion(bool yes) { m_answers.enqueue(yes); }        // default: Yes
+    void answerAction(bool pressed) { m_actions.enqueue(pressed); }  // default: OK, not pressed
     void answerSave(const QString& fileName) { m_saveNames.enqueue(fileName); }  // "" cancels
     void answerOpen(const QString& fileName) { m_openNames.enqueue(fileName); }  // "" cancels
 
@@ -49,6 +51,8 @@ public:
     }
 
     void message(QWidget* owner, MessageKind kind, const QString& text) override;
+    bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
+                           const QString& action) override;
     bool askYesNo(QWidget* owner, const QString& text) override;
     QString saveFileName(QWidget* owner, const FileDialogSpec& spec) override;
     QString openFileName(QWidget* owner, const FileDialogSpec& spec) override;
@@ -57,5 +61,6 @@ public:
 private:
     QList<QPair<QString, DialogHandler>> m_dialogs;
     QQueue<bool> m_answers;
+    QQueue<bool> m_actions;
     QQueue<QString> m_saveNames, m_openNames;
 };

@@ -51,7 +51,8 @@ QString DisconnectedState(TMainForm& window) {
         return QStringLiteral("ConnectBtn hint ") + form->ConnectBtn->toolTip();
     if (!SamePicture(form->ConnectBtn->icon(), Picture(0)))
         return QStringLiteral("ConnectBtn shows the disconnect picture");
-    if (!form->mnuConn->isEnabled() || form->mnuDisc->isEnabled())
+    if (!form->mnuConn->isEnabled() || form->mnuDisc->isEnabled() ||
+        !form->mnuRecoverFW->isEnabled())
         return QStringLiteral("connection menu items");
     for (QAction* action : {form->BtnFromPCN, form->BtnToPCN, form->BtnDefSet, form->mnuDefSet,
                             form->BtnFwLoad, form->mnuFW->menuAction()})
