@@ -51,3 +51,9 @@ std::optional<FileError> CheckSaveTarget(const QString& path, SaveTarget* target
 // file stays as it was, except when it had to be overwritten in place and the disk failed
 // part way through the write.
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes);
+
+// The random part of the name under which a save first writes the new file, beside the old
+// one; a name already taken is tried again with another part. Tests give their own source to
+// meet taken names; nullptr brings back the random one.
+using TemporaryNamePart = QByteArray (*)();
+void SetTemporaryNamePart(TemporaryNamePart part);
