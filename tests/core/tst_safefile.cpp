@@ -183,7 +183,9 @@ void tst_safefile::save_everyKindOfTarget() {
     const std::optional<FileError> error = SaveWholeFile(planted->path, kNew);
 
     if (files::SaveAllowed(target)) {
-        QVERIFY2(!check && !error, qPrintable(error ? error->reason : check->reason));
+        QVERIFY2(!check && !error, qPrintable(error   ? error->reason
+                                              : check ? check->reason
+                                                      : QString()));
         QCOMPARE(checked.file, planted->victim);
         QCOMPARE(checked.exists, target != Target::Missing);
         QVERIFY(!checked.inPlace);
