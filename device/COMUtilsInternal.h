@@ -17,6 +17,14 @@ void SetLastPortError(PortError error);
 void NoteUnsentOutput(int code, const std::string& systemWords, long long sent, long long count,
                       long long elapsedMs);
 
+#ifndef _WIN32
+// How many bytes the driver still holds for the line, as a close waits for them. No terminal
+// a test can make counts them (a pseudo-terminal always says none), so a test that lets one
+// stand for a flow-controlled adapter gives the count; nullptr asks the driver again.
+using OutputQueueProbe = int (*)(PortHandle handle);
+void SetOutputQueueProbe(OutputQueueProbe probe);
+#endif
+
 // Ascending by PortNumber; names without a usable number last, alphabetically.
 // Duplicates are removed.
 void SortPortNames(std::vector<std::string>& names);

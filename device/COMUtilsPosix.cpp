@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -71,7 +72,11 @@ milliseconds LineTime(long long bytes, int baud) {
     return milliseconds(bytes * kBitsPerByte * 1000 / std::max(baud, 1));
 }
 
+std::atomic<comutils_internal::OutputQueueProbe> outputQueueProbe{nullptr};
+
 int OutputQueued(int fd) {
+    if (const comutils_internal::OutputQueueProbe probe = outputQueueProbe.load())
+        return std::max(probe(fd), 0);
     int queued = 0;
     if (ioctl(fd, TIOCOUTQ, &queued) != 0) return 0;
     return std::max(queued, 0);
@@ -403,10 +408,17 @@ bool WaitPortReadable(PortHandle handle, int timeoutMs) {
 
 // A hung-up terminal answers every ioctl with EIO and polls as hung up; a terminal whose
 // other end went away without a hang-up may still hold bytes to read, and is not gone
-// until they are taken.
+// until they are taken. Bytes sent just before the other end went away reach the reader
+// a moment later, and a poll is what makes the kernel hand them on: the queue is counted
+// after it, or the last bytes of a line would be lost with it.
 bool PortGone(PortHandle handle) {
     if (handle == INVALID_PORT_HANDLE) return true;
     const int fd = static_cast<int>(handle);
+    pollfd p{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
     int queued = 0;
     if (ioctl(fd, FIONREAD, &queued) != 0) {
         if (GoneErrno(errno)) return true;
@@ -414,10 +426,9 @@ bool PortGone(PortHandle handle) {
     }
     termios tio{};
     if (tcgetattr(fd, &tio) != 0 && GoneErrno(errno)) return true;
-    pollfd p{fd, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = poll(&p, 1, 0);
-    } while (ready < 0 && errno == EINTR);
     return ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && queued <= 0;
+}
+
+void comutils_internal::SetOutputQueueProbe(OutputQueueProbe probe) {
+    outputQueueProbe.store(probe);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "device/LineText.h"
 #include "settings/IntegerText.h"
 
 namespace {
@@ -39,9 +40,10 @@ bool NeedsQuotes(const QString& value) {
            (value.size() > 1 && IsQuote(first) && last == first);
 }
 
-// Letter case is folded one UTF-16 unit for one: names of other lengths never match.
-bool SameName(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+// Letter case is folded one UTF-16 unit for one: names of other lengths never match. b is a
+// name as the file reads it, without blanks at its ends.
+bool SameName(const QString& a, QStringView b) {
+    return a.size() == b.size() && (a == b || QStringView(a).compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool IsAscii(const QByteArray& line) {
@@ -118,7 +120,11 @@ IniFile::Parsed IniFile::Parse(const QByteArray& raw) {
         return ParseText(QByteArrayView(raw),
                          [](QByteArrayView part) { return QString::fromLatin1(part); });
     }
-    const QString whole = QString::fromUtf8(raw);
+    // A line that is not UTF-8 comes from the profile functions of a Russian system, which
+    // write its ANSI code page.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString whole = utf8.decode(raw);
+    if (utf8.hasError()) whole = FromWindows1251(raw);
     return ParseText(QStringView(whole), [](QStringView part) { return part.toString(); });
 }
 
@@ -197,20 +203,22 @@ std::optional<FileError> IniFile::Save(const QString& path) const {
 }
 
 IniFile::Spans IniFile::SectionSpans(const QString& section) const {
+    const QStringView name = QStringView(section).trimmed();
     Spans spans;
     for (qsizetype h = 0; h < m_headers.size(); ++h) {
         const qsizetype header = m_headers[h];
-        if (!SameName(m_parsed[header].name, section)) continue;
+        if (!SameName(m_parsed[header].name, name)) continue;
         spans.append({header, h + 1 < m_headers.size() ? m_headers[h + 1] : m_parsed.size()});
     }
     return spans;
 }
 
 qsizetype IniFile::FindKey(const Spans& spans, const QString& key) const {
+    const QStringView name = QStringView(key).trimmed();
     for (const Span& span : spans) {
         for (qsizetype i = span.header + 1; i < span.end; ++i) {
             const Parsed& line = m_parsed[i];
-            if (line.kind == Parsed::Kind::Key && SameName(line.name, key)) return i;
+            if (line.kind == Parsed::Kind::Key && SameName(line.name, name)) return i;
         }
     }
     return -1;
@@ -282,7 +290,7 @@ void IniFile::WriteStrings(const QString& section, std::span<const KeyValue> ent
                 // A blank line keeps a new section apart from the one before it.
                 if (!m_lines.isEmpty() && !IsBlank(m_lines.constLast()))
                     InsertLine(m_lines.size(), QByteArray());
-                InsertLine(m_lines.size(), (u'[' + section + u']').toUtf8());
+                InsertLine(m_lines.size(), (u'[' + section.trimmed() + u']').toUtf8());
                 spans.append({m_lines.size() - 1, m_lines.size()});
             }
             // After the first span's last line that is not blank; each key added then goes
@@ -291,7 +299,7 @@ void IniFile::WriteStrings(const QString& section, std::span<const KeyValue> ent
             insertAt = span.end;
             while (insertAt > span.header + 1 && IsBlank(m_lines[insertAt - 1])) --insertAt;
         }
-        InsertLine(insertAt++, MakeKeyLine(entry.key, entry.value));
+        InsertLine(insertAt++, MakeKeyLine(entry.key.trimmed(), entry.value));
         // The line is in the first span; the spans after it move down.
         ++spans.front().end;
         for (qsizetype i = 1; i < spans.size(); ++i) {

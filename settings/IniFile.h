@@ -1,11 +1,12 @@
 // An INI text file kept in memory: the behaviour of the Windows profile functions that the
 // settings files rely on, without rewriting what it does not touch.
 //
-// Section and key names match regardless of letter case. Writing a key replaces its value
-// in place, or adds it after the last line of its section; a new section goes at the end.
-// Every other line stays as it was. Files are read with CR LF or LF line ends and written
-// with CR LF, in the encoding they were read in: 8-bit as they are, or UTF-16 (little or big
-// endian) when they begin with its byte order mark, as Notepad's "Unicode" saves them.
+// Section and key names match regardless of letter case and of blanks at their ends. Writing
+// a key replaces its value in place, or adds it after the last line of its section; a new
+// section goes at the end. Every other line stays as it was. Files are read with CR LF or LF
+// line ends and written with CR LF, in the encoding they were read in: 8-bit as they are (a
+// line that is not UTF-8 reads as Windows-1251), or UTF-16 (little or big endian) when they
+// begin with its byte order mark, as Notepad's "Unicode" saves them.
 #pragma once
 
 #include <QByteArray>

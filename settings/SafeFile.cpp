@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #else
 #include <QSaveFile>
@@ -219,6 +220,12 @@ Problem Settle(int fd, qsizetype size) {
 
 enum class Outcome { Done, Failed, InPlace };
 
+std::atomic<TemporaryNamePart> temporaryNamePart{nullptr};
+
+QByteArray RandomNamePart() {
+    return QByteArray::number(QRandomGenerator::global()->generate() % 0x1000000, 36);
+}
+
 // A complete new file beside the old one, renamed over it.
 Outcome SaveBeside(const Resolved& target, const QByteArray& bytes, Problem& reason) {
     QByteArray temp;
@@ -227,8 +234,8 @@ Outcome SaveBeside(const Resolved& target, const QByteArray& bytes, Problem& rea
     const mode_t createMode = target.exists ? 0600 : 0666;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target.file + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate() % 0x1000000, 36);
+        const TemporaryNamePart part = temporaryNamePart.load();
+        temp = target.file + '.' + (part ? part() : RandomNamePart());
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     createMode);
         if (fd < 0 && errno != EEXIST) break;
@@ -366,6 +373,10 @@ bool MayWriteFolder(const QString& folder) {
     return ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && MayWrite(name, st);
 }
 
+void SetTemporaryNamePart(TemporaryNamePart part) {
+    temporaryNamePart.store(part);
+}
+
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes) {
     Resolved resolved;
     bool inPlace = false;
@@ -425,6 +436,9 @@ bool MayWriteFolder(const QString& folder) {
     const QFileInfo info(folder);
     return info.isDir() && info.isWritable();
 }
+
+// QSaveFile picks its own temporary names.
+void SetTemporaryNamePart(TemporaryNamePart) {}
 
 std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& bytes) {
     if (Problem refused = Check(QFileInfo(path))) return Named(path, refused);

@@ -54,3 +54,9 @@ std::optional<FileError> SaveWholeFile(const QString& path, const QByteArray& by
 
 // Whether the user may make a new file in folder: for root as its mode bits say, as for a save.
 bool MayWriteFolder(const QString& folder);
+
+// The random part of the name under which a save first writes the new file, beside the old
+// one; a name already taken is tried again with another part. Tests give their own source to
+// meet taken names; nullptr brings back the random one.
+using TemporaryNamePart = QByteArray (*)();
+void SetTemporaryNamePart(TemporaryNamePart part);

@@ -2,9 +2,14 @@
 // plays the module; the port functions open the slave exactly as the worker does.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -57,6 +62,101 @@ bool WriteAll(int fd, const std::string& bytes) {
         }
     }
     return true;
+}
+
+// A new pseudo-terminal: its master, non-blocking, and the path of its slave.
+bool OpenPseudoTerminal(int& master, std::string& slavePath) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0 ||
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+        return false;
+    }
+    slavePath = name;
+    return true;
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Signals as a program with a timer or child processes gets them: the handler is installed
+// without SA_RESTART, so a wait under way returns EINTR.
+std::atomic<pid_t> waitingThread{0};
+std::atomic<int> signalsWhileWaiting{0};
+std::atomic<int> replyOnSignal{-1};  // the module's end: the next signal makes it answer
+std::atomic<int> timerTicksLeft{0};
+
+void OnInterruption(int signal) {
+    const int savedErrno = errno;
+    if (gettid() == waitingThread.load()) ++signalsWhileWaiting;
+    const int module = replyOnSignal.exchange(-1);
+    if (module >= 0) {
+        [[maybe_unused]] const ssize_t sent = write(module, "OK", 2);
+    }
+    // A repeating timer stops by itself, so a wait that never ends under it ends the test.
+    if (signal == SIGALRM && timerTicksLeft.fetch_sub(1) <= 1) {
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+    errno = savedErrno;
+}
+
+class Interruptions {
+public:
+    explicit Interruptions(int signal) : m_signal(signal) {
+        struct sigaction action {};
+        action.sa_handler = OnInterruption;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(m_signal, &action, &m_previous);
+        waitingThread = gettid();
+        signalsWhileWaiting = 0;
+    }
+    ~Interruptions() {
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        replyOnSignal = -1;
+        sigaction(m_signal, &m_previous, nullptr);
+    }
+    Interruptions(const Interruptions&) = delete;
+    Interruptions& operator=(const Interruptions&) = delete;
+
+private:
+    int m_signal;
+    struct sigaction m_previous {};
+};
+
+// A line behind flow control: the adapter holds what it was given until the far end lets it
+// through. The pseudo-terminal's master is the far end, and what it has not read yet is what
+// the driver would count as held; it takes the bytes once takeAfterMs have passed since the
+// close began to look, never when negative.
+struct HeldLine {
+    int farEnd = -1;
+    long long takeAfterMs = -1;
+    QElapsedTimer sinceFirstLook;
+    std::string taken;
+};
+HeldLine heldLine;
+
+int HeldOutput(PortHandle) {
+    if (!heldLine.sinceFirstLook.isValid()) heldLine.sinceFirstLook.start();
+    if (heldLine.takeAfterMs >= 0 && heldLine.sinceFirstLook.elapsed() >= heldLine.takeAfterMs) {
+        char chunk[256];
+        ssize_t n = 0;
+        while ((n = read(heldLine.farEnd, chunk, sizeof chunk)) > 0)
+            heldLine.taken.append(chunk, static_cast<std::size_t>(n));
+    }
+    // The poll makes the kernel hand over what is on its way, so the count is whole.
+    pollfd p{heldLine.farEnd, POLLIN, 0};
+    poll(&p, 1, 0);
+    int unread = 0;
+    ioctl(heldLine.farEnd, FIONREAD, &unread);
+    return unread;
 }
 
 }  // namespace
@@ -112,14 +212,7 @@ private slots:
     }
 
     void init() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        QVERIFY(master >= 0);
-        QVERIFY(grantpt(master) == 0);
-        QVERIFY(unlockpt(master) == 0);
-        char name[128];
-        QVERIFY(ptsname_r(master, name, sizeof name) == 0);
-        slavePath = name;
-        QVERIFY(fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) == 0);
+        QVERIFY(OpenPseudoTerminal(master, slavePath));
         port = INVALID_PORT_HANDLE;
     }
 
@@ -262,37 +355,48 @@ private slots:
         QVERIFY(OpenPort(slavePath, 9600, port));
     }
 
-    void openPort_portHeldElsewhere_failsBusyAndLeavesHandleInvalid_data() {
-        QTest::addColumn<bool>("heldByPortFunctions");
-        QTest::newRow("held by OpenPort") << true;
-        QTest::newRow("held with a lock by another program") << false;
+    // Refused as often as a user retries, the attempts leave no descriptor open behind them.
+    void openPort_portHeldElsewhere_failsBusyLeavesHandleInvalidAndLeaksNothing_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("held by OpenPort") << "OpenPort";
+        QTest::newRow("held with a lock by another program") << "lock";
+        QTest::newRow("held in exclusive mode by another program") << "exclusive mode";
     }
-    void openPort_portHeldElsewhere_failsBusyAndLeavesHandleInvalid() {
-        QFETCH(bool, heldByPortFunctions);
+    void openPort_portHeldElsewhere_failsBusyLeavesHandleInvalidAndLeaksNothing() {
+        QFETCH(QString, holder);
         int otherFd = -1;
-        if (heldByPortFunctions) {
+        if (holder == "OpenPort") {
             QVERIFY(OpenPort(slavePath, 19200, port));
         } else {
             otherFd = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             QVERIFY(otherFd >= 0);
-            QVERIFY(flock(otherFd, LOCK_EX | LOCK_NB) == 0);
+            if (holder == "lock") QVERIFY(flock(otherFd, LOCK_EX | LOCK_NB) == 0);
+            if (holder == "exclusive mode") QVERIFY(ioctl(otherFd, TIOCEXCL) == 0);
         }
 
-        PortHandle second = 12345;
-        QVERIFY(!OpenPort(slavePath, 19200, second));
-        QCOMPARE(second, INVALID_PORT_HANDLE);
-        const PortError error = LastPortError();
-        QCOMPARE(error.kind, PortErrorKind::Busy);
-        QCOMPARE(error.device, slavePath);
-        QVERIFY(!error.reason.empty());
+        const int descriptorsBefore = OpenDescriptors();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            PortHandle second = 12345;
+            QVERIFY(!OpenPort(slavePath, 19200, second));
+            QCOMPARE(second, INVALID_PORT_HANDLE);
+            const PortError error = LastPortError();
+            QCOMPARE(error.kind, PortErrorKind::Busy);
+            QCOMPARE(error.device, slavePath);
+            QVERIFY(!error.reason.empty());
+        }
+        QCOMPARE(OpenDescriptors(), descriptorsBefore);
 
-        // The failed attempt must leave the holder's line as it was.
-        if (heldByPortFunctions) {
+        // The failed attempts must leave the holder's line as it was.
+        if (holder == "OpenPort") {
             QVERIFY(WriteAll(master, "still here"));
             std::string received;
             QTRY_COMPARE(PullFromPort(received), std::size_t(10));
             QCOMPARE(received, std::string("still here"));
         } else {
+            int exclusive = 0;
+            QVERIFY(ioctl(otherFd, TIOCGEXCL, &exclusive) == 0);
+            QCOMPARE(exclusive != 0, holder == "exclusive mode");
+            ioctl(otherFd, TIOCNXCL);
             close(otherFd);
         }
     }
@@ -376,6 +480,142 @@ private slots:
         std::string text = "x";
         ReadPortText(port, text);
         QVERIFY(text.empty());
+    }
+
+    // A program with timers or child processes gets signals at any time; a wait they cut short
+    // still wakes for the bytes that come and, on a silent line, still lasts its time-out.
+    void waitPortReadable_interruptedBySignals_seesTheBytesAndKeepsItsTimeout_data() {
+        QTest::addColumn<QString>("interruption");
+        QTest::addColumn<bool>("replyWithIt");
+        QTest::newRow("a timer, the reply arrives with it") << "timer" << true;
+        QTest::newRow("a child exits, the reply arrives with it") << "child" << true;
+        QTest::newRow("a timer every 5 ms on a silent line") << "repeating timer" << false;
+        QTest::newRow("a child exits on a silent line") << "child" << false;
+    }
+    void waitPortReadable_interruptedBySignals_seesTheBytesAndKeepsItsTimeout() {
+        QFETCH(QString, interruption);
+        QFETCH(bool, replyWithIt);
+        constexpr int kSilentTimeoutMs = 200;
+        constexpr int kFirstSignalMs = 20;
+        QVERIFY(OpenPort(slavePath, 19200, port));
+
+        Interruptions catcher(interruption == "child" ? SIGCHLD : SIGALRM);
+        replyOnSignal = replyWithIt ? master : -1;
+        pid_t child = -1;
+        QElapsedTimer timer;
+        timer.start();
+        if (interruption == "child") {
+            child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                const timespec pause{0, kFirstSignalMs * 1000000L};
+                nanosleep(&pause, nullptr);
+                _exit(0);
+            }
+        } else {
+            itimerval schedule{};
+            schedule.it_value.tv_usec = kFirstSignalMs * 1000;
+            if (interruption == "repeating timer") {
+                schedule.it_value.tv_usec = 5000;
+                schedule.it_interval.tv_usec = 5000;
+            }
+            timerTicksLeft = interruption == "repeating timer" ? 400 : 1;
+            QVERIFY(setitimer(ITIMER_REAL, &schedule, nullptr) == 0);
+        }
+        const bool ready = WaitPortReadable(port, replyWithIt ? 10000 : kSilentTimeoutMs);
+        const qint64 elapsed = timer.elapsed();
+        const int interruptions = signalsWhileWaiting.load();
+        if (child > 0) QCOMPARE(waitpid(child, nullptr, 0), child);
+
+        QVERIFY2(interruptions > 0, "no signal reached the wait: the case shows nothing");
+        if (replyWithIt) {
+            QVERIFY2(ready, qPrintable(QString("not woken after %1 ms").arg(elapsed)));
+            std::string received;
+            QTRY_COMPARE(PullFromPort(received), std::size_t(2));
+            QCOMPARE(received, std::string("OK"));
+        } else {
+            QVERIFY(!ready);
+            QVERIFY2(elapsed >= kSilentTimeoutMs - 5 && elapsed < kSilentTimeoutMs + 1500,
+                     qPrintable(QString("%1 ms, %2 signals").arg(elapsed).arg(interruptions)));
+        }
+    }
+
+    // The line's far end sends its last bytes and goes away at once. The bytes reach the
+    // reader a moment after they were sent: a port that counts as gone before it has looked
+    // again loses them. The port here is a pseudo-terminal's master, whose bytes outlive the
+    // hang-up (a slave's go with it, in the kernel); several rounds, as the moment varies.
+    void portGone_lineHangsUpRightAfterItsLastBytes_deliversThemFirst() {
+        const std::string reply = "\r\nOK\r\n";
+        for (int round = 0; round < 20; ++round) {
+            int line = -1;
+            std::string farPath;
+            QVERIFY(OpenPseudoTerminal(line, farPath));
+            const int farEnd = open(farPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            QVERIFY(farEnd >= 0);
+            termios raw{};
+            QVERIFY(tcgetattr(farEnd, &raw) == 0);
+            cfmakeraw(&raw);
+            QVERIFY(tcsetattr(farEnd, TCSANOW, &raw) == 0);
+            QVERIFY(WriteAll(farEnd, reply));
+            close(farEnd);
+
+            QVERIFY2(!PortGone(line), qPrintable(QString("round %1").arg(round)));
+            QVERIFY(WaitPortReadable(line, 2000));
+            // Read as the worker reads: until nothing comes and the port is gone.
+            std::string received;
+            QElapsedTimer timer;
+            timer.start();
+            bool gone = false;
+            while (!gone && timer.elapsed() < 5000) {
+                std::string chunk;
+                ReadPortText(line, chunk);
+                received += chunk;
+                gone = chunk.empty() && PortGone(line);
+                if (!gone) WaitPortReadable(line, 20);
+            }
+            close(line);
+            QCOMPARE(received, reply);
+            QVERIFY(gone);
+        }
+    }
+
+    // A close lets what the line still holds go out before it closes, down to the last byte,
+    // as long as the line takes it within the time it needs; what it never takes is dropped and
+    // the close says so.
+    void closePort_lineHoldingOneByte_waitsForItOrDropsAndSays_data() {
+        QTest::addColumn<int>("takeAfterMs");  // -1: never
+        QTest::newRow("the far end takes it after 50 ms") << 50;
+        QTest::newRow("the far end never takes it") << -1;
+    }
+    void closePort_lineHoldingOneByte_waitsForItOrDropsAndSays() {
+        QFETCH(int, takeAfterMs);
+        heldLine = HeldLine{};
+        heldLine.farEnd = master;
+        heldLine.takeAfterMs = takeAfterMs;
+        QVERIFY(OpenPort(slavePath, 19200, port));
+        QCOMPARE(WritePortBytes(port, "K", 1), 1);
+        QCOMPARE(LastPortError().kind, PortErrorKind::None);
+
+        comutils_internal::SetOutputQueueProbe(HeldOutput);
+        QElapsedTimer timer;
+        timer.start();
+        const bool closed = ClosePort(port);
+        const qint64 elapsed = timer.elapsed();
+        comutils_internal::SetOutputQueueProbe(nullptr);
+
+        QVERIFY(closed);
+        QCOMPARE(port, INVALID_PORT_HANDLE);
+        const PortError error = LastPortError();
+        if (takeAfterMs >= 0) {
+            QCOMPARE(heldLine.taken, std::string("K"));
+            QVERIFY2(error.kind == PortErrorKind::None, error.reason.c_str());
+        } else {
+            QCOMPARE(error.kind, PortErrorKind::Other);
+            QVERIFY2(QString::fromStdString(error.reason).contains(QStringLiteral(" 1 байт")),
+                     error.reason.c_str());
+            // Dropped after the line's own time and the close's slack, not held for ever.
+            QVERIFY2(elapsed < 5000, qPrintable(QString("%1 ms").arg(elapsed)));
+        }
     }
 
     void portGone_data() {

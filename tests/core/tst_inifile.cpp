@@ -1,5 +1,7 @@
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "device/LineText.h"
 #include "settings/IniFile.h"
 
 namespace {
@@ -32,6 +34,11 @@ private slots:
     void writeString_readsBackAsWritten();
     void utf16_readAndWrittenBackInItsEncoding_data();
     void utf16_readAndWrittenBackInItsEncoding();
+    void saveAndLoad_blanksAtTheEndsOfKeysAndValues_readBackAsWritten_data();
+    void saveAndLoad_blanksAtTheEndsOfKeysAndValues_readBackAsWritten();
+    void read_lineThatIsNotUtf8_readsAsWindows1251_data();
+    void read_lineThatIsNotUtf8_readsAsWindows1251();
+    void read_everyByteAboveAsciiInALine_readsAsWindows1251();
 };
 
 void TestIniFile::readInteger_data() {
@@ -324,6 +331,86 @@ void TestIniFile::utf16_readAndWrittenBackInItsEncoding() {
     // A mark that is only the text's first character stays one.
     const QByteArray twice = utf16(QStringLiteral("\uFEFF[s]\r\nk=1\r\n"));
     QCOMPARE(IniFile::FromBytes(twice).ToBytes(), twice);
+}
+
+void TestIniFile::saveAndLoad_blanksAtTheEndsOfKeysAndValues_readBackAsWritten_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("value, blank at its start") << "k"
+                                               << " v";
+    QTest::newRow("value, blank at its end") << "k"
+                                             << "v ";
+    QTest::newRow("value, tab at its end") << "k"
+                                           << "v\t";
+    QTest::newRow("value, only a blank") << "k"
+                                         << " ";
+    QTest::newRow("key, blank at its start") << " k"
+                                             << "v";
+    QTest::newRow("key, blank at its end") << "k "
+                                           << "v";
+    QTest::newRow("both, blanks at both ends") << " k "
+                                               << " v ";
+}
+
+// A key is read as the file holds it, without blanks at its ends, so a name given with them
+// finds the same key; a value keeps its blanks.
+void TestIniFile::saveAndLoad_blanksAtTheEndsOfKeysAndValues_readBackAsWritten() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("blanks.ini");
+
+    IniFile written;
+    written.WriteString("s", key, value);
+    // The key and "=" with no blank between, as every key line.
+    QVERIFY(written.ToBytes().startsWith("[s]\r\n" + key.trimmed().toLatin1() + '='));
+    QVERIFY(!written.Save(path));
+    IniFile loaded;
+    QVERIFY(!loaded.Load(path));
+    QCOMPARE(loaded.ReadString("s", key, "default"), value);
+    QCOMPARE(loaded.ReadString("s", key.trimmed(), "default"), value);
+
+    // Written again, the key keeps its one line.
+    loaded.WriteString("s", key, "again");
+    QVERIFY(!loaded.Save(path));
+    QVERIFY(!loaded.Load(path));
+    QCOMPARE(loaded.ReadString("s", key, "default"), QString("again"));
+    QCOMPARE(loaded.ToBytes(), QByteArray("[s]\r\n") + key.trimmed().toLatin1() + "=again\r\n");
+}
+
+void TestIniFile::read_lineThatIsNotUtf8_readsAsWindows1251_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("0x80 its only byte above ASCII") << QByteArray("v=\x80") << "Ђ";
+    QTest::newRow("0xFF at its end") << QByteArray("v=COM\xFF") << "COMя";
+    QTest::newRow("Cyrillic") << QByteArray("v=\xCF\xEE\xF0\xF2 \xB9\xB8") << "Порт №ё";
+    QTest::newRow("0x98, no character in the code page")
+        << QByteArray("v=\x98") << QString(QChar(0x98));
+    QTest::newRow("UTF-8 stays UTF-8")
+        << QByteArray("v=\xD0\x9F\xD0\xBE\xD1\x80\xD1\x82 \xE2\x84\x96") << "Порт №";
+    QTest::newRow("UTF-8 cut short is none") << QByteArray("v=\xD0\x9F\xD0") << "РџР";
+}
+
+// Files from the profile functions of a Russian system are in its ANSI code page: a line that
+// is not UTF-8 is Windows-1251, its names and values alike. Each line is read on its own.
+void TestIniFile::read_lineThatIsNotUtf8_readsAsWindows1251() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, value);
+    const IniFile file =
+        IniFile::FromBytes("[\xD1\xE5\xEA\xF6\xE8\xFF]\r\n" + line + "\r\n\xCA\xEB\xFE\xF7=1\r\n");
+    QCOMPARE(file.ReadString(QStringLiteral("Секция"), "v", "default"), value);
+    QCOMPARE(file.ReadString(QStringLiteral("секция"), QStringLiteral("КЛЮЧ"), "default"),
+             QString("1"));
+}
+
+// Between letters, so that no byte is taken for a blank at a value's end.
+void TestIniFile::read_everyByteAboveAsciiInALine_readsAsWindows1251() {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const QByteArray bytes(1, char(byte));
+        const IniFile file = IniFile::FromBytes("[s]\r\nv=a" + bytes + "b\r\n");
+        QCOMPARE(file.ReadString("s", "v", "default"), 'a' + FromWindows1251(bytes) + 'b');
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,11 +1,17 @@
 // The one home of the program's file checks: whole-file saves and reads over real files of
 // every kind a user (or another user) can leave where a file should be.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
 
 #include "settings/SafeFile.h"
@@ -43,6 +49,76 @@ uid_t OwnerOf(const QString& path) {
     return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
 }
 
+// The names a save is given for its temporary file, in turn; the last one again when they run
+// out.
+QByteArrayList namePartsLeft;
+int namePartsAsked = 0;
+
+QByteArray NextNamePart() {
+    ++namePartsAsked;
+    return namePartsLeft.size() > 1 ? namePartsLeft.takeFirst() : namePartsLeft.constFirst();
+}
+
+bool WriteText(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+// In a child process whose root folder is root, in a mount namespace of its own, with
+// root/work as its working folder: the outcome of SaveWholeFile(name), as "saved" or
+// "refused KIND REASON", or "unavailable: WHY" when the system makes no such namespace. Root
+// makes it as it is; another user as root of a user namespace of its own.
+QByteArray SaveWithRootFolder(const QString& root, const QString& name, const QByteArray& bytes) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return "unavailable: pipe";
+    const QByteArray rootPath = QFile::encodeName(root);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child < 0) return "unavailable: fork";
+    if (child == 0) {
+        ::close(report[0]);
+        const auto say = [&](const QByteArray& text) {
+            [[maybe_unused]] const ssize_t n = ::write(report[1], text.constData(), text.size());
+            ::_exit(0);
+        };
+        const auto unavailable = [&](const char* step) {
+            say(QByteArray("unavailable: ") + step + ": " + std::strerror(errno));
+        };
+        if (uid != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) unavailable("user namespace");
+            if (!WriteText("/proc/self/setgroups", "deny") ||
+                !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                unavailable("user map");
+        } else if (::unshare(CLONE_NEWNS) != 0) {
+            unavailable("mount namespace");
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            unavailable("private mounts");
+        if (::mount(rootPath.constData(), rootPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+            unavailable("bind mount");
+        if (::chdir(rootPath.constData()) != 0) unavailable("chdir");
+        if (::syscall(SYS_pivot_root, ".", ".") != 0) unavailable("pivot_root");
+        if (::umount2(".", MNT_DETACH) != 0) unavailable("umount");
+        if (::chdir("/work") != 0) unavailable("chdir");
+        const std::optional<FileError> error = SaveWholeFile(name, bytes);
+        if (!error) say("saved");
+        say("refused " + QByteArray::number(int(error->kind)) + ' ' + error->reason.toUtf8());
+    }
+    ::close(report[1]);
+    QByteArray outcome;
+    char chunk[512];
+    ssize_t n = 0;
+    while ((n = ::read(report[0], chunk, sizeof chunk)) > 0) outcome.append(chunk, n);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return outcome;
+}
+
 }  // namespace
 
 class tst_safefile : public QObject {
@@ -60,6 +136,10 @@ private slots:
     void save_writeProtectedFolder_overwritesInPlaceOrRefusesNewFile();
     void save_inPlace_fullDiskLeavesOldFileWhole();
     void save_nothingLeftBesideOnFailure();
+    void save_temporaryNameTaken_triesAnotherAndTouchesNothingThere_data();
+    void save_temporaryNameTaken_triesAnotherAndTouchesNothingThere();
+    void save_fileInTheRootFolder_isCheckedAndWrittenThere_data();
+    void save_fileInTheRootFolder_isCheckedAndWrittenThere();
     void read_everyKindOfSource_data();
     void read_everyKindOfSource();
 
@@ -103,7 +183,9 @@ void tst_safefile::save_everyKindOfTarget() {
     const std::optional<FileError> error = SaveWholeFile(planted->path, kNew);
 
     if (files::SaveAllowed(target)) {
-        QVERIFY2(!check && !error, qPrintable(error ? error->reason : check->reason));
+        QVERIFY2(!check && !error, qPrintable(error   ? error->reason
+                                              : check ? check->reason
+                                                      : QString()));
         QCOMPARE(checked.file, planted->victim);
         QCOMPARE(checked.exists, target != Target::Missing);
         QVERIFY(!checked.inPlace);
@@ -249,6 +331,103 @@ void tst_safefile::save_nothingLeftBesideOnFailure() {
     QCOMPARE(files::StateOf(file), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"x.ini"});
+}
+
+void tst_safefile::save_temporaryNameTaken_triesAnotherAndTouchesNothingThere_data() {
+    QTest::addColumn<QByteArrayList>("parts");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("two names taken, the third free")
+        << QByteArrayList{"file", "link", "free"} << true;
+    QTest::newRow("every name taken") << QByteArrayList{"file", "link"} << false;
+}
+
+// A name taken by a file or a link, whoever left it there, is never written through: the save
+// tries another one, and gives up with the old file whole only after many.
+void tst_safefile::save_temporaryNameTaken_triesAnotherAndTouchesNothingThere() {
+    QFETCH(QByteArrayList, parts);
+    QFETCH(bool, saved);
+    const QString file = path("x.ini");
+    QVERIFY(WriteAll(file, kOld));
+    QVERIFY(WriteAll(path("x.ini.file"), "someone's file"));
+    QVERIFY(WriteAll(path("elsewhere"), "where the link leads"));
+    QVERIFY(QFile::link(path("elsewhere"), path("x.ini.link")));
+    const QStringList before =
+        QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    namePartsLeft = parts;
+    namePartsAsked = 0;
+    SetTemporaryNamePart(NextNamePart);
+    const std::optional<FileError> error = SaveWholeFile(file, kNew);
+    SetTemporaryNamePart(nullptr);
+
+    QCOMPARE(!error.has_value(), saved);
+    QCOMPARE(ReadAll(file), saved ? kNew : kOld);
+    if (saved) {
+        QCOMPARE(namePartsAsked, 3);
+    } else {
+        QVERIFY(namePartsAsked > 2);
+        QVERIFY(!error->reason.isEmpty());
+    }
+    QCOMPARE(ReadAll(path("x.ini.file")), QByteArray("someone's file"));
+    QCOMPARE(ReadAll(path("elsewhere")), QByteArray("where the link leads"));
+    QVERIFY(QFileInfo(path("x.ini.link")).isSymLink());
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             before);
+}
+
+void tst_safefile::save_fileInTheRootFolder_isCheckedAndWrittenThere_data() {
+    QTest::addColumn<int>("rootMode");
+    QTest::addColumn<int>("workMode");  // of the working folder, /work
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("linkTo");   // /name is a link to this, when given
+    QTest::addColumn<QString>("landsAt");  // below the root folder; empty: refused
+    QTest::newRow("the root folder write-protected, the working folder not")
+        << 0555 << 0755 << "/name.ini"
+        << ""
+        << "";
+    QTest::newRow("the working folder write-protected, the root folder not")
+        << 0755 << 0555 << "/name.ini"
+        << ""
+        << "name.ini";
+    QTest::newRow("a link in the root folder to a name beside it") << 0755 << 0755 << "/link.ini"
+                                                                   << "real.ini"
+                                                                   << "real.ini";
+}
+
+// A file named directly in the root folder ("/name.ini") has "/" for its folder, not the
+// working folder: the one it is checked against and the one its link's name is read in.
+void tst_safefile::save_fileInTheRootFolder_isCheckedAndWrittenThere() {
+    QFETCH(int, rootMode);
+    QFETCH(int, workMode);
+    QFETCH(QString, name);
+    QFETCH(QString, linkTo);
+    QFETCH(QString, landsAt);
+    const QString root = path("root");
+    const QString work = root + "/work";
+    QVERIFY(QDir().mkpath(work));
+    if (!linkTo.isEmpty()) QVERIFY(QFile::link(linkTo, root + name));
+    QVERIFY(files::SetMode(root, mode_t(rootMode)));
+    QVERIFY(files::SetMode(work, mode_t(workMode)));
+
+    const QByteArray outcome = SaveWithRootFolder(root, name, kNew);
+    QVERIFY(files::SetMode(work, 0755));
+    QVERIFY(files::SetMode(root, 0755));
+
+    if (outcome.startsWith("unavailable")) QSKIP(outcome.constData());
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    if (landsAt.isEmpty()) {
+        QVERIFY2(outcome.startsWith("refused " +
+                                    QByteArray::number(int(FileError::Kind::FolderProtected))),
+                 outcome.constData());
+        QVERIFY(!QFileInfo::exists(root + name));
+    } else {
+        QCOMPARE(outcome, QByteArray("saved"));
+        QCOMPARE(ReadAll(root + '/' + landsAt), kNew);
+        if (!linkTo.isEmpty()) QVERIFY(QFileInfo(root + name).isSymLink());
+    }
 }
 
 void tst_safefile::read_everyKindOfSource_data() {
