@@ -1,56 +1,82 @@
 #include "settings/DeviceCodec.h"
 
-#include <span>
-
 #include "device/LineText.h"
 #include "settings/IntegerText.h"
+#include "settings/SettingsEntries.h"
 
 namespace {
-
-void AppendChoice(QString& out, const RadioChoice& group) {
-    if (group.hasChoice()) out += QString::number(group.choice());
-}
 
 QString UpperHex(quint32 value) {
     return QString::number(value, 16).toUpper();
 }
 
-// One StrPar position: either a radio group or the handshake count.
-struct Field {
-    RadioChoice DeviceSettings::*group = nullptr;  // nullptr: the handshake count
+constexpr DeviceString kPositionalStrings[] = {DeviceString::StrHS, DeviceString::StrPar};
+
+// By generation (older first), then by string.
+constexpr EntrySequence kLayouts[2][3] = {
+    {EntriesOfString(DeviceString::StrCom, true), EntriesOfString(DeviceString::StrHS, true),
+     EntriesOfString(DeviceString::StrPar, true)},
+    {EntriesOfString(DeviceString::StrCom, false), EntriesOfString(DeviceString::StrHS, false),
+     EntriesOfString(DeviceString::StrPar, false)},
 };
 
-constexpr Field kOlderLayout[] = {
-    {&DeviceSettings::RBlenHS},
-    {&DeviceSettings::RBlenKO},
-    {&DeviceSettings::RBnum},
-    {&DeviceSettings::RBwaitKO},
-    {&DeviceSettings::RBup},
-    {&DeviceSettings::RBwaitHS},
-    {nullptr},
-    {&DeviceSettings::RBzum},
-};
+constexpr const EntrySequence& Layout(DeviceString string, bool verBef33) {
+    return kLayouts[verBef33 ? 0 : 1][static_cast<int>(string)];
+}
 
-// The older layout without its first position.
-constexpr std::span<const Field> Layout(bool verBef33) {
-    return verBef33 ? std::span<const Field>(kOlderLayout)
-                    : std::span<const Field>(kOlderLayout).subspan(1);
+template <class Strings>
+auto& StringOf(Strings& strings, DeviceString string) {
+    switch (string) {
+        case DeviceString::StrCom:
+            return strings.StrCom;
+        case DeviceString::StrHS:
+            return strings.StrHS;
+        case DeviceString::StrPar:
+            break;
+    }
+    return strings.StrPar;
+}
+
+DecodeResult::Step StepOf(DeviceString string) {
+    return string == DeviceString::StrHS ? DecodeResult::Step::StrHS : DecodeResult::Step::StrPar;
+}
+
+// A group's choice as one decimal digit, nothing for no choice (the later fields move forward);
+// a list's index plus its offset as a 32-bit number in upper-case hexadecimal, so that a tone
+// list without an item writes eight "F".
+void AppendField(QString& out, const SettingsEntry& entry, const DeviceSettings& set) {
+    if (entry.isGroup()) {
+        const RadioChoice& group = entry.groupOf(set);
+        if (group.hasChoice()) out += QString::number(group.choice());
+        return;
+    }
+    out += UpperHex(static_cast<quint32>(entry.listOf(set).index() + entry.offset));
+}
+
+// Applies one character; false when it breaks the field's rule.
+bool ApplyField(QChar c, const SettingsEntry& entry, DeviceSettings& set) {
+    if (entry.isGroup()) {
+        RadioChoice& group = entry.groupOf(set);
+        const int digit = c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1;
+        if (digit < 0 || digit >= group.count()) return false;
+        group.choose(digit);
+        return true;
+    }
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return false;
+    entry.listOf(set).setIndex(digit - entry.offset);
+    return true;
 }
 
 }  // namespace
 
 DeviceStrings EncodeSettings(const DeviceSettings& set, bool verBef33) {
     DeviceStrings out;
-    out.StrCom = QString::number(set.SpeedCB.index());
-    if (!verBef33) {
-        for (const ListIndex& list : set.CBhs)
-            out.StrHS += UpperHex(static_cast<quint32>(list.index()));
-    }
-    for (const Field& field : Layout(verBef33)) {
-        if (field.group != nullptr)
-            AppendChoice(out.StrPar, set.*field.group);
-        else
-            out.StrPar += UpperHex(static_cast<quint32>(set.HShCountCB.index() + 1));
+    for (const SettingsEntry* entry : Layout(DeviceString::StrCom, verBef33))
+        out.StrCom = QString::number(entry->listOf(set).index() + entry->offset);
+    for (const DeviceString string : kPositionalStrings) {
+        for (const SettingsEntry* entry : Layout(string, verBef33))
+            AppendField(StringOf(out, string), *entry, set);
     }
     return out;
 }
@@ -74,38 +100,19 @@ QString DecodeResult::describe() const {
 }
 
 DecodeResult DecodeSettings(const DeviceStrings& strings, bool verBef33, DeviceSettings& set) {
-    const auto failed = [](DecodeResult::Step step, const QString& string, int position) {
-        return DecodeResult{step, position, string};
-    };
-
-    const std::optional<int> speed = ParseInteger(TrimControls(strings.StrCom), true);
-    if (!speed) return failed(DecodeResult::Step::StrCom, strings.StrCom, 0);
-    set.SpeedCB.setIndex(*speed);
-
-    if (!verBef33) {
-        for (int i = 0; i < 3; ++i) {
-            const int digit = i < strings.StrHS.size() ? HexDigitValue(strings.StrHS[i]) : -1;
-            if (digit < 0) return failed(DecodeResult::Step::StrHS, strings.StrHS, i + 1);
-            set.CBhs[i].setIndex(digit);
-        }
+    for (const SettingsEntry* entry : Layout(DeviceString::StrCom, verBef33)) {
+        const std::optional<int> value = ParseInteger(TrimControls(strings.StrCom), true);
+        if (!value) return {DecodeResult::Step::StrCom, 0, strings.StrCom};
+        entry->listOf(set).setIndex(static_cast<long long>(*value) - entry->offset);
     }
-
-    int position = 0;
-    for (const Field& field : Layout(verBef33)) {
-        ++position;
-        if (position > strings.StrPar.size())
-            return failed(DecodeResult::Step::StrPar, strings.StrPar, position);
-        const QChar c = strings.StrPar[position - 1];
-        if (field.group != nullptr) {
-            RadioChoice& group = set.*field.group;
-            const int digit = c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1;
-            if (digit < 0 || digit >= group.count())
-                return failed(DecodeResult::Step::StrPar, strings.StrPar, position);
-            group.choose(digit);
-        } else {
-            const int digit = HexDigitValue(c);
-            if (digit < 0) return failed(DecodeResult::Step::StrPar, strings.StrPar, position);
-            set.HShCountCB.setIndex(digit - 1);
+    // StrHS first: what it sets stays when StrPar fails.
+    for (const DeviceString string : kPositionalStrings) {
+        const QString& text = StringOf(strings, string);
+        int position = 0;
+        for (const SettingsEntry* entry : Layout(string, verBef33)) {
+            ++position;
+            if (position > text.size() || !ApplyField(text[position - 1], *entry, set))
+                return {StepOf(string), position, text};
         }
     }
     return {};

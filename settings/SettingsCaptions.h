@@ -7,10 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/SettingsEntries.h"
 #include "settings/SettingsModel.h"
 
 struct EntryText {
-    QString id;       // the entry's control name: "HShCountCB", "RBlenKO", "CBhs1", …
+    EntryId id;
     QString caption;  // "Количество Handshake"
     QString value;    // "2"; NoChoiceText() when the entry has none
 
@@ -19,6 +20,14 @@ struct EntryText {
 
 // "не выбрано", in the program's language.
 QString NoChoiceText();
+
+// The entry's caption, in the program's language.
+QString EntryCaption(const SettingsEntry& entry);
+// The caption of choice or item index, in the program's language; NoChoiceText() for any
+// index the entry does not have.
+QString ValueText(const SettingsEntry& entry, int index);
+// The choice whose caption is exactly text; -1 when none is.
+int IndexOfValueText(const SettingsEntry& entry, const QString& text);
 
 // The entries the generation carries: RBlenHS on the older firmware, the CBhs lists on the
 // newer one, the others on both.

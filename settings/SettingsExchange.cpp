@@ -22,12 +22,14 @@ WritePlan PlanWrite(const DeviceSettings& set, bool verBef33) {
 
 QList<SettingsDifference> CompareSettings(const DeviceSettings& written, const DeviceSettings& read,
                                           bool verBef33) {
-    const QList<EntryText> wanted = DescribeSettings(written, verBef33);
-    const QList<EntryText> held = DescribeSettings(read, verBef33);
     QList<SettingsDifference> differences;
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        if (wanted[i] == held[i]) continue;
-        differences.append({wanted[i].caption, wanted[i].value, held[i].value, wanted[i].id});
+    for (const SettingsEntry& entry : kSettingsEntries) {
+        if (!entry.carriedBy(verBef33)) continue;
+        const int wanted = entry.indexIn(written);
+        const int held = entry.indexIn(read);
+        if (wanted == held) continue;
+        differences.append(
+            {EntryCaption(entry), ValueText(entry, wanted), ValueText(entry, held), entry.id});
     }
     return differences;
 }

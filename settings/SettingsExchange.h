@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "settings/DeviceCodec.h"
+#include "settings/SettingsEntries.h"
 #include "settings/SettingsModel.h"
 
 // "Ошибка считывания информации из прибора", in the program's language.
@@ -28,7 +29,7 @@ struct SettingsDifference {
     QString caption;
     QString written;
     QString read;
-    QString id;  // the entry's, as DescribeSettings names it
+    EntryId id;
     bool operator==(const SettingsDifference&) const = default;
 };
 

@@ -4,69 +4,32 @@
 #include <QDir>
 #include <QList>
 
+#include "settings/SettingsEntries.h"
+
 namespace {
 
-// The lists of the parameter set, as the keys of the file name them.
-enum class List { Tone0, Tone1, Tone2, HandshakeCount, Speed };
-
-template <class Settings>
-auto& ListOf(Settings& set, List list) {
-    switch (list) {
-        case List::Tone0:
-            return set.CBhs[0];
-        case List::Tone1:
-            return set.CBhs[1];
-        case List::Tone2:
-            return set.CBhs[2];
-        case List::HandshakeCount:
-            return set.HShCountCB;
-        case List::Speed:
-            break;
-    }
-    return set.SpeedCB;
-}
-
-// One key of "formCommon", in the order of the file, which is also the reading order.
+// One key of "formCommon": a Boolean of one choice of a radio group, or a list's integer.
 struct CommonKey {
     QString name;
-    RadioChoice DeviceSettings::*group = nullptr;  // a Boolean key of this group's choice
+    const SettingsEntry* entry;
     int choice = 0;
-    List list = List::Speed;  // else an integer key of this list
-    int offset = 0;           // what the file holds minus the list's index
 };
 
-void AddGroup(QList<CommonKey>& keys, const char* pattern, RadioChoice DeviceSettings::*group,
-              int count) {
-    for (int i = 0; i < count; ++i)
-        keys.append({QString::fromLatin1(pattern).arg(i + 1), group, i});
-}
-
-void AddChoice(QList<CommonKey>& keys, const char* name, RadioChoice DeviceSettings::*group,
-               int choice) {
-    keys.append({QString::fromLatin1(name), group, choice});
-}
-
+// In the order of the file, which is also the reading order.
 const QList<CommonKey>& CommonKeys() {
     static const QList<CommonKey> keys = [] {
         QList<CommonKey> k;
-        AddGroup(k, "rbDHS%1", &DeviceSettings::RBlenHS, 4);
-        for (List tone : {List::Tone0, List::Tone1, List::Tone2}) {
-            const int number = static_cast<int>(tone) + 1;
-            k.append({QStringLiteral("cbDHS%1").arg(number), nullptr, 0, tone, 0});
+        for (const SettingsEntry* entry : EntriesInFileOrder()) {
+            if (!entry->isGroup()) {
+                k.append({QString::fromLatin1(entry->file.key), entry});
+            } else if (entry->file.key != nullptr) {
+                for (int i = 0; i < entry->count(); ++i)
+                    k.append({QString::fromLatin1(entry->file.key).arg(i + 1), entry, i});
+            } else {
+                for (const ChoiceKey& key : entry->file.choices)
+                    k.append({QString::fromLatin1(key.name), entry, key.choice});
+            }
         }
-        AddGroup(k, "rbDKO%1", &DeviceSettings::RBlenKO, 6);
-        // "On" is choice 1 of each two-way group ("нет" for RBup), "Off" choice 0.
-        AddChoice(k, "rbTrOn", &DeviceSettings::RBup, 1);
-        AddChoice(k, "rbTrOff", &DeviceSettings::RBup, 0);
-        AddChoice(k, "rbPCNOn", &DeviceSettings::RBnum, 1);
-        AddChoice(k, "rbPCNOff", &DeviceSettings::RBnum, 0);
-        AddGroup(k, "rbDPHS%1", &DeviceSettings::RBwaitHS, 6);
-        AddChoice(k, "rbZOn", &DeviceSettings::RBzum, 1);
-        AddChoice(k, "rbZOff", &DeviceSettings::RBzum, 0);
-        AddGroup(k, "rbDPKO%1", &DeviceSettings::RBwaitKO, 3);
-        // The number of handshakes, the list's index + 1.
-        k.append({QStringLiteral("cbHSCount"), nullptr, 0, List::HandshakeCount, 1});
-        k.append({QStringLiteral("cbSpeed"), nullptr, 0, List::Speed, 0});
         return k;
     }();
     return keys;
@@ -91,10 +54,11 @@ void WriteSettings(IniFile& file, const QString& port, const DeviceSettings& set
     QList<IniFile::KeyValue> values;
     values.reserve(CommonKeys().size());
     for (const CommonKey& key : CommonKeys()) {
-        if (key.group != nullptr)
-            values.append({key.name, IniFile::BoolText((set.*key.group).isChosen(key.choice))});
+        const SettingsEntry& entry = *key.entry;
+        if (entry.isGroup())
+            values.append({key.name, IniFile::BoolText(entry.groupOf(set).isChosen(key.choice))});
         else
-            values.append({key.name, QString::number(ListOf(set, key.list).index() + key.offset)});
+            values.append({key.name, QString::number(entry.listOf(set).index() + entry.offset)});
     }
     file.WriteStrings(common, values);
 }
@@ -104,11 +68,12 @@ void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set) {
     port = file.ReadString(QString::fromLatin1(kConnectSection), QStringLiteral("ComPort"),
                            QStringLiteral("COM1"));
     for (const CommonKey& key : CommonKeys()) {
-        if (key.group != nullptr) {
-            (set.*key.group).setChosen(key.choice, file.ReadBool(common, key.name, false));
+        const SettingsEntry& entry = *key.entry;
+        if (entry.isGroup()) {
+            entry.groupOf(set).setChosen(key.choice, file.ReadBool(common, key.name, false));
         } else {
             const long long value = file.ReadInteger(common, key.name, 0);
-            ListOf(set, key.list).setIndex(value - key.offset);
+            entry.listOf(set).setIndex(value - entry.offset);
         }
     }
 }

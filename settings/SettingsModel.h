@@ -1,8 +1,8 @@
-// The module's parameter set as a plain record. The settings controls of the main window
-// show it; the device strings and the settings files carry it as choice indexes.
+// The module's parameter set as a plain record, the home of each entry's count of choices and
+// default. The settings controls of the main window show it; the device strings and the
+// settings files carry it as choice indexes (SettingsEntries.h says where).
 #pragma once
 
-#include <QString>
 #include <array>
 
 #include "device/LineSpeeds.h"
@@ -79,16 +79,6 @@ struct DeviceSettings {
     RadioChoice RBup{2, 0};
 
     static constexpr DeviceSettings Defaults() { return {}; }
-
-    // Caption of item index of a CBhs list ("80" … "230").
-    static QString ToneLengthCaption(int index) { return QString::number(80 + 10 * index); }
-    // The item a typed CBhs text selects: only an item's caption exactly, else -1.
-    static int ToneLengthIndexOfText(const QString& text) {
-        for (int i = 0; i < kToneLengths; ++i) {
-            if (text == ToneLengthCaption(i)) return i;
-        }
-        return -1;
-    }
 
     bool operator==(const DeviceSettings&) const = default;
 };

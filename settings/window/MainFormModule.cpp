@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTime>
+#include <array>
 
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsCaptions.h"
@@ -15,35 +16,13 @@
 #include "settings/SettingsHistory.h"
 #include "settings/window/HistoryFormUnit.h"
 #include "settings/window/SettingsRequests.h"
+#include "settings/window/SettingsWidgets.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
-
-// The widgets of an entry: its caption (drawn bold when it differs) and its controls.
-struct EntryWidgets {
-    QWidget* caption;
-    QList<QWidget*> controls;
-};
-
-QHash<QString, EntryWidgets> EntryWidgetsOf(const Ui::TMainForm* f) {
-    return {
-        {QStringLiteral("HShCountCB"), {f->lblHShCount, {f->HShCountCB}}},
-        {QStringLiteral("SpeedCB"), {f->lblSpeed, {f->SpeedCB}}},
-        {QStringLiteral("RBlenHS"), {f->GroupBox2, {}}},
-        {QStringLiteral("CBhs0"), {f->lblHs0, {f->CBhs0}}},
-        {QStringLiteral("CBhs1"), {f->lblHs1, {f->CBhs1}}},
-        {QStringLiteral("CBhs2"), {f->lblHs2, {f->CBhs2}}},
-        {QStringLiteral("RBwaitHS"), {f->GroupBox3, {}}},
-        {QStringLiteral("RBlenKO"), {f->GroupBox4, {}}},
-        {QStringLiteral("RBwaitKO"), {f->GroupBox5, {}}},
-        {QStringLiteral("RBzum"), {f->GroupBox6, {}}},
-        {QStringLiteral("RBnum"), {f->GroupBox7, {}}},
-        {QStringLiteral("RBup"), {f->GroupBox8, {}}},
-    };
-}
 
 void SetBold(QWidget* widget, bool bold) {
     QFont font = widget->font();
@@ -60,7 +39,7 @@ QString ModuleTip(const QString& held) {
 
 void TMainForm::InitChangeMarks() {
     // A group's bold title must not make its buttons bold: they keep a font of their own.
-    for (const EntryWidgets& entry : EntryWidgetsOf(ui.get())) {
+    for (const EntryWidgets& entry : SettingsWidgetsOf(ui.get())) {
         for (QAbstractButton* button : entry.caption->findChildren<QAbstractButton*>()) {
             // Set outright, so the weight is the button's own and not inherited.
             QFont font = button->font();
@@ -90,22 +69,28 @@ int TMainForm::ChangedEntries() const {
 }
 
 void TMainForm::UpdateChangeMarks() {
-    const QHash<QString, EntryWidgets> widgets = EntryWidgetsOf(ui.get());
-    QHash<QString, QString> tips;  // by entry, for the entries that differ
+    // The caption of each entry that differs is drawn bold and, like its list, tells what the
+    // module holds.
+    std::array<QString, kEntryCount> tips;
+    int changed = 0;
     if (m_moduleSettings) {
         for (const SettingsDifference& d :
-             CompareSettings(CurrentSettings(), *m_moduleSettings, m_moduleVerBef33))
-            tips.insert(d.id, ModuleTip(d.read));
+             CompareSettings(CurrentSettings(), *m_moduleSettings, m_moduleVerBef33)) {
+            tips[static_cast<std::size_t>(d.id)] = ModuleTip(d.read);
+            ++changed;
+        }
     }
-    for (auto it = widgets.cbegin(); it != widgets.cend(); ++it) {
-        SetBold(it->caption, tips.contains(it.key()));
-        const QString tip = tips.value(it.key());
-        it->caption->setToolTip(tip);
-        for (QWidget* control : it->controls) control->setToolTip(tip);
+    const SettingsWidgets widgets = SettingsWidgetsOf(ui.get());
+    for (const SettingsEntry& entry : kSettingsEntries) {
+        const EntryWidgets& shown = WidgetsOf(widgets, entry.id);
+        const QString& tip = tips[static_cast<std::size_t>(entry.id)];
+        SetBold(shown.caption, !tip.isEmpty());
+        shown.caption->setToolTip(tip);
+        if (shown.list != nullptr) shown.list->setToolTip(tip);
     }
     QLabel* panel = StatusPanel(2);
-    panel->setText(tips.isEmpty() ? QString() : tr("Изменено, не записано: %1").arg(tips.size()));
-    panel->setVisible(!tips.isEmpty());
+    panel->setText(changed == 0 ? QString() : tr("Изменено, не записано: %1").arg(changed));
+    panel->setVisible(changed > 0);
 }
 
 void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check) {

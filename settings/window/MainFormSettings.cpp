@@ -8,11 +8,14 @@
 
 #include "settings/CurrentIniPlace.h"
 #include "settings/DeviceCodec.h"
+#include "settings/SettingsCaptions.h"
+#include "settings/SettingsEntries.h"
 #include "settings/SettingsExchange.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsModel.h"
 #include "settings/UserFolders.h"
 #include "settings/window/SettingsRequests.h"
+#include "settings/window/SettingsWidgets.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
 #include "ui_MainFormUnit.h"
@@ -22,32 +25,9 @@ namespace {
 const char kIniFilter[] = "Ini File|*.ini";
 constexpr int kCurrentIniNoteMs = 20000;
 
-struct RadioGroup {
-    RadioChoice DeviceSettings::*entry;
-    std::vector<QRadioButton*> buttons;  // by choice index
-};
-
-std::vector<RadioGroup> RadioGroups(const Ui::TMainForm* f) {
-    return {
-        {&DeviceSettings::RBlenHS, {f->RBlenHS0, f->RBlenHS1, f->RBlenHS2, f->RBlenHS3}},
-        {&DeviceSettings::RBwaitHS,
-         {f->RBwaitHS0, f->RBwaitHS1, f->RBwaitHS2, f->RBwaitHS3, f->RBwaitHS4, f->RBwaitHS5}},
-        {&DeviceSettings::RBlenKO,
-         {f->RBlenKO0, f->RBlenKO1, f->RBlenKO2, f->RBlenKO3, f->RBlenKO4, f->RBlenKO5}},
-        {&DeviceSettings::RBwaitKO, {f->RBwaitKO0, f->RBwaitKO1, f->RBwaitKO2}},
-        {&DeviceSettings::RBzum, {f->RBzum0, f->RBzum1}},
-        {&DeviceSettings::RBnum, {f->RBnum0, f->RBnum1}},
-        {&DeviceSettings::RBup, {f->RBup0, f->RBup1}},
-    };
-}
-
-std::array<QComboBox*, 3> ToneLists(const Ui::TMainForm* f) {
-    return {f->CBhs0, f->CBhs1, f->CBhs2};
-}
-
 // Only the selected item counts; a typed text that names no item is none.
-int ToneListIndex(const QComboBox* list) {
-    return DeviceSettings::ToneLengthIndexOfText(list->currentText());
+int ShownIndex(const SettingsEntry& entry, const QComboBox* list) {
+    return entry.typed ? IndexOfValueText(entry, list->currentText()) : list->currentIndex();
 }
 
 void ShowChoice(const std::vector<QRadioButton*>& buttons, const RadioChoice& group) {
@@ -66,8 +46,11 @@ void ShowChoice(const std::vector<QRadioButton*>& buttons, const RadioChoice& gr
 }  // namespace
 
 void TMainForm::InitSettings() {
-    // A typed length is read as none; it must not become an item of the list either.
-    for (QComboBox* list : ToneLists(ui.get())) list->setInsertPolicy(QComboBox::NoInsert);
+    // A typed value is read as none; it must not become an item of the list either.
+    const SettingsWidgets widgets = SettingsWidgetsOf(ui.get());
+    for (const SettingsEntry& entry : kSettingsEntries) {
+        if (entry.typed) WidgetsOf(widgets, entry.id).list->setInsertPolicy(QComboBox::NoInsert);
+    }
     m_settingsRequests = new SettingsRequests(this);
     InitChangeMarks();
     connect(this, &TMainForm::WorkerReleased, m_settingsRequests, &SettingsRequests::Clear);
@@ -75,33 +58,37 @@ void TMainForm::InitSettings() {
 
 DeviceSettings TMainForm::CurrentSettings() const {
     DeviceSettings set;
-    for (const RadioGroup& group : RadioGroups(ui.get())) {
-        RadioChoice& entry = set.*group.entry;
-        entry.clear();
-        for (size_t i = 0; i < group.buttons.size(); ++i) {
-            if (group.buttons[i]->isChecked()) entry.choose(static_cast<int>(i));
+    const SettingsWidgets widgets = SettingsWidgetsOf(ui.get());
+    for (const SettingsEntry& entry : kSettingsEntries) {
+        const EntryWidgets& shown = WidgetsOf(widgets, entry.id);
+        if (!entry.isGroup()) {
+            entry.listOf(set).setIndex(ShownIndex(entry, shown.list));
+            continue;
+        }
+        RadioChoice& group = entry.groupOf(set);
+        group.clear();
+        for (size_t i = 0; i < shown.buttons.size(); ++i) {
+            if (shown.buttons[i]->isChecked()) group.choose(static_cast<int>(i));
         }
     }
-    set.HShCountCB.setIndex(ui->HShCountCB->currentIndex());
-    set.SpeedCB.setIndex(ui->SpeedCB->currentIndex());
-    const auto tones = ToneLists(ui.get());
-    for (size_t i = 0; i < tones.size(); ++i) set.CBhs[i].setIndex(ToneListIndex(tones[i]));
     return set;
 }
 
 void TMainForm::ShowSettings(const DeviceSettings& set) {
     const DeviceSettings shown = CurrentSettings();
-    for (const RadioGroup& group : RadioGroups(ui.get())) {
-        if (!(shown.*group.entry == set.*group.entry)) ShowChoice(group.buttons, set.*group.entry);
-    }
-    ui->HShCountCB->setCurrentIndex(set.HShCountCB.index());
-    ui->SpeedCB->setCurrentIndex(set.SpeedCB.index());
-    const auto tones = ToneLists(ui.get());
-    for (size_t i = 0; i < tones.size(); ++i) {
+    const SettingsWidgets widgets = SettingsWidgetsOf(ui.get());
+    for (const SettingsEntry& entry : kSettingsEntries) {
+        const EntryWidgets& controls = WidgetsOf(widgets, entry.id);
+        if (entry.isGroup()) {
+            if (!(entry.groupOf(shown) == entry.groupOf(set)))
+                ShowChoice(controls.buttons, entry.groupOf(set));
+            continue;
+        }
+        const ListIndex& list = entry.listOf(set);
         // A typed text that names no item stays while the list is to stay without one.
-        if (ToneListIndex(tones[i]) == set.CBhs[i].index()) continue;
-        tones[i]->setCurrentIndex(set.CBhs[i].index());
-        if (!set.CBhs[i].hasItem()) tones[i]->setEditText(QString());
+        if (entry.typed && ShownIndex(entry, controls.list) == list.index()) continue;
+        controls.list->setCurrentIndex(list.index());
+        if (entry.typed && !list.hasItem()) controls.list->setEditText(QString());
     }
 }
 

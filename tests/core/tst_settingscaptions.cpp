@@ -113,14 +113,15 @@ void tst_settingscaptions::captionsAndChoices_areTheDesignedWindowsTexts() {
 
     const DeviceSettings set = AllAt(index);
     for (const EntryText& entry : DescribeSettings(set, verBef33)) {
-        QVERIFY2(kCaptionWidget.contains(entry.id), qPrintable(entry.id));
-        QCOMPARE(entry.caption, form.value(kCaptionWidget.value(entry.id)).text);
-        const int chosen = IndexOf(set, entry.id);
+        const QString id = EntryName(entry.id);
+        QVERIFY2(kCaptionWidget.contains(id), qPrintable(id));
+        QCOMPARE(entry.caption, form.value(kCaptionWidget.value(id)).text);
+        const int chosen = IndexOf(set, id);
         // A radio group's choice is the text of its button of that index; a list's the text
         // of its item.
-        const QString designed = entry.id.startsWith(u"RB")
-                                     ? form.value(entry.id + QString::number(chosen)).text
-                                     : form.value(entry.id).items.value(chosen);
+        const QString designed = id.startsWith(u"RB")
+                                     ? form.value(id + QString::number(chosen)).text
+                                     : form.value(id).items.value(chosen);
         QCOMPARE(entry.value, designed);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "settings/DeviceCodec.h"
 #include "settings/IntegerText.h"
+#include "settings/SettingsCaptions.h"
 #include "support/TestText.h"
 
 using Mutation = void (*)(DeviceSettings&);
@@ -86,10 +87,14 @@ void TestSettingsCodec::model_stateOperations_keepAtMostOneChoiceAndValidIndex()
     list.setIndex(-7);
     QCOMPARE(list.index(), -1);
 
-    QCOMPARE(DeviceSettings::ToneLengthIndexOfText(QStringLiteral("230")), 15);
-    QCOMPARE(DeviceSettings::ToneLengthIndexOfText(QStringLiteral("100")), 2);
-    QCOMPARE(DeviceSettings::ToneLengthIndexOfText(QStringLiteral("105")), -1);
-    QCOMPARE(DeviceSettings::ToneLengthIndexOfText(QString()), -1);
+    // A typed tone length selects an item only by the item's caption exactly.
+    for (const EntryId id : {EntryId::CBhs0, EntryId::CBhs1, EntryId::CBhs2}) {
+        const SettingsEntry& tone = EntryOf(id);
+        QCOMPARE(IndexOfValueText(tone, QStringLiteral("230")), 15);
+        QCOMPARE(IndexOfValueText(tone, QStringLiteral("100")), 2);
+        QCOMPARE(IndexOfValueText(tone, QStringLiteral("105")), -1);
+        QCOMPARE(IndexOfValueText(tone, QString()), -1);
+    }
 }
 
 void TestSettingsCodec::encode_data() {

@@ -1,0 +1,31 @@
+// The settings controls of the main window, by entry: the widget that captions each entry and
+// the controls that show its value. The one place where the window's widgets meet the table
+// of entries.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "settings/SettingsEntries.h"
+
+class QComboBox;
+class QRadioButton;
+class QWidget;
+namespace Ui {
+class TMainForm;
+}
+
+struct EntryWidgets {
+    QWidget* caption = nullptr;          // its label or group box
+    QComboBox* list = nullptr;           // a list's control
+    std::vector<QRadioButton*> buttons;  // a radio group's, by choice index
+};
+
+// By EntryId.
+using SettingsWidgets = std::array<EntryWidgets, kEntryCount>;
+
+SettingsWidgets SettingsWidgetsOf(const Ui::TMainForm* form);
+
+inline const EntryWidgets& WidgetsOf(const SettingsWidgets& widgets, EntryId id) {
+    return widgets[static_cast<std::size_t>(id)];
+}
