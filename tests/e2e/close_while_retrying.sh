@@ -10,10 +10,7 @@ simulator=$2
 . "$(dirname "$0")/rig.sh"
 use_program "$program"
 
-"$simulator" --no-stdin --silent --name ttyE2E0 --transcript "$work/lines.txt" >"$work/sim.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^PORT ' "$work/sim.out" && break; sleep 0.05; done
-grep -q '^PORT ' "$work/sim.out" || fail "simulator did not start"
+start_simulator "$simulator" --no-stdin --silent --name ttyE2E0 --transcript "$work/lines.txt"
 printf '[Connect]\r\nComPort=ttyE2E0\r\n[formCommon]\r\ncbSpeed=3\r\n' >"$work/bin/current.ini"
 
 start_desktop

@@ -1,15 +1,29 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end scripts: a private work folder and runtime, a copy of the program
 # (current.ini is kept beside the executable, so a copy of its own keeps other runs out), and
-# a real X server with a window manager. Everything started is ended when the script ends.
+# a real X server with a window manager. Everything started is ended when the script ends:
+# the processes in pids, the simulators started with sim_start and the X server.
 #     . "$(dirname "$0")/rig.sh"; use_program "$1"; start_desktop
+rig_lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib" && pwd)"
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/sim.sh
+. "$rig_lib/sim.sh"
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/xserver.sh
+. "$rig_lib/xserver.sh"
 work=$(mktemp -d)
 pids=()
-cleanup() {
+# Ends the processes the script started itself and put in pids (the program among them).
+stop_programs() {
+    local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    pids=()
+}
+# Then removes the work folder, last of all.
+cleanup() {
+    stop_programs
     rm -rf "$work"
 }
-trap cleanup EXIT
+cleanup_add cleanup
 # What the program printed goes with the reason, when it printed anything.
 fail() {
     echo "FAIL: $*" >&2
@@ -25,17 +39,17 @@ use_program() {  # PATH: copied to $work/bin/ulvarn
     cp "$1" "$work/bin/ulvarn"
 }
 
+# start_simulator PROGRAM [OPTIONS...]: the module simulator PROGRAM with OPTIONS, its output
+# in $work/sim.out; returns once it has announced its port (SIM_PORT, SIM_DEVICE, SIM_PID).
+start_simulator() {
+    sim_start --out "$work/sim.out" --err "$work/sim.out" -- "$@" ||
+        fail "simulator did not start: $(cat "$work/sim.out")"
+}
+
 # Xvfb on a display of its own (the server picks a free one, so runs side by side never share
-# one), then openbox on it; DISPLAY is set for what follows.
+# one), then openbox on it, running once this returns; DISPLAY is set for what follows.
 start_desktop() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-    [ -s "$work/display" ] || fail "no X server"
-    export DISPLAY=:$(head -n 1 "$work/display")
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-    xdpyinfo >/dev/null 2>&1 || fail "no X server"
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 0.5
+    xserver_start --wm openbox || fail "no X server with a window manager"
+    # The programs end before their X server does.
+    cleanup_add stop_programs
 }
