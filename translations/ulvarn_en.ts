@@ -1042,5 +1042,21 @@ Exit statuses:</translation>
         <translation>Progress: %1
 </translation>
     </message>
+    <message>
+        <source>Ни одна строка настроек не отправлена: настройки прибора не изменены</source>
+        <translation>No settings line was sent: the module&apos;s settings are unchanged</translation>
+    </message>
+    <message>
+        <source>Отправлены в прибор: %1</source>
+        <translation>Sent to the module: %1</translation>
+    </message>
+    <message>
+        <source>Не отправлены: %1</source>
+        <translation>Not sent: %1</translation>
+    </message>
+    <message>
+        <source>В приборе теперь может быть смесь новых и прежних настроек: запишите файл ещё раз</source>
+        <translation>The module may now hold a mix of new and old settings: write the file again</translation>
+    </message>
 </context>
 </TS>
