@@ -667,6 +667,14 @@ Upload the firmware again (&quot;Flash the module&quot;).</translation>
         <source>. Версия: v.</source>
         <translation>. Version: v.</translation>
     </message>
+    <message>
+        <source>Программа завершается по сигналу: последние настройки сохранены в истории настроек (%1)</source>
+        <translation>The program is ending on a signal: its last settings are kept in the settings history (%1)</translation>
+    </message>
+    <message>
+        <source>Программа завершается по сигналу: последние настройки не сохранены</source>
+        <translation>The program is ending on a signal: its last settings are not kept</translation>
+    </message>
 </context>
 <context>
     <name>UploadSequence</name>

@@ -54,6 +54,9 @@ public:
     int UploadStarted();
 
     void WMDeviceEvent(int code);
+    // The program is to end: the upload stops once the line in flight is answered (its
+    // notification has come), or at once; either way with kFwInterrupted.
+    void StopRequested(bool atOnce);
 
     // The block preparation's steps, as plain functions of the list.
     static void BuildFwLines(QStringList& list);
@@ -81,6 +84,8 @@ private:
     TCOMThread* Worker();
     // StrFw first, then the command.
     void WriteBlock(TCOMThread* worker, int index);
+    // Ends the upload when a stop was asked for; true when it did.
+    bool StoppedHere();
     // Shows where the upload stands after a step.
     void ShowProgress(const UploadSequence::Step& step);
 
@@ -92,5 +97,6 @@ private:
     UploadSequence m_sequence{0};
     bool m_running = false;
     bool m_inStep = false;  // a handler is letting pending events run
+    bool m_stopAsked = false;
     ReceiverRegistration m_registration{this};
 };
