@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 
 #include "device/COMUtils.h"
@@ -334,8 +335,11 @@ void tst_fault_cli::write_interrupted_tellsLinesSentAndKeepsThem() {
     QCOMPARE(after.value("hs"), sent.size() > 1 ? written.StrHS : before.value("hs"));
     QCOMPARE(after.value("par"), notSent.isEmpty() ? written.StrPar : before.value("par"));
 
-    const QList<HistoryEntry> kept = HistoryOf(sim.portName());
+    // Both may carry the same millisecond: the log first by its kind, not by its name.
+    QList<HistoryEntry> kept = HistoryOf(sim.portName());
     qunsetenv("XDG_DATA_HOME");
+    std::stable_partition(kept.begin(), kept.end(),
+                          [](const HistoryEntry& e) { return e.event == HistoryEvent::Log; });
     QCOMPARE(kept.size(), 2);
     QCOMPARE(kept[0].event, HistoryEvent::Log);
     QCOMPARE(kept[1].event, HistoryEvent::Write);
