@@ -204,6 +204,12 @@ ParsedArguments ParseArguments(const QStringList& args) {
 
 InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
     InterfaceChoice choice;
+    // An error and the help hint after it are told in one language: Russian, the one the
+    // error is formed in, whatever an earlier choice on the line asked for.
+    const auto failed = [&choice] {
+        choice.language = Language::Russian;
+        return choice;
+    };
     bool given = false;
     // Before the command, --lang is the program's language, as for the window; after it,
     // flash's --lang picks the firmware image.
@@ -219,7 +225,7 @@ InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
                 choice.error =
                     QCoreApplication::translate("ulvarn-cli", "Не указано значение параметра %1")
                         .arg(arg);
-                return choice;
+                return failed();
             }
             value = args[++i];
         } else if (interfaceValue) {
@@ -232,7 +238,7 @@ InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
         if (given) {
             choice.error = QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды")
                                .arg(arg.section(u'=', 0, 0));
-            return choice;
+            return failed();
         }
         given = true;
         if (const std::optional<Language> language = LanguageOfName(value)) {

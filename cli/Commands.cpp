@@ -11,7 +11,6 @@
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileNames.h"
-#include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
 #include "device/COMUtils.h"
@@ -32,6 +31,7 @@
 #include "settings/SettingsHistory.h"
 #include "ui/ExchangeLog.h"
 #include "ui/Language.h"
+#include "ui/TerminationSignals.h"
 
 namespace {
 
@@ -229,6 +229,9 @@ public:
                                               "Поколение прошивки: новое (033 и выше)"));
     }
 
+    // The whole exchange log as its file holds it; complete once the session has disconnected.
+    QByteArray LogBytes() const { return m_log.FileBytes(0, m_log.Count() - 1); }
+
     // Disconnects, writes the log and gives the exit status.
     int Finish(int status) {
         m_session.reset();
@@ -290,6 +293,37 @@ void KeepHistory(HistoryEvent event, const QString& port, const QString& version
         Err(QCoreApplication::translate("ulvarn-cli", "История настроек не записана (%1): %2")
                 .arg(QDir::toNativeSeparators(error->path), error->reason));
     }
+}
+
+// Keeps a connection's exchange log in the history, as the window keeps each connection's.
+void KeepLogHistory(const QString& port, const QString& version, const QByteArray& log) {
+    SettingsHistory history;
+    if (const std::optional<FileError> error = history.RecordLog(port, version, log)) {
+        Err(QCoreApplication::translate("ulvarn-cli", "История настроек не записана (%1): %2")
+                .arg(QDir::toNativeSeparators(error->path), error->reason));
+    }
+}
+
+// A write that ended part-way (stopped, or a line the module never confirmed): which of its
+// lines went to the module and which did not. The module takes each line on its own, so it
+// may now hold some entries as written and the others as they were.
+void ReportPartialWrite(const QStringList& writeLines, const QStringList& sent) {
+    QStringList went;
+    QStringList notSent;
+    for (const QString& line : writeLines) (sent.contains(line) ? went : notSent) << line;
+    if (went.isEmpty()) {
+        Err(QCoreApplication::translate(
+            "ulvarn-cli", "Ни одна строка настроек не отправлена: настройки прибора не изменены"));
+        return;
+    }
+    Err(QCoreApplication::translate("ulvarn-cli", "Отправлены в прибор: %1")
+            .arg(went.join(QStringLiteral(", "))));
+    if (!notSent.isEmpty())
+        Err(QCoreApplication::translate("ulvarn-cli", "Не отправлены: %1")
+                .arg(notSent.join(QStringLiteral(", "))));
+    Err(QCoreApplication::translate(
+        "ulvarn-cli",
+        "В приборе теперь может быть смесь новых и прежних настроек: запишите файл ещё раз"));
 }
 
 int CmdHistory() {
@@ -387,15 +421,32 @@ int CmdWrite(const Arguments& args) {
     c.worker().setStrCom(plan.strings.StrCom);
     c.worker().setStrPar(plan.strings.StrPar);
     if (!verBef33) c.worker().setStrHS(plan.strings.StrHS);
+    const qsizetype sentBefore = c.session().SentLines().size();
     const int written = c.session().RunUntilIdle(cmdWriteSettings);
-    if (!c.Expect(written, Session::kIdle)) return c.Fail();
+    if (!c.Expect(written, Session::kIdle)) {
+        // The lines as the worker sends them, in its order.
+        QStringList writeLines{QStringLiteral("+r=") + plan.strings.StrCom};
+        if (!verBef33) writeLines << QStringLiteral("+h=") + plan.strings.StrHS;
+        writeLines << QStringLiteral("+p=") + plan.strings.StrPar;
+        const QString port = c.worker().Port();
+        c.session().Disconnect();
+        const QStringList sent = c.session().SentLines().mid(sentBefore);
+        ReportPartialWrite(writeLines, sent);
+        // What was on its way and the exchange that shows how far it got.
+        if (!sent.isEmpty()) {
+            KeepHistory(HistoryEvent::Write, port, c.version(), expected);
+            KeepLogHistory(port, c.version(), c.LogBytes());
+        }
+        return c.Fail();
+    }
+    // Written whole: kept now, whether or not the read back gets through.
+    KeepHistory(HistoryEvent::Write, c.worker().Port(), c.version(), expected);
 
     if (!c.Expect(c.session().Run(cmdReadSettings), ntSettingsRead)) return c.Fail();
     DeviceSettings back;
     if (!DecodeRead(c.worker(), back)) return c.Finish(kExitUnreadable);
 
     PrintSettings(expected, verBef33);
-    KeepHistory(HistoryEvent::Write, c.worker().Port(), c.version(), expected);
     if (const QList<SettingsDifference> differences = CompareSettings(expected, back, verBef33);
         !differences.isEmpty()) {
         for (const QString& line : DifferenceLines(differences)) Err(line);
@@ -505,7 +556,7 @@ int CmdFlash(const Arguments& args) {
         }
         if (code == ntBlockOk) ++written;
         step = recovery ? recovery->onUploadNotification(code) : sequence.onNotification(code);
-        if (!step.finished && InterruptWatch::instance().count() > 0) return stopped(written);
+        if (!step.finished && TerminationSignals::instance().count() > 0) return stopped(written);
         give(step);
     }
     progress.Finish(step.result == UploadSequence::Ok);
@@ -523,8 +574,6 @@ int CmdFlash(const Arguments& args) {
 }  // namespace
 
 int RunCli(const QStringList& args, const QList<QByteArray>& raw) {
-    // From the start: an interrupt must never cut a command short without its "+rb".
-    InterruptWatch::instance();
     const InterfaceChoice chosen = TakeInterfaceLanguage(args);
     InstallLanguage(chosen.language);
     if (!chosen.error.isEmpty()) {

@@ -4,10 +4,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "device/ExchangeMessages.h"
 #include "ui/ExchangeLog.h"
+#include "ui/TerminationSignals.h"
 
 namespace {
 
@@ -39,10 +39,18 @@ int Session::Open() {
 }
 
 void Session::InstallLog() {
-    ExchangeLog* log = m_log;
-    if (!log) return;
-    m_worker->SetLog(
-        [log](TCOMThread*, const QString& aLog, const QString& aDir) { log->Log(aLog, aDir); });
+    m_worker->SetLog([this](TCOMThread*, const QString& aLog, const QString& aDir) {
+        if (aDir == QLatin1String(kMarkSent)) {
+            std::lock_guard lock(m_sentLock);
+            m_sent << aLog;
+        }
+        if (m_log) m_log->Log(aLog, aDir);
+    });
+}
+
+QStringList Session::SentLines() const {
+    std::lock_guard lock(m_sentLock);
+    return m_sent;
 }
 
 int Session::TransactionsOf(int command) {
@@ -72,14 +80,14 @@ int Session::WaitUpload(int transactions) {
 }
 
 int Session::Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd) {
-    const InterruptWatch& interrupts = InterruptWatch::instance();
+    const TerminationSignals& interrupts = TerminationSignals::instance();
     const auto interrupted = [&] { return interrupts.count() >= interruptsToEnd; };
     QEventLoop loop;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&box, &Mailbox::arrived, &loop, &QEventLoop::quit);
-    QObject::connect(&interrupts, &InterruptWatch::interrupted, &loop, &QEventLoop::quit);
+    QObject::connect(&interrupts, &TerminationSignals::arrived, &loop, &QEventLoop::quit);
     QTimer poll;
     bool idle = false;
     if (untilIdle) {
@@ -96,9 +104,11 @@ int Session::Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd
     progress.start(kProgressPollMs);
     guard.start(guardMs);
     while (box.empty() && !idle && guard.isActive() && !interrupted()) loop.exec();
+    // A failure is posted before the worker turns idle, and an outcome may be on its way when
+    // the interrupt comes: what the worker has posted is taken first, so a result that is in
+    // is never reported as stopped.
+    if (box.empty()) QCoreApplication::sendPostedEvents(&box, DeviceEvent::eventType());
     if (box.empty() && !idle && interrupted()) return kInterrupted;
-    // A failure is posted before the worker turns idle: let it arrive first.
-    if (idle) QCoreApplication::sendPostedEvents(&box, DeviceEvent::eventType());
     if (!box.empty()) return box.take();
     return idle ? kIdle : kNoOutcome;
 }

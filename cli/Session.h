@@ -1,12 +1,15 @@
 // One connection to a module, as the main window holds it: the worker created with the
 // session's own receiver as owner and AutoOpen, the log receiver installed once the port is
 // open, and the program's disconnect at the end. Waits run a local event loop under a guard
-// timer longer than the worker's own retries.
+// timer longer than the worker's own retries; a notification that has come wins over an
+// interrupt that comes with it.
 #pragma once
 
 #include <QObject>
 #include <QQueue>
+#include <QStringList>
 #include <memory>
+#include <mutex>
 
 #include "device/COMThreadUnit.h"
 #include "device/DeviceEvents.h"
@@ -40,7 +43,7 @@ public:
     static constexpr int kNoOutcome = -1;
     // A command that posts nothing on success has ended.
     static constexpr int kIdle = -2;
-    // The user interrupted the wait (Ctrl+C, SIGTERM).
+    // The user interrupted the wait (Ctrl+C, SIGTERM, SIGHUP).
     static constexpr int kInterrupted = -3;
 
     static constexpr int kGuardMarginMs = 10000;
@@ -55,6 +58,8 @@ public:
     int Open();
     // Installs the log receiver; called once the port is open, while the worker is idle.
     void InstallLog();
+    // Every line handed to the port since InstallLog, in order, repeats included.
+    QStringList SentLines() const;
 
     // Gives the command and waits for the owner's next notification; kNoOutcome when the
     // guard, set by the transactions the command runs at most, ran out.
@@ -84,6 +89,8 @@ private:
     void ReportProgress();
 
     ExchangeLog* m_log;
+    mutable std::mutex m_sentLock;  // the worker's thread adds, the tool's reads
+    QStringList m_sent;
     Mailbox m_owner;
     Mailbox m_upload;
     WaitProgress m_reported;               // the attempt last printed

@@ -9,6 +9,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "ui/TerminationSignals.h"
 
 int main(int argc, char* argv[]) {
 #ifndef _WIN32
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     QCoreApplication app(argc, argv);
+    // From the start: an interrupt must never cut a command short without its "+rb".
+    TerminationSignals::instance();
     QCoreApplication::setApplicationName(QStringLiteral("ulvarn-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ULVARN_VERSION));
     const QStringList args = QCoreApplication::arguments().mid(1);

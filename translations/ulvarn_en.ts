@@ -739,6 +739,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
         <translation>Connect to the module and choose “Firmware → Upload”.</translation>
     </message>
+    <message>
+        <source>Программа завершается по сигналу: последние настройки сохранены в истории настроек (%1)</source>
+        <translation>The program is ending on a signal: its last settings are kept in the settings history (%1)</translation>
+    </message>
+    <message>
+        <source>Программа завершается по сигналу: последние настройки не сохранены</source>
+        <translation>The program is ending on a signal: its last settings are not kept</translation>
+    </message>
 </context>
 <context>
     <name>UploadSequence</name>
@@ -1135,6 +1143,22 @@ Exit statuses:</translation>
     <message>
         <source>Восстановление: прибор не отвечает своей прошивкой, прошивка через загрузчик</source>
         <translation>Recovery: the module does not answer with its own firmware, uploading through the bootloader</translation>
+    </message>
+    <message>
+        <source>Ни одна строка настроек не отправлена: настройки прибора не изменены</source>
+        <translation>No settings line was sent: the module&apos;s settings are unchanged</translation>
+    </message>
+    <message>
+        <source>Отправлены в прибор: %1</source>
+        <translation>Sent to the module: %1</translation>
+    </message>
+    <message>
+        <source>Не отправлены: %1</source>
+        <translation>Not sent: %1</translation>
+    </message>
+    <message>
+        <source>В приборе теперь может быть смесь новых и прежних настроек: запишите файл ещё раз</source>
+        <translation>The module may now hold a mix of new and old settings: write the file again</translation>
     </message>
 </context>
 </TS>

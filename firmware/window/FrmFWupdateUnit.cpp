@@ -42,7 +42,10 @@ TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
     ui->ProgressBar1->setRange(0, 100);
     ui->ProgressBar1->setValue(0);
 
-    if (m_main) connect(m_main, &TMainForm::WorkerReleased, this, &TFrmFWupdate::WorkerReleased);
+    if (m_main) {
+        connect(m_main, &TMainForm::WorkerReleased, this, &TFrmFWupdate::WorkerReleased);
+        connect(m_main, &TMainForm::UploadStopRequested, this, &TFrmFWupdate::StopRequested);
+    }
     connect(this, &QDialog::finished, this, &TFrmFWupdate::FormClose);
     FormCreate();
 }
@@ -167,6 +170,18 @@ void TFrmFWupdate::Finish(int result) {
     done(QDialog::Accepted);
 }
 
+void TFrmFWupdate::StopRequested(bool atOnce) {
+    if (!m_running) return;
+    m_stopAsked = true;
+    if (atOnce) Finish(kFwInterrupted);
+}
+
+bool TFrmFWupdate::StoppedHere() {
+    if (!m_stopAsked || !m_running) return false;
+    Finish(kFwInterrupted);
+    return true;
+}
+
 void TFrmFWupdate::WorkerReleased() {
     if (m_running) Finish(kFwWorkerLost);
 }
@@ -211,6 +226,8 @@ void TFrmFWupdate::WMDeviceEvent(int code) {
         Finish(step.result);
         return;
     }
+    // The line in flight has its answer: nothing more goes to the module.
+    if (StoppedHere()) return;
     ShowProgress(step);
     if (step.command == cmdWriteBlock) {
         // Between intermediate blocks the bar and the text get their repaint.
@@ -218,8 +235,9 @@ void TFrmFWupdate::WMDeviceEvent(int code) {
             m_inStep = true;
             QCoreApplication::processEvents();
             m_inStep = false;
-            // The pending events may have taken the worker away and ended the upload.
-            if (!m_running) return;
+            // The pending events may have taken the worker away, ended the upload or asked
+            // for its stop.
+            if (!m_running || StoppedHere()) return;
             if ((worker = Worker()) == nullptr) return;
         }
     }

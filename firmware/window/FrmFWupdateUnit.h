@@ -71,6 +71,9 @@ public:
     bool OrdinaryUploadFits() const { return m_ordinaryUpload; }
 
     void WMDeviceEvent(int code);
+    // The program is to end: the upload stops once the line in flight is answered (its
+    // notification has come), or at once; either way with kFwInterrupted.
+    void StopRequested(bool atOnce);
 
     // The block preparation's steps, as plain functions of the list.
     static void BuildFwLines(QStringList& list);
@@ -98,6 +101,8 @@ private:
     TCOMThread* Worker();
     // StrFw first, then the command.
     void WriteBlock(TCOMThread* worker, int index);
+    // Ends the upload when a stop was asked for; true when it did.
+    bool StoppedHere();
     // Shows where the upload stands after a step.
     void ShowProgress(const UploadSequence::Step& step);
     // Gives the step's command, a block's line first.
@@ -114,5 +119,6 @@ private:
     bool m_ordinaryUpload = false;
     bool m_running = false;
     bool m_inStep = false;  // a handler is letting pending events run
+    bool m_stopAsked = false;
     ReceiverRegistration m_registration{this};
 };

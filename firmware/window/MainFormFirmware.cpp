@@ -51,7 +51,12 @@ void TMainForm::BtnFwLoadClick() {
     FThread->setHfwUpgrade(upload->Handle());
     FThread->setCommand(upload->UploadStarted());
     upload->form()->Label1->setText(tr("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    m_uploading = true;
     Prompts::current().execModal(upload.get());
+    m_uploading = false;
+    // A signal came during the upload and waited for its line in flight; the outcome is then
+    // told on standard error.
+    if (m_leaveAfterUpload) LeaveOnSignal();
 
     const int result = upload->fwError();
     const QString message = UploadSequence::Message(result);

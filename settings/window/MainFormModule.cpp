@@ -116,8 +116,10 @@ QString TMainForm::ModuleVersion() const {
     return FThread ? FThread->DevVer() : m_lastVersion;
 }
 
-void TMainForm::KeepHistory(HistoryEvent event, const DeviceSettings& set) {
-    ReportHistory(m_history.Record(event, FPort, ModuleVersion(), set));
+bool TMainForm::KeepHistory(HistoryEvent event, const DeviceSettings& set) {
+    const std::optional<FileError> error = m_history.Record(event, FPort, ModuleVersion(), set);
+    ReportHistory(error);
+    return !error;
 }
 
 void TMainForm::KeepConnectionLog() {

@@ -51,6 +51,10 @@ private slots:
 
     void refusedBeforeConnecting_sendsNothing_data();
     void refusedBeforeConnecting_sendsNothing();
+    void usageError_wholeStandardErrorWithHelpHint_data();
+    void usageError_wholeStandardErrorWithHelpHint();
+    void smallestValidValues_accepted_data();
+    void smallestValidValues_accepted();
     void ports_listsTheSimulatedPort();
     void info_tellsGenerationAndFlashing_data();
     void info_tellsGenerationAndFlashing();
@@ -183,6 +187,86 @@ void tst_cli::refusedBeforeConnecting_sendsNothing() {
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{});
     QVERIFY(!besideTheFolder);
+}
+
+// A usage error says what is wrong and where the help is, in one language, and nothing else.
+void tst_cli::usageError_wholeStandardErrorWithHelpHint_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    const QString hint = QStringLiteral("Справка: ulvarn-cli --help\n");
+    const QString englishHint = QStringLiteral("Help: ulvarn-cli --help\n");
+    QTest::newRow("bad --lang") << QStringList{"--lang", "de", "info", "--port", "ttyNONE"}
+                                << "Недопустимый язык программы: de (допустимы ru, en)\n" + hint;
+    QTest::newRow("bad --lang of flash")
+        << QStringList{"flash", "--port", "ttyNONE", "--lang", "de"}
+        << "Недопустимый язык прошивки: de (допустимы ru, en)\n" + hint;
+    QTest::newRow("bad --speed")
+        << QStringList{"info", "--port", "ttyNONE", "--speed", "4800"}
+        << "Недопустимая скорость: 4800 (допустимы 1200, 2400, 9600, 19200)\n" + hint;
+    QTest::newRow("missing --port") << QStringList{"read"} << "Не указан порт (--port)\n" + hint;
+    QTest::newRow("--timing below its least")
+        << QStringList{"info", "--port", "ttyNONE", "--timing", "0,1000,200,100,50"}
+        << "Недопустимое значение --timing: 0,1000,200,100,50\n" + hint;
+    QTest::newRow("English, bad --lang of flash")
+        << QStringList{"--lang", "en", "flash", "--port", "ttyNONE", "--lang", "de"}
+        << "Invalid firmware language: de (ru or en)\n" + englishHint;
+    QTest::newRow("English, bad --speed")
+        << QStringList{"--ui-lang", "en", "info", "--port", "ttyNONE", "--speed", "4800"}
+        << "Invalid speed: 4800 (1200, 2400, 9600 or 19200)\n" + englishHint;
+    QTest::newRow("English, missing --port")
+        << QStringList{"--ui-lang=en", "read"} << "No port given (--port)\n" + englishHint;
+    // The choice is refused as a whole: message and hint both in Russian.
+    QTest::newRow("English chosen twice") << QStringList{"--lang", "en", "info", "--ui-lang", "en"}
+                                          << "Параметр --ui-lang указан дважды\n" + hint;
+    QTest::newRow("English chosen, then no value")
+        << QStringList{"--ui-lang", "en", "info", "--ui-lang"}
+        << "Не указано значение параметра --ui-lang\n" + hint;
+}
+
+void tst_cli::usageError_wholeStandardErrorWithHelpHint() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    const CliRun run = RunCli(args);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, QString());
+}
+
+// The least value each numeric option allows is taken: the command goes to the module.
+void tst_cli::smallestValidValues_accepted_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("sim");
+    QTest::addColumn<bool>("succeeds");  // the values leave the exchange room to succeed
+    QTest::newRow("--speed 1200") << QStringList{"--speed", "1200"} << QStringList{"--com", "0"}
+                                  << true;
+    QTest::newRow("one attempt") << QStringList{"--timing", "1,1000,200,100,50"}
+                                 << QStringList{"--no-pace"} << true;
+    // A module cannot answer within 1 ms: taken all the same, the exchange then fails.
+    QTest::newRow("1 ms reply") << QStringList{"--timing", "4,1,200,100,50"}
+                                << QStringList{"--no-pace"} << false;
+    QTest::newRow("1 ms bootloader wait")
+        << QStringList{"--timing", "4,1000,1,100,50"} << QStringList{"--no-pace"} << true;
+    QTest::newRow("1 ms disconnect wait")
+        << QStringList{"--timing", "4,1000,200,1,50"} << QStringList{"--no-pace"} << true;
+    QTest::newRow("1 ms polls") << QStringList{"--timing", "4,1000,200,100,1"}
+                                << QStringList{"--no-pace"} << true;
+}
+
+void tst_cli::smallestValidValues_accepted() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, sim);
+    QFETCH(bool, succeeds);
+    QVERIFY(startSim(sim));
+    const CliRun run = RunCli(QStringList{"info", "--port", m_sim->portName()} + args);
+    QVERIFY(run.finished);
+    QVERIFY2(run.status != 2, qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("Справка")), qPrintable(run.err));
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+sp"), 5000));
+    if (succeeds) {
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("Версия: VER 02.001.033")), qPrintable(run.out));
+    }
 }
 
 // A stray file (here: only the port) would reset the module to "no choice" everywhere and to

@@ -1,6 +1,6 @@
-// ulvarn-cli where a run goes wrong: a late answer, an interrupted upload and its recovery, a
-// port another program holds, a device the user may not open. The real binary against the
-// module simulator on a pseudo-terminal.
+// ulvarn-cli where a run goes wrong: a late answer, an interrupted upload and its recovery, an
+// interrupted write, a port another program holds, a device the user may not open. The real
+// binary against the module simulator on a pseudo-terminal, also run on a terminal of its own.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/ioctl.h>
@@ -10,13 +10,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 
 #include "device/COMUtils.h"
+#include "settings/SettingsExchange.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsHistory.h"
 #include "support/CliRun.h"
+#include "support/FarSettings.h"
 #include "support/SimProcess.h"
+#include "support/TerminalRun.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
 #include "support/TestTiming.h"
@@ -27,6 +34,39 @@ int CountPrefix(const QStringList& lines, const QString& prefix) {
     int count = 0;
     for (const QString& line : lines) count += line.startsWith(prefix) ? 1 : 0;
     return count;
+}
+
+void Interrupt(QProcess& process, int signal) {
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+}
+
+// What a terminal shows of the upload, line by line: a line that holds the progress bar
+// (redrawn in place, each time from "\r[") holds nothing else but a "^C" the terminal echoed,
+// and the last line is ended. The first line that breaks this, or an empty string.
+QString BarLineFault(const QString& shown) {
+    static const QRegularExpression barLine(QStringLiteral(R"(^(\r\[[#.]{40}\] \d+/\d+)+(\^C)?$)"));
+    if (!shown.endsWith(QStringLiteral("\r\n")))
+        return QStringLiteral("(not ended) ") + shown.right(80);
+    for (const QString& line : shown.chopped(2).split(QStringLiteral("\r\n"))) {
+        if (line.contains(u'\r') && !barLine.match(line).hasMatch()) return line.right(120);
+    }
+    return {};
+}
+
+// The line shown after the last bar of the terminal, or an empty string.
+QString LineAfterBar(const QString& shown) {
+    const QStringList lines = shown.split(QStringLiteral("\r\n"));
+    for (qsizetype i = lines.size() - 2; i >= 0; --i) {
+        if (lines[i].startsWith(QStringLiteral("\r["))) return lines[i + 1];
+    }
+    return {};
+}
+
+// The history's records of one port, newest first.
+QList<HistoryEntry> HistoryOf(const QString& port) {
+    QList<HistoryEntry> entries = SettingsHistory().List();
+    entries.removeIf([&](const HistoryEntry& entry) { return entry.port != port; });
+    return entries;
 }
 
 }  // namespace
@@ -40,9 +80,16 @@ private slots:
 
     void flash_lateBlockAnswer_laterRejectionStillFails();
     void flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn();
+    void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery_data();
     void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery();
     void recover_flashesOnlyAModuleWhoseFirmwareIsSilent_data();
     void recover_flashesOnlyAModuleWhoseFirmwareIsSilent();
+    void flash_secondInterruptOnUnansweredBlock_stopsAtOnce();
+    void flash_onTerminal_barLineEndedBeforeNextMessage_data();
+    void flash_onTerminal_barLineEndedBeforeNextMessage();
+    void flash_terminalClosed_stopsAfterLineInFlightAndKeepsLog();
+    void write_interrupted_tellsLinesSentAndKeepsThem_data();
+    void write_interrupted_tellsLinesSentAndKeepsThem();
     void bootloaderModule_infoTellsRecoveryAndSendsNoBootLine();
     void portHeldExclusively_reportedBusyAndLockKept();
     void accessDenied_remedyFitsTheDevice_data();
@@ -109,16 +156,25 @@ void tst_fault_cli::flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn() {
     QVERIFY(shown.contains(QStringLiteral("\nПрошивка прошла успешно\n")));
 }
 
-// Ctrl+C during an upload: the block on the line is finished, nothing more is written, the
-// module gets its "+rb", the log is kept, and the user learns how far it got and how to end it.
+// Ctrl+C, a shutdown's SIGTERM or a logout's SIGHUP during an upload: the block on the line is
+// finished, nothing more is written, the module gets its "+rb", the log is kept, and the user
+// learns how far it got and how to end it.
+void tst_fault_cli::flash_interrupted_stopsAfterLineInFlightAndTellsRecovery_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
 void tst_fault_cli::flash_interrupted_stopsAfterLineInFlightAndTellsRecovery() {
+    QFETCH(int, signal);
     SimProcess sim;  // at the line's own pace: the upload takes long enough to interrupt
     QVERIFY(sim.start());
     const CliRun run =
         RunCli({"flash", "--port", sim.portName(), "--lang", "en", "--log", path("x.log")},
-               [&sim](QProcess& process) {
+               [&](QProcess& process) {
                    QTRY_VERIFY_WITH_TIMEOUT(CountPrefix(sim.received(), "+W") >= 10, 20000);
-                   ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+                   Interrupt(process, signal);
                });
     QVERIFY(run.finished);
     QCOMPARE(run.status, 13);
@@ -216,6 +272,147 @@ void tst_fault_cli::recover_flashesOnlyAModuleWhoseFirmwareIsSilent() {
     QCOMPARE(lines.last(), QStringLiteral("+rb"));
     QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
     QCOMPARE(sim.state().value(QStringLiteral("mode")), QStringLiteral("normal"));
+}
+
+// The first Ctrl+C waits for the block on the line; when that block gets no answer, a second
+// one stops at once: no repetition of the block, "+rb", the interrupt's status.
+void tst_fault_cli::flash_secondInterruptOnUnansweredBlock_stopsAtOnce() {
+    // Block 2 is answered long after the protocol's 5 s of each attempt.
+    SimProcess sim({"--no-pace", "--late-line", "+W0008: 60000"});
+    QVERIFY(sim.start());
+    const CliRun run =
+        RunCli({"flash", "--port", sim.portName(), "--lang", "ru", "--log", path("x.log")},
+               [&](QProcess& process) {
+                   QTRY_VERIFY_WITH_TIMEOUT(CountPrefix(sim.received(), "+W0008:") == 1, 20000);
+                   Interrupt(process, SIGINT);
+                   QVERIFY(!process.waitForFinished(500));
+                   Interrupt(process, SIGINT);
+               });
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 13);
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList sent = sim.received();
+    QCOMPARE(CountPrefix(sent, "+W0008:"), 1);
+    QCOMPARE(sent.last(), QStringLiteral("+rb"));
+    QVERIFY2(run.err.contains(QStringLiteral("записано блоков 1 из 286, блок 0 не записан")),
+             qPrintable(run.err));
+}
+
+// On a terminal the bar is redrawn in place on a line of its own: that line is ended before
+// the next message and at the end, whether the upload finished or Ctrl+C typed on the terminal
+// stopped it.
+void tst_fault_cli::flash_onTerminal_barLineEndedBeforeNextMessage_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("next");  // the line after the last bar
+    QTest::newRow("finished") << false << "Прошивка прошла успешно";
+    QTest::newRow("stopped") << true << "Остановлено по запросу пользователя";
+}
+
+void tst_fault_cli::flash_onTerminal_barLineEndedBeforeNextMessage() {
+    QFETCH(bool, stop);
+    QFETCH(QString, next);
+    // At the line's pace when it is to be stopped: long enough to type Ctrl+C half-way.
+    SimProcess sim(stop ? QStringList{} : QStringList{"--no-pace"});
+    QVERIFY(sim.start());
+    TerminalRun run({"flash", "--port", sim.portName(), "--lang", "ru"});
+    QVERIFY(run.started());
+    if (stop) {
+        QVERIFY(run.showUntil([&] { return CountPrefix(sim.received(), "+W") >= 10; }, 20000));
+        run.type("\x03");
+    }
+    QCOMPARE(run.finish(), stop ? 13 : 0);
+    const QString shown = run.shown();
+    QVERIFY2(shown.contains(QStringLiteral("] 286/286")) != stop, qPrintable(shown.right(300)));
+    const QString fault = BarLineFault(shown);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(LineAfterBar(shown), next);
+}
+
+// A closed terminal hangs the tool up in the middle of an upload: it stops as Ctrl+C stops it,
+// after the block on the line, with "+rb" and its log, although nobody sees it any more.
+void tst_fault_cli::flash_terminalClosed_stopsAfterLineInFlightAndKeepsLog() {
+    SimProcess sim;
+    QVERIFY(sim.start());
+    TerminalRun run({"flash", "--port", sim.portName(), "--lang", "ru", "--log", path("x.log")});
+    QVERIFY(run.started());
+    QVERIFY(run.showUntil([&] { return CountPrefix(sim.received(), "+W") >= 10; }, 20000));
+    run.hangUp();
+    QCOMPARE(run.finish(), 13);
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    const QStringList sent = sim.received();
+    QCOMPARE(sent.last(), QStringLiteral("+rb"));
+    QCOMPARE(CountPrefix(sent, "+W0000:"), 0);
+    const QByteArray log = ReadAll(path("x.log"));
+    QVERIFY(log.contains("#com<<-: +rb"));
+    QCOMPARE(log.count("#com<<-: +W"), CountPrefix(sent, "+W"));
+}
+
+// A write stopped part-way leaves the module with the lines that went and its old values for
+// the others: the tool names both, says the module may hold a mix, and keeps what was being
+// written with the exchange that shows how far it got in the history.
+void tst_fault_cli::write_interrupted_tellsLinesSentAndKeepsThem_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("onTheLine");  // the line whose answer is awaited at the signal
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("notSent");
+    // FarFromDefaults for the newer generation, against the simulator's defaults.
+    QTest::newRow("SIGTERM after +h=")
+        << SIGTERM << "+h=" << QStringList{"+r=1", "+h=1F7"} << QStringList{"+p=41115C0"};
+    QTest::newRow("SIGHUP after +r=")
+        << SIGHUP << "+r=" << QStringList{"+r=1"} << QStringList{"+h=1F7", "+p=41115C0"};
+    QTest::newRow("SIGINT after +p=")
+        << SIGINT << "+p=" << QStringList{"+r=1", "+h=1F7", "+p=41115C0"} << QStringList{};
+}
+
+void tst_fault_cli::write_interrupted_tellsLinesSentAndKeepsThem() {
+    QFETCH(int, signal);
+    QFETCH(QString, onTheLine);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, notSent);
+    qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toLocal8Bit());
+    const QString job = path("job.ini");
+    QVERIFY(!SaveSettings(job, QStringLiteral("COM1"), FarFromDefaults()));
+    // The line's answer comes late, well within its 5 s: the signal meets it on the line.
+    SimProcess sim({"--no-pace", "--late-line", onTheLine + QStringLiteral(" 3000")});
+    QVERIFY(sim.start());
+    const QMap<QString, QString> before = sim.state();
+    const CliRun run = RunCli({"write", "--port", sim.portName(), job}, [&](QProcess& process) {
+        QTRY_VERIFY_WITH_TIMEOUT(CountPrefix(sim.received(), onTheLine) == 1, 20000);
+        Interrupt(process, signal);
+    });
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 13);
+    QStringList expected{QStringLiteral("Остановлено по запросу пользователя"),
+                         QStringLiteral("Отправлены в прибор: ") + sent.join(QStringLiteral(", "))};
+    if (!notSent.isEmpty())
+        expected << QStringLiteral("Не отправлены: ") + notSent.join(QStringLiteral(", "));
+    expected << QStringLiteral(
+        "В приборе теперь может быть смесь новых и прежних настроек: запишите файл ещё раз");
+    QCOMPARE(Lines(run.err), expected);
+
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(sim.received().last(), QStringLiteral("+rb"));
+    QCOMPARE(sim.received().filter(QRegularExpression(QStringLiteral("^\\+[rhp]="))), sent);
+    // The lines that went hold their new values, the others the old ones.
+    const QMap<QString, QString> after = sim.state();
+    const DeviceStrings written = PlanWrite(FarFromDefaults(), false).strings;
+    QCOMPARE(after.value("com"), written.StrCom);
+    QCOMPARE(after.value("hs"), sent.size() > 1 ? written.StrHS : before.value("hs"));
+    QCOMPARE(after.value("par"), notSent.isEmpty() ? written.StrPar : before.value("par"));
+
+    // Both may carry the same millisecond: the log first by its kind, not by its name.
+    QList<HistoryEntry> kept = HistoryOf(sim.portName());
+    qunsetenv("XDG_DATA_HOME");
+    std::stable_partition(kept.begin(), kept.end(),
+                          [](const HistoryEntry& e) { return e.event == HistoryEvent::Log; });
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].event, HistoryEvent::Log);
+    QCOMPARE(kept[1].event, HistoryEvent::Write);
+    const QByteArray log = ReadAll(kept[0].path);
+    for (const QString& line : sent)
+        QVERIFY2(log.contains("#com<<-: " + line.toLatin1()), log.constData());
+    QVERIFY(log.contains("#com<<-: +rb"));
+    QVERIFY(ReadAll(kept[1].path).contains("[formCommon]"));
 }
 
 // A module left in its bootloader: a plain command only tells so and names the recovery,

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdio>
 
 #include "ui/window/BarButtonPlacer.h"
 #include "ui/window/ElidingLabel.h"
@@ -176,6 +177,40 @@ void TMainForm::closeEvent(QCloseEvent* e) {
         e->accept();
     else
         e->ignore();
+}
+
+void TMainForm::TerminationRequested(int count) {
+    // "Выход" or an earlier signal is leaving already.
+    if (m_exiting) return;
+    // The module is not left half-way through a block: the block on the line is answered first.
+    if (m_uploading && count == 1) {
+        m_leaveAfterUpload = true;
+        emit UploadStopRequested(false);
+        return;
+    }
+    LeaveOnSignal();
+}
+
+void TMainForm::LeaveOnSignal() {
+    if (m_exiting) return;
+    m_exiting = true;
+    // A logout waits for nobody: what a box would say now goes to standard error.
+    Prompts::endWaiting();
+    const bool saved = WriteCurrentIni();
+    const bool kept = KeepHistory(HistoryEvent::Exit, CurrentSettings());
+    if (!saved) {
+        const QString note =
+            kept ? tr("Программа завершается по сигналу: последние настройки сохранены в "
+                      "истории настроек (%1)")
+                       .arg(QDir::toNativeSeparators(m_history.folder()))
+                 : tr("Программа завершается по сигналу: последние настройки не сохранены");
+        std::fputs((note + u'\n').toLocal8Bit().constData(), stderr);
+    }
+    if (m_uploading) emit UploadStopRequested(true);
+    DisconnectDevice();
+    close();
+    // Every modal loop still running ends too; none opens any more.
+    QCoreApplication::exit(0);
 }
 
 bool TMainForm::event(QEvent* e) {

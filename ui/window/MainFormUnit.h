@@ -84,6 +84,13 @@ public:
     Language ChosenLanguage() const { return m_language; }
     void SelectLanguage(Language language);
 
+    // A termination signal (a logout, a shutdown, a closed terminal, Ctrl+C where the program
+    // was started); count says how many have come. The program leaves by the road of the
+    // window's close without waiting for anybody: a current.ini that cannot be written is told
+    // on standard error and the history's exit record still keeps the state. The first one
+    // during an upload lets the line in flight finish; a second one leaves at once.
+    void TerminationRequested(int count);
+
     // The window's own.
     void mnuAboutClick();
     static QString GetVersionSuffix();
@@ -97,6 +104,8 @@ public:
 signals:
     // DisconnectDevice has released the worker (for whatever reason).
     void WorkerReleased();
+    // The program is to end: the upload stops after the line in flight, or at once.
+    void UploadStopRequested(bool atOnce);
 
 protected:
     bool event(QEvent* e) override;            // WM_DEVICE_EVENT
@@ -127,6 +136,8 @@ private:
 
     void FormCreate();
     bool FormClose();  // false: the close is abandoned
+    // The close's road when nobody is there to answer; the process then ends.
+    void LeaveOnSignal();
     // Loads "current.ini" from where it is kept, or from where an earlier run kept it; says
     // in the status bar when it is kept elsewhere than where it belongs.
     void LoadCurrentIni();
@@ -169,7 +180,7 @@ private:
     void UpdateChangeMarks();
     void CheckWrite(const SettingsRequests::WriteCheck& check);
     QString ModuleVersion() const;
-    void KeepHistory(HistoryEvent event, const DeviceSettings& set);
+    bool KeepHistory(HistoryEvent event, const DeviceSettings& set);  // false: not kept
     void KeepConnectionLog();
     void ReportHistory(const std::optional<FileError>& error);
     // The attempt note of a reply awaited long, polled while a worker exists.
@@ -184,6 +195,8 @@ private:
     int FSpeed = 0;
     bool FIsFwRus = true;
     bool m_exiting = false;
+    bool m_uploading = false;         // the upload window's modal loop runs
+    bool m_leaveAfterUpload = false;  // a signal waits for the upload's line in flight
     ExchangeTiming m_timing;
     // Where the connection of the current worker stands.
     std::optional<ConnectionSequence> m_connection;

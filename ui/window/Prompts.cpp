@@ -1,10 +1,12 @@
 #include "ui/window/Prompts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <cstdio>
 
 #include "ui/window/WindowFrame.h"
 
@@ -29,14 +31,16 @@ public:
         box.setDefaultButton(QMessageBox::Ok);
         place(box, owner);
         box.exec();
-        return box.clickedButton() == command;
+        return !Prompts::ending() && box.clickedButton() == command;
     }
 
+    // A box or dialog closed because the program ends was answered by nobody: No, cancelled.
     bool askYesNo(QWidget* owner, const QString& text) override {
         QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Yes | QMessageBox::No,
                         owner);
         place(box, owner);
-        return box.exec() != QMessageBox::No;
+        const int answer = box.exec();
+        return !Prompts::ending() && answer != QMessageBox::No;
     }
 
     QString saveFileName(QWidget* owner, const FileDialogSpec& spec) override {
@@ -46,7 +50,8 @@ public:
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         dialog.setDefaultSuffix(spec.defaultSuffix);
         if (!spec.proposedName.isEmpty()) dialog.selectFile(spec.proposedName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        if (!accepted || Prompts::ending() || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().constFirst();
     }
 
@@ -54,11 +59,15 @@ public:
         QFileDialog dialog(owner, spec.title, spec.folder, QtFileFilter(spec.filter));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        if (!accepted || Prompts::ending() || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().constFirst();
     }
 
-    int execModal(QDialog* dialog) override { return dialog->exec(); }
+    int execModal(QDialog* dialog) override {
+        const int result = dialog->exec();
+        return Prompts::ending() ? static_cast<int>(QDialog::Rejected) : result;
+    }
 
 private:
     static void place(QMessageBox& box, QWidget* owner) {
@@ -67,17 +76,51 @@ private:
     }
 };
 
+// Once the program ends without its user.
+class EndingPrompts final : public Prompts {
+public:
+    void message(QWidget*, MessageKind, const QString& text) override {
+        std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    }
+    bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
+                           const QString&) override {
+        message(owner, kind, text);
+        return false;
+    }
+    bool askYesNo(QWidget*, const QString&) override { return false; }
+    QString saveFileName(QWidget*, const FileDialogSpec&) override { return {}; }
+    QString openFileName(QWidget*, const FileDialogSpec&) override { return {}; }
+    int execModal(QDialog*) override { return QDialog::Rejected; }
+};
+
 RealPrompts realPrompts;
+EndingPrompts endingPrompts;
 Prompts* installed = nullptr;
+bool ended = false;
 
 }  // namespace
 
 Prompts& Prompts::current() {
+    if (ended) return endingPrompts;
     return installed != nullptr ? *installed : realPrompts;
 }
 
 void Prompts::install(Prompts* prompts) {
     installed = prompts;
+}
+
+void Prompts::endWaiting() {
+    ended = true;
+    // Each modal loop ends once control is back in it; a window that refuses (an upload
+    // still running) is ended by its own road.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
+bool Prompts::ending() {
+    return ended;
 }
 
 QString QtFileFilter(const QString& designedFilter) {

@@ -38,6 +38,12 @@ public:
     static Prompts& current();
     // Tests install their own; nullptr brings the real ones back. Not owned.
     static void install(Prompts* prompts);
+
+    // The program ends without its user (a logout, a shutdown): every box and dialog still
+    // open closes as cancelled, and from now on current() waits for nobody: a message goes to
+    // standard error, a question is answered No, a dialog is cancelled.
+    static void endWaiting();
+    static bool ending();
 };
 
 // Turns a designed filter ("Ini File|*.ini") into Qt's form ("Ini File (*.ini)").

@@ -6,9 +6,11 @@
 
 #include "settings/UserFolders.h"
 #include "ui/Language.h"
+#include "ui/TerminationSignals.h"
 #include "ui/window/AppFont.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Pictures.h"
+#include "ui/window/Prompts.h"
 #include "ui/window/QtTranslation.h"
 
 namespace {
@@ -92,14 +94,34 @@ int main(int argc, char* argv[]) {
     // Qt's own files (the file dialogs' state) go to the folders the program's own go to, not
     // to the root folder when HOME is missing.
     AlignEnvironmentWithUserFolders();
-    QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
-    QApplication::setWindowIcon(
-        SvgIcon(QStringLiteral(":/app/ulvarn.svg"), {16, 24, 32, 48, 64, 128, 256}));
-    InstallAppFont();
-    // The command line's choice holds for this run; the window remembers the menu's.
-    ApplyLanguage(options.language.value_or(TMainForm::RememberedLanguage()));
-    TMainForm window;
-    window.show();
-    return app.exec();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        // From the start: one that comes before the window exists is handled once it does.
+        const TerminationSignals& termination = TerminationSignals::instance();
+        QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
+        QApplication::setWindowIcon(
+            SvgIcon(QStringLiteral(":/app/ulvarn.svg"), {16, 24, 32, 48, 64, 128, 256}));
+        InstallAppFont();
+        // The command line's choice holds for this run; the window remembers the menu's.
+        ApplyLanguage(options.language.value_or(TMainForm::RememberedLanguage()));
+        // The window's start may wait for the user (a box about current.ini): a signal then
+        // ends the waiting, and the window leaves as soon as it exists.
+        const QMetaObject::Connection whileStarting = QObject::connect(
+            &termination, &TerminationSignals::arrived, [] { Prompts::endWaiting(); });
+        TMainForm window;
+        QObject::disconnect(whileStarting);
+        QObject::connect(&termination, &TerminationSignals::arrived, &window,
+                         &TMainForm::TerminationRequested);
+        if (termination.count() > 0) {
+            window.TerminationRequested(termination.count());
+        } else {
+            window.show();
+            status = app.exec();
+        }
+    }
+    // Everything is kept and the module released: the shell or session manager that sent the
+    // signal now sees the program ended by it.
+    TerminationSignals::endAsSignalled();
+    return status;
 }
