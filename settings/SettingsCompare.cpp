@@ -12,10 +12,6 @@
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("SettingsCompare", text);
-}
-
 QString HistoryTime(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
 }
@@ -61,22 +57,24 @@ QString CompareSource::title() const {
         case Kind::History: {
             QStringList where{port};
             if (!version.isEmpty()) where << version;
-            return Tr("история: %1, %2 (%3)")
+            return QCoreApplication::translate("SettingsCompare", "история: %1, %2 (%3)")
                 .arg(HistoryTime(time), SettingsHistory::EventCaption(event),
                      where.join(QStringLiteral(", ")));
         }
         case Kind::Module: {
-            QString text = Tr("прибор");
+            QString text = QCoreApplication::translate("SettingsCompare", "прибор");
             if (!label.isEmpty()) text += QStringLiteral(" «%1»").arg(label);
             if (!port.isEmpty()) text += u' ' + port;
             if (!version.isEmpty()) text += QStringLiteral(", ") + version;
-            if (remembered) text += u' ' + Tr("(как считано или записано последним)");
+            if (remembered)
+                text += u' ' + QCoreApplication::translate("SettingsCompare",
+                                                           "(как считано или записано последним)");
             return text;
         }
         case Kind::Window:
             break;
     }
-    return Tr("окно");
+    return QCoreApplication::translate("SettingsCompare", "окно");
 }
 
 QString CompareSource::shortTitle() const {
@@ -86,11 +84,12 @@ QString CompareSource::shortTitle() const {
         case Kind::History:
             return HistoryTime(time);
         case Kind::Module:
-            return label.isEmpty() ? Tr("прибор") : label;
+            return label.isEmpty() ? QCoreApplication::translate("SettingsCompare", "прибор")
+                                   : label;
         case Kind::Window:
             break;
     }
-    return Tr("окно");
+    return QCoreApplication::translate("SettingsCompare", "окно");
 }
 
 CompareSide WindowSide(const DeviceSettings& set) {
@@ -113,12 +112,16 @@ CompareSide ModuleSide(const QString& port, const QString& version, const Device
 
 SideLoad LoadFileSide(const QString& path) {
     const QString shown = QDir::toNativeSeparators(path);
-    if (!QFileInfo::exists(path)) return Refused(Tr("Файл настроек не найден: %1").arg(shown));
+    if (!QFileInfo::exists(path))
+        return Refused(QCoreApplication::translate("SettingsCompare", "Файл настроек не найден: %1")
+                           .arg(shown));
     IniFile file;
     if (const std::optional<FileError> error = file.Load(path))
         return Refused(SettingsLoadFailure(*error));
     if (!file.SectionHasKeys(QString::fromLatin1(kCommonSection)))
-        return Refused(Tr("В файле %1 нет настроек (раздел formCommon)").arg(shown));
+        return Refused(QCoreApplication::translate("SettingsCompare",
+                                                   "В файле %1 нет настроек (раздел formCommon)")
+                           .arg(shown));
     CompareSide side;
     side.source.kind = CompareSource::Kind::File;
     side.source.path = path;
@@ -132,7 +135,8 @@ SideLoad LoadFileSide(const QString& path) {
 
 SideLoad LoadHistorySide(const HistoryEntry& entry) {
     if (entry.event == HistoryEvent::Log)
-        return Refused(Tr("Запись истории %1 — протокол обмена, а не настройки")
+        return Refused(QCoreApplication::translate(
+                           "SettingsCompare", "Запись истории %1 — протокол обмена, а не настройки")
                            .arg(QDir::toNativeSeparators(entry.path)));
     SideLoad load = LoadFileSide(entry.path);
     if (!load.ok()) return load;
@@ -152,12 +156,22 @@ SideLoad LoadHistorySide(const HistoryEntry& entry) {
 
 SideLoad HistorySideAt(const QList<HistoryEntry>& entries, int number) {
     if (number < 1 || number > entries.size())
-        return Refused(Tr("В истории нет записи %1 (записей: %2)").arg(number).arg(entries.size()));
+        return Refused(
+            QCoreApplication::translate("SettingsCompare", "В истории нет записи %1 (записей: %2)")
+                .arg(number)
+                .arg(entries.size()));
     return LoadHistorySide(entries[number - 1]);
 }
 
+DeviceSettings LoadedOnto(const CompareSide& side, DeviceSettings onto) {
+    DeviceSettings loaded = side.set;
+    if (side.carried == CarriedEntries::Older) loaded.CBhs = onto.CBhs;
+    if (side.carried == CarriedEntries::Newer) loaded.RBlenHS = onto.RBlenHS;
+    return loaded;
+}
+
 QString NotCarriedText() {
-    return Tr("нет в прошивке");
+    return QCoreApplication::translate("SettingsCompare", "нет в прошивке");
 }
 
 int SettingsComparison::count(CompareRow::State state) const {

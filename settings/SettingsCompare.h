@@ -74,6 +74,10 @@ SideLoad LoadHistorySide(const HistoryEntry& entry);
 // The number-th of entries (1 the newest, as SettingsHistory::List gives them).
 SideLoad HistorySideAt(const QList<HistoryEntry>& entries, int number);
 
+// What loading the side into onto gives: the entries the side carries take its values, the
+// others keep onto's (a module's read says nothing of the other generation's entries).
+DeviceSettings LoadedOnto(const CompareSide& side, DeviceSettings onto);
+
 // "нет в прошивке": what a side shows for an entry its module's generation does not carry.
 QString NotCarriedText();
 
