@@ -270,7 +270,7 @@ int ReportComparison(const CompareSide& a, const CompareSide& b) {
     const SettingsComparison comparison = CompareSides(a, b);
     const QStringList lines = ComparisonLines(comparison);
     for (const QString& line : lines) Out(line);
-    if (lines.isEmpty()) Out(QCoreApplication::translate("ulvarn-cli", "Различий нет"));
+    if (lines.isEmpty()) Out(NoDifferencesText());
     if (const QStringList skipped = NotComparedCaptions(comparison); !skipped.isEmpty()) {
         Out(QCoreApplication::translate("ulvarn-cli",
                                         "Не сравнивались (нет в прошивке прибора): ") +

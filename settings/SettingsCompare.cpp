@@ -223,6 +223,10 @@ SettingsComparison CompareSides(const CompareSide& a, const CompareSide& b) {
     return comparison;
 }
 
+QString NoDifferencesText() {
+    return QCoreApplication::translate("SettingsCompare", "Различий нет");
+}
+
 QStringList ComparisonLines(const SettingsComparison& comparison) {
     QStringList lines;
     for (const CompareRow& row : comparison.rows) {

@@ -112,6 +112,8 @@ QList<EntryText> DescribeAllEntries(const DeviceSettings& set);
 
 SettingsComparison CompareSides(const CompareSide& a, const CompareSide& b);
 
+// "Различий нет", in the program's language.
+QString NoDifferencesText();
 // "caption: A → B", one line per entry that differs.
 QStringList ComparisonLines(const SettingsComparison& comparison);
 // The captions of the entries that were not compared, a side not carrying them.

@@ -320,6 +320,10 @@
         <source>нет в прошивке</source>
         <translation>not in firmware</translation>
     </message>
+    <message>
+        <source>Различий нет</source>
+        <translation>No differences</translation>
+    </message>
 </context>
 <context>
     <name>SettingsExchange</name>
@@ -406,10 +410,6 @@
     <message>
         <source>Файл…</source>
         <translation>File…</translation>
-    </message>
-    <message>
-        <source>Различий нет</source>
-        <translation>No differences</translation>
     </message>
     <message>
         <source>Различаются: %1 из %2</source>
@@ -1192,10 +1192,6 @@ Exit statuses:</translation>
     <message>
         <source>diff, read --compare: не удалось прочитать одну из сторон (файл, запись истории, прибор)</source>
         <translation>diff, read --compare: a side could not be read (file, history record, module)</translation>
-    </message>
-    <message>
-        <source>Различий нет</source>
-        <translation>No differences</translation>
     </message>
     <message>
         <source>Не сравнивались (нет в прошивке прибора): </source>

@@ -221,7 +221,7 @@ void TCompareForm::ShowComparison() {
 
     const int differing = m_comparison.differing();
     const int compared = differing + m_comparison.count(CompareRow::State::Same);
-    QString summary = differing == 0 ? tr("Различий нет")
+    QString summary = differing == 0 ? NoDifferencesText()
                                      : tr("Различаются: %1 из %2").arg(differing).arg(compared);
     if (const int skipped = m_comparison.count(CompareRow::State::NotCompared); skipped > 0)
         summary +=
