@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <algorithm>
+#include <optional>
 
 #include "cli/ExitStatus.h"
 #include "cli/FileNames.h"
@@ -17,6 +19,7 @@ struct CommandSpec {
     bool needsPort = false;
     bool takesFile = false;
     QStringList flags = {};  // options without a value
+    int sources = 0;         // settings to compare, "diff"'s A and B
 };
 
 const QMap<QString, CommandSpec>& Commands() {
@@ -24,12 +27,14 @@ const QMap<QString, CommandSpec>& Commands() {
         {QStringLiteral("ports"), {{}, false, false, {"--long"}}},
         {QStringLiteral("history"), {{}, false, false}},
         {QStringLiteral("info"), {{"--port", "--speed", "--log"}, true, false}},
-        {QStringLiteral("read"), {{"--port", "--speed", "--out", "--log"}, true, false}},
+        {QStringLiteral("read"),
+         {{"--port", "--speed", "--out", "--log", "--compare"}, true, false}},
         {QStringLiteral("write"), {{"--port", "--speed", "--log"}, true, true}},
         {QStringLiteral("defaults"), {{"--out"}, false, false}},
         {QStringLiteral("detect"), {{"--port", "--log"}, true, false}},
         {QStringLiteral("flash"),
          {{"--port", "--speed", "--lang", "--log"}, true, false, {"--recover"}}},
+        {QStringLiteral("diff"), {{"--speed", "--log"}, false, false, {}, 2}},
     };
     return commands;
 }
@@ -58,11 +63,51 @@ bool IsHelp(const QString& arg) {
     return arg == u"--help" || arg == u"-h" || arg == u"help";
 }
 
+QString EndsInSeparatorText(const QString& name) {
+    return QCoreApplication::translate(
+               "ulvarn-cli", "Имя %1 оканчивается разделителем папок: нужно имя файла, а не папки")
+        .arg(QDir::toNativeSeparators(name));
+}
+
+// "module:PORT", "history:N" or a file. Only the form is checked here: whether the file or
+// the record is there, and readable, the comparison finds out before any port is opened.
+std::optional<SourceSpec> ParseSource(const QString& text, QString& error) {
+    SourceSpec spec;
+    if (text.startsWith(u"module:")) {
+        spec.kind = SourceSpec::Kind::Module;
+        spec.port = text.mid(7);
+        if (spec.port.isEmpty()) {
+            error = QCoreApplication::translate("ulvarn-cli", "Не указан порт в %1").arg(text);
+            return std::nullopt;
+        }
+        return spec;
+    }
+    if (text.startsWith(u"history:")) {
+        spec.kind = SourceSpec::Kind::History;
+        const QString digits = text.mid(8);
+        bool ok = !digits.isEmpty() &&
+                  std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+        if (ok) spec.number = digits.toInt(&ok);
+        if (!ok) {
+            error = QCoreApplication::translate(
+                        "ulvarn-cli",
+                        "Недопустимый номер записи истории: %1 (номер строки ulvarn-cli history, "
+                        "1 — самая новая)")
+                        .arg(text);
+            return std::nullopt;
+        }
+        return spec;
+    }
+    spec.file = text;
+    if (EndsInSeparator(text)) {
+        error = EndsInSeparatorText(text);
+        return std::nullopt;
+    }
+    return spec;
+}
+
 ParsedArguments FailEndsInSeparator(const QString& name) {
-    return Fail(
-        QCoreApplication::translate(
-            "ulvarn-cli", "Имя %1 оканчивается разделителем папок: нужно имя файла, а не папки")
-            .arg(QDir::toNativeSeparators(name)));
+    return Fail(EndsInSeparatorText(name));
 }
 
 }  // namespace
@@ -111,7 +156,8 @@ ParsedArguments ParseArguments(const QStringList& args) {
             values.insert(name, QString());
             continue;
         }
-        if (!spec->options.contains(name) && !(spec->needsPort && name == u"--timing")) {
+        const bool talks = spec->needsPort || spec->sources > 0;
+        if (!spec->options.contains(name) && !(talks && name == u"--timing")) {
             return Fail(
                 QCoreApplication::translate("ulvarn-cli", "Неизвестный параметр команды %1: %2")
                     .arg(a.command, name));
@@ -138,6 +184,7 @@ ParsedArguments ParseArguments(const QStringList& args) {
     a.lang = values.value(QStringLiteral("--lang"));
     a.recover = values.contains(QStringLiteral("--recover"));
     a.longList = values.contains(QStringLiteral("--long"));
+    a.compare = values.value(QStringLiteral("--compare"));
     if (values.contains(QStringLiteral("--timing")) &&
         !ParseTiming(values.value(QStringLiteral("--timing")), a.timing))
         return Fail(QCoreApplication::translate("ulvarn-cli", "Недопустимое значение --timing: %1")
@@ -170,7 +217,7 @@ ParsedArguments ParseArguments(const QStringList& args) {
     if (a.command == u"defaults" && a.out.isEmpty())
         return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан файл (--out)"));
     // "dir/" names no file: with ".ini" added it would become a hidden "dir/.ini".
-    for (const QString& name : {a.out, a.log})
+    for (const QString& name : {a.out, a.log, a.compare})
         if (EndsInSeparator(name)) return FailEndsInSeparator(name);
 
     if (spec->takesFile) {
@@ -183,19 +230,41 @@ ParsedArguments ParseArguments(const QStringList& args) {
             return Fail(QCoreApplication::translate("ulvarn-cli", "Файл настроек не найден: %1")
                             .arg(a.file));
     }
+    if (spec->sources > 0) {
+        if (positional.size() < spec->sources)
+            return Fail(QCoreApplication::translate(
+                "ulvarn-cli",
+                "Укажите, что сравнить: два файла настроек, history:N или module:PORT"));
+        int modules = 0;
+        for (int i = 0; i < spec->sources; ++i) {
+            QString error;
+            const std::optional<SourceSpec> source = ParseSource(positional.takeFirst(), error);
+            if (!source) return Fail(error);
+            if (source->kind == SourceSpec::Kind::Module) ++modules;
+            a.sources << *source;
+        }
+        // Each connection keeps a log of its own; one file would hold only the second.
+        if (modules > 1 && !a.log.isEmpty())
+            return Fail(QCoreApplication::translate(
+                "ulvarn-cli", "--log ведёт протокол одного прибора, а сравниваются два"));
+    }
     if (!positional.isEmpty())
         return Fail(QCoreApplication::translate("ulvarn-cli", "Лишний аргумент: %1")
                         .arg(positional.first()));
     // The log is written last, also when the command fails: over the settings it would
     // leave the exchange where the job or the record was.
-    const QString settings = !a.file.isEmpty()  ? a.file
-                             : !a.out.isEmpty() ? WithIniExtension(a.out)
-                                                : QString();
-    if (!a.log.isEmpty() && !settings.isEmpty() && SameFile(a.log, settings)) {
+    QStringList settings;
+    if (!a.file.isEmpty()) settings << a.file;
+    if (!a.out.isEmpty()) settings << WithIniExtension(a.out);
+    if (!a.compare.isEmpty()) settings << a.compare;
+    for (const SourceSpec& source : a.sources)
+        if (source.kind == SourceSpec::Kind::File) settings << source.file;
+    for (const QString& file : settings) {
+        if (a.log.isEmpty() || !SameFile(a.log, file)) continue;
         return Fail(QCoreApplication::translate("ulvarn-cli",
                                                 "Протокол обмена %1 (--log) и файл настроек %2 — "
                                                 "один и тот же файл: протокол заменил бы настройки")
-                        .arg(QDir::toNativeSeparators(a.log), QDir::toNativeSeparators(settings)));
+                        .arg(QDir::toNativeSeparators(a.log), QDir::toNativeSeparators(file)));
     }
 
     parsed.ok = true;
@@ -265,16 +334,21 @@ QString HelpText() {
         "        --long: и что о каждом известно системе (описание, изготовитель,\n"
         "        серийный номер, USB VID:PID), через табуляцию\n"
         "  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки\n"
-        "  read  --port P [--speed S] [--out FILE.ini] [--log F]\n"
+        "  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]\n"
         "        считать настройки прибора; с --out сохранить их, как «Сохранить»\n"
         "        (к имени без расширения .ini оно добавляется). Считанное\n"
         "        накладывается на настройки по умолчанию (current.ini не читается).\n"
+        "        --compare: сравнить считанное с файлом, как diff FILE.ini module:P\n"
         "  write --port P [--speed S] [--log F] FILE.ini\n"
         "        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),\n"
         "        записать в прибор, считать обратно и сравнить\n"
         "  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)\n"
         "  history                               история настроек и протоколов обмена\n"
         "        (что окно и команды read и write сохраняют сами), новые сверху\n"
+        "  diff A B [--speed S] [--log F]\n"
+        "        сравнить настройки: A и B — файлы настроек, history:N (N-я строка\n"
+        "        ulvarn-cli history, 1 — самая новая) или module:PORT (считать из\n"
+        "        прибора); печатает различия «параметр: A → B»\n"
         "  detect --port P [--log F]             определить скорость прибора: +sp на\n"
         "        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил\n"
         "  flash --port P --lang ru|en [--speed S] [--log F] [--recover]\n"
@@ -322,6 +396,12 @@ QString HelpText() {
         {kExitBlock, QT_TRANSLATE_NOOP("ulvarn-cli", "ошибка записи блока прошивки")},
         {kExitInterrupted,
          QT_TRANSLATE_NOOP("ulvarn-cli", "остановлено по Ctrl+C или сигналу завершения")},
+        {kExitDiffer,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "diff, read --compare: настройки различаются")},
+        {kExitSource,
+         QT_TRANSLATE_NOOP("ulvarn-cli",
+                           "diff, read --compare: не удалось прочитать одну из сторон (файл, "
+                           "запись истории, прибор)")},
     };
     for (const auto& s : statuses)
         text += QStringLiteral("\n  %1  %2")

@@ -9,17 +9,30 @@
 #include "device/LineSpeeds.h"
 #include "ui/Language.h"
 
+// One side of "diff": a settings file, "history:N" (the N-th line "history" prints, 1 the
+// newest) or "module:PORT" (read from the module there).
+struct SourceSpec {
+    enum class Kind { File, History, Module };
+    Kind kind = Kind::File;
+    QString file;    // File
+    int number = 0;  // History
+    QString port;    // Module
+};
+
 struct Arguments {
-    QString command;  // "ports", "info", "read", "write", "defaults", "detect", "flash", "help"
+    // "ports", "info", "read", "write", "defaults", "detect", "flash", "diff", "history", "help"
+    QString command;
     QString port;
     int speed = kFirmwareSpeed;
     bool speedGiven = false;
     QString out;
     QString log;
-    QString lang;           // "ru" or "en": the firmware image's, not the interface's
-    QString file;           // the settings file of "write"
-    bool recover = false;   // "flash": recover a module left in its bootloader
-    bool longList = false;  // "ports": with what the system knows of each
+    QString lang;               // "ru" or "en": the firmware image's, not the interface's
+    QString file;               // the settings file of "write"
+    bool recover = false;       // "flash": recover a module left in its bootloader
+    bool longList = false;      // "ports": with what the system knows of each
+    QString compare;            // "read": the settings file the module's settings are compared with
+    QList<SourceSpec> sources;  // "diff": A and B
     // The protocol's waits; only tests shorten them (--timing), the module wants its own.
     ExchangeTiming timing;
 };

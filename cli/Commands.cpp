@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsCaptions.h"
+#include "settings/SettingsCompare.h"
 #include "settings/SettingsExchange.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
@@ -326,6 +328,76 @@ void ReportPartialWrite(const QStringList& writeLines, const QStringList& sent) 
         "В приборе теперь может быть смесь новых и прежних настроек: запишите файл ещё раз"));
 }
 
+// Which side is A and which B, then every entry that differs as "caption: A → B"; whether
+// they differ is the status.
+int ReportComparison(const CompareSide& a, const CompareSide& b) {
+    Out(QStringLiteral("A: ") + a.source.title());
+    Out(QStringLiteral("B: ") + b.source.title());
+    const SettingsComparison comparison = CompareSides(a, b);
+    const QStringList lines = ComparisonLines(comparison);
+    for (const QString& line : lines) Out(line);
+    if (lines.isEmpty()) Out(NoDifferencesText());
+    if (const QStringList skipped = NotComparedCaptions(comparison); !skipped.isEmpty()) {
+        Out(QCoreApplication::translate("ulvarn-cli",
+                                        "Не сравнивались (нет в прошивке прибора): ") +
+            skipped.join(QStringLiteral("; ")));
+    }
+    return comparison.same() ? kExitOk : kExitDiffer;
+}
+
+// A file or a history record; both are read before any port is opened.
+SideLoad LoadStoredSide(const SourceSpec& spec, const QList<HistoryEntry>& history) {
+    if (spec.kind == SourceSpec::Kind::History) return HistorySideAt(history, spec.number);
+    return LoadFileSide(spec.file);
+}
+
+// Reads the module at port as "read" does, kept in the history too. Its status; side is set
+// once the settings are read (the status may still tell of a log that was not written).
+int ReadModuleSide(const Arguments& args, const QString& port, std::optional<CompareSide>& side) {
+    Arguments own = args;
+    own.port = port;
+    Connection c(own);
+    if (!c.Connect(true)) {
+        const int status = c.Fail();
+        // The module cannot be read, whichever way; a stop the user asked for stays one.
+        const bool unread = status == kExitPort || status == kExitExchange;
+        return unread ? kExitSource : status;
+    }
+    DeviceSettings set;
+    if (!DecodeRead(c.worker(), set)) return c.Finish(kExitSource);
+    const QString shownPort = c.worker().Port();
+    KeepHistory(HistoryEvent::Read, shownPort, c.version(), set);
+    side = ModuleSide(shownPort, c.version(), set, c.generation().verBef33);
+    return c.Finish(kExitOk);
+}
+
+int CmdDiff(const Arguments& args) {
+    // One list for both numbers: the read of a module below is kept and would shift them.
+    const bool numbered = std::any_of(args.sources.begin(), args.sources.end(), [](const auto& s) {
+        return s.kind == SourceSpec::Kind::History;
+    });
+    const QList<HistoryEntry> history = numbered ? SettingsHistory().List() : QList<HistoryEntry>();
+    std::array<std::optional<CompareSide>, 2> sides;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (args.sources[i].kind == SourceSpec::Kind::Module) continue;
+        SideLoad load = LoadStoredSide(args.sources[i], history);
+        if (!load.ok()) {
+            Err(load.error);
+            return kExitSource;
+        }
+        sides[i] = load.side;
+    }
+    int status = kExitOk;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (args.sources[i].kind != SourceSpec::Kind::Module) continue;
+        const int read = ReadModuleSide(args, args.sources[i].port, sides[i]);
+        if (!sides[i]) return read;
+        if (read != kExitOk) status = read;
+    }
+    const int compared = ReportComparison(*sides[0], *sides[1]);
+    return status != kExitOk ? status : compared;
+}
+
 int CmdHistory() {
     const SettingsHistory history;
     for (const HistoryEntry& entry : history.List()) {
@@ -370,6 +442,16 @@ int CmdInfo(const Arguments& args) {
 
 int CmdRead(const Arguments& args) {
     if (!args.out.isEmpty() && !CheckSettingsTarget(args.out)) return kExitFile;
+    // The file to compare with is read before anything is sent.
+    std::optional<CompareSide> reference;
+    if (!args.compare.isEmpty()) {
+        SideLoad load = LoadFileSide(args.compare);
+        if (!load.ok()) {
+            Err(load.error);
+            return kExitSource;
+        }
+        reference = load.side;
+    }
     Connection c(args);
     if (!c.Connect(true)) return c.Fail();
     c.PrintVersion();
@@ -380,6 +462,11 @@ int CmdRead(const Arguments& args) {
     KeepHistory(HistoryEvent::Read, port, c.version(), set);
     int status = kExitOk;
     if (!args.out.isEmpty()) status = SaveSettingsFile(args.out, port, set);
+    if (reference) {
+        const int compared = ReportComparison(
+            *reference, ModuleSide(port, c.version(), set, c.generation().verBef33));
+        if (status == kExitOk) status = compared;
+    }
     return c.Finish(status);
 }
 
@@ -606,5 +693,6 @@ int RunCli(const QStringList& args, const QList<QByteArray>& raw) {
     if (a.command == u"read") return CmdRead(a);
     if (a.command == u"write") return CmdWrite(a);
     if (a.command == u"detect") return CmdDetect(a);
+    if (a.command == u"diff") return CmdDiff(a);
     return CmdFlash(a);
 }

@@ -16,4 +16,6 @@ enum ExitStatus : int {
     kExitErase = 11,      // the erase failed
     kExitBlock = 12,      // a block write failed
     kExitInterrupted = 13,  // stopped by SIGINT or SIGTERM
+    kExitDiffer = 14,       // diff, read --compare: the compared settings differ
+    kExitSource = 15,       // diff, read --compare: a side cannot be read (file, record, module)
 };

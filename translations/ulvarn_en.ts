@@ -310,6 +310,49 @@
     </message>
 </context>
 <context>
+    <name>SettingsCompare</name>
+    <message>
+        <source>история: %1, %2 (%3)</source>
+        <translation>history: %1, %2 (%3)</translation>
+    </message>
+    <message>
+        <source>прибор</source>
+        <translation>module</translation>
+    </message>
+    <message>
+        <source>(как считано или записано последним)</source>
+        <translation>(as last read or written)</translation>
+    </message>
+    <message>
+        <source>окно</source>
+        <translation>window</translation>
+    </message>
+    <message>
+        <source>Файл настроек не найден: %1</source>
+        <translation>Settings file not found: %1</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет настроек (раздел formCommon)</source>
+        <translation>The file %1 holds no settings (section formCommon)</translation>
+    </message>
+    <message>
+        <source>Запись истории %1 — протокол обмена, а не настройки</source>
+        <translation>The history record %1 is an exchange log, not settings</translation>
+    </message>
+    <message>
+        <source>В истории нет записи %1 (записей: %2)</source>
+        <translation>The history has no record %1 (records: %2)</translation>
+    </message>
+    <message>
+        <source>нет в прошивке</source>
+        <translation>not in firmware</translation>
+    </message>
+    <message>
+        <source>Различий нет</source>
+        <translation>No differences</translation>
+    </message>
+</context>
+<context>
     <name>SettingsExchange</name>
     <message>
         <source>Ошибка считывания информации из прибора</source>
@@ -367,6 +410,41 @@
     <message>
         <source> [ещё %1 байт отброшено]</source>
         <translation> [%1 more bytes dropped]</translation>
+    </message>
+</context>
+<context>
+    <name>TCompareForm</name>
+    <message>
+        <source>Сравнение настроек</source>
+        <translation>Settings comparison</translation>
+    </message>
+    <message>
+        <source>Параметр</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>Загрузить A в окно</source>
+        <translation>Load A into the window</translation>
+    </message>
+    <message>
+        <source>Загрузить B в окно</source>
+        <translation>Load B into the window</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Файл…</source>
+        <translation>File…</translation>
+    </message>
+    <message>
+        <source>Различаются: %1 из %2</source>
+        <translation>Differ: %1 of %2</translation>
+    </message>
+    <message>
+        <source>не сравнивались (нет в прошивке прибора): %1</source>
+        <translation>not compared (not in the module&apos;s firmware): %1</translation>
     </message>
 </context>
 <context>
@@ -478,6 +556,14 @@
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Сравнить…</source>
+        <translation>Compare…</translation>
+    </message>
+    <message>
+        <source>Две выбранные записи — друг с другом, одна — с прибором или с окном</source>
+        <translation>Two selected records with each other, one with the module or the window</translation>
     </message>
 </context>
 <context>
@@ -746,6 +832,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>Программа завершается по сигналу: последние настройки не сохранены</source>
         <translation>The program is ending on a signal: its last settings are not kept</translation>
+    </message>
+    <message>
+        <source>Сравнить…</source>
+        <translation>Compare…</translation>
     </message>
 </context>
 <context>
@@ -1051,84 +1141,6 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>A name is not in UTF-8 and would be changed: &quot;%1&quot;. Give the name in UTF-8 or rename the file</translation>
     </message>
     <message>
-        <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
-Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
-               ulvarn-cli --version   версия программы
-
-Команды:
-  ports [--long]                        список портов, как в окне подключения;
-        --long: и что о каждом известно системе (описание, изготовитель,
-        серийный номер, USB VID:PID), через табуляцию
-  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки
-  read  --port P [--speed S] [--out FILE.ini] [--log F]
-        считать настройки прибора; с --out сохранить их, как «Сохранить»
-        (к имени без расширения .ini оно добавляется). Считанное
-        накладывается на настройки по умолчанию (current.ini не читается).
-  write --port P [--speed S] [--log F] FILE.ini
-        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
-        записать в прибор, считать обратно и сравнить
-  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
-  history                               история настроек и протоколов обмена
-        (что окно и команды read и write сохраняют сами), новые сверху
-  detect --port P [--log F]             определить скорость прибора: +sp на
-        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
-        прошивка встроенным образом (только 19200 бод, версии ниже 046);
-        --recover: прибор, оставшийся в режиме загрузчика после прерванной
-        прошивки; сначала проверка (+sp, +v): прибор, который отвечает
-        своей прошивкой, не прошивается (для него обычная прошивка)
-
-  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
-  --log    протокол обмена в формате программы (Windows-1251, CR LF)
-  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
-           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)
-  Каждое подключение завершается командой отключения (+rb).
-  Ctrl+C останавливает команду после строки, которая уже передаётся,
-  и тоже завершает подключение командой +rb.
-  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания
-           протокола в мс (по умолчанию 4,5000,200,100,50)
-
-Коды завершения:</source>
-        <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
-Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
-       ulvarn-cli --version   the program&apos;s version
-
-Commands:
-  ports [--long]                        the ports, as the connection dialog lists them;
-        --long: with what the system knows of each (description, manufacturer,
-        serial number, USB VID:PID), tab-separated
-  info  --port P [--speed S] [--log F]  the module&apos;s version and firmware generation
-  read  --port P [--speed S] [--out FILE.ini] [--log F]
-        read the module&apos;s settings; with --out save them as &quot;Save&quot; does
-        (.ini is added to a name without it). What is read is laid over
-        the default settings (current.ini is not read).
-  write --port P [--speed S] [--log F] FILE.ini
-        load the file as &quot;Load&quot; does (over the default settings), write it
-        to the module, read it back and compare
-  defaults --out FILE.ini               a file of the default settings (port COM1)
-  history                               the history of settings and exchange logs
-        (what the window and the commands read and write keep), newest first
-  detect --port P [--log F]             find the module&apos;s speed: +sp at 19200,
-        9600, 2400 and 1200 baud; prints the one it answered at
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
-        upload the built-in firmware image (19200 baud only, versions below 046);
-        --recover: a module left in its bootloader by an interrupted upload;
-        checked first (+sp, +v): a module that answers with its own firmware
-        is not flashed (the ordinary upload is for it)
-
-  --speed  1200, 2400, 9600 or 19200 (19200 by default)
-  --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
-  --lang before the command, or --ui-lang anywhere: the language of messages and
-           help, ru (the default) or en (--lang of flash sets the firmware&apos;s)
-  Every connection ends with the disconnect command (+rb).
-  Ctrl+C stops a command after the line being sent, and also ends the
-  connection with +rb.
-  --timing A,R,B,D,P  for testing the program only: the protocol&apos;s attempts
-           and waits in ms (4,5000,200,100,50 by default)
-
-Exit statuses:</translation>
-    </message>
-    <message>
         <source>прошивка отклонена (скорость или версия прибора; --recover: прибор отвечает своей прошивкой)</source>
         <translation>upload refused (speed or module version; --recover: the module answers with its own firmware)</translation>
     </message>
@@ -1159,6 +1171,122 @@ Exit statuses:</translation>
     <message>
         <source>В приборе теперь может быть смесь новых и прежних настроек: запишите файл ещё раз</source>
         <translation>The module may now hold a mix of new and old settings: write the file again</translation>
+    </message>
+    <message>
+        <source>Не указан порт в %1</source>
+        <translation>No port given in %1</translation>
+    </message>
+    <message>
+        <source>Недопустимый номер записи истории: %1 (номер строки ulvarn-cli history, 1 — самая новая)</source>
+        <translation>Invalid history record number: %1 (the line number in ulvarn-cli history, 1 the newest)</translation>
+    </message>
+    <message>
+        <source>Укажите, что сравнить: два файла настроек, history:N или module:PORT</source>
+        <translation>Say what to compare: two settings files, history:N or module:PORT</translation>
+    </message>
+    <message>
+        <source>--log ведёт протокол одного прибора, а сравниваются два</source>
+        <translation>--log keeps the log of one module, and two are compared</translation>
+    </message>
+    <message>
+        <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
+Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
+               ulvarn-cli --version   версия программы
+
+Команды:
+  ports [--long]                        список портов, как в окне подключения;
+        --long: и что о каждом известно системе (описание, изготовитель,
+        серийный номер, USB VID:PID), через табуляцию
+  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки
+  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
+        считать настройки прибора; с --out сохранить их, как «Сохранить»
+        (к имени без расширения .ini оно добавляется). Считанное
+        накладывается на настройки по умолчанию (current.ini не читается).
+        --compare: сравнить считанное с файлом, как diff FILE.ini module:P
+  write --port P [--speed S] [--log F] FILE.ini
+        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
+        записать в прибор, считать обратно и сравнить
+  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
+  history                               история настроек и протоколов обмена
+        (что окно и команды read и write сохраняют сами), новые сверху
+  diff A B [--speed S] [--log F]
+        сравнить настройки: A и B — файлы настроек, history:N (N-я строка
+        ulvarn-cli history, 1 — самая новая) или module:PORT (считать из
+        прибора); печатает различия «параметр: A → B»
+  detect --port P [--log F]             определить скорость прибора: +sp на
+        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        прошивка встроенным образом (только 19200 бод, версии ниже 046);
+        --recover: прибор, оставшийся в режиме загрузчика после прерванной
+        прошивки; сначала проверка (+sp, +v): прибор, который отвечает
+        своей прошивкой, не прошивается (для него обычная прошивка)
+
+  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
+  --log    протокол обмена в формате программы (Windows-1251, CR LF)
+  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
+           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)
+  Каждое подключение завершается командой отключения (+rb).
+  Ctrl+C останавливает команду после строки, которая уже передаётся,
+  и тоже завершает подключение командой +rb.
+  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания
+           протокола в мс (по умолчанию 4,5000,200,100,50)
+
+Коды завершения:</source>
+        <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
+Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
+       ulvarn-cli --version   the program&apos;s version
+
+Commands:
+  ports [--long]                        the ports, as the connection dialog lists them;
+        --long: with what the system knows of each (description, manufacturer,
+        serial number, USB VID:PID), tab-separated
+  info  --port P [--speed S] [--log F]  the module&apos;s version and firmware generation
+  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
+        read the module&apos;s settings; with --out save them as &quot;Save&quot; does
+        (.ini is added to a name without it). What is read is laid over
+        the default settings (current.ini is not read).
+        --compare: compare what is read with the file, as diff FILE.ini module:P
+  write --port P [--speed S] [--log F] FILE.ini
+        load the file as &quot;Load&quot; does (over the default settings), write it
+        to the module, read it back and compare
+  defaults --out FILE.ini               a file of the default settings (port COM1)
+  history                               the history of settings and exchange logs
+        (what the window and the commands read and write keep), newest first
+  diff A B [--speed S] [--log F]
+        compare settings: A and B are settings files, history:N (the N-th line
+        of ulvarn-cli history, 1 the newest) or module:PORT (read from the
+        module); prints the differences as &quot;entry: A → B&quot;
+  detect --port P [--log F]             find the module&apos;s speed: +sp at 19200,
+        9600, 2400 and 1200 baud; prints the one it answered at
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        upload the built-in firmware image (19200 baud only, versions below 046);
+        --recover: a module left in its bootloader by an interrupted upload;
+        checked first (+sp, +v): a module that answers with its own firmware
+        is not flashed (the ordinary upload is for it)
+
+  --speed  1200, 2400, 9600 or 19200 (19200 by default)
+  --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
+  --lang before the command, or --ui-lang anywhere: the language of messages and
+           help, ru (the default) or en (--lang of flash sets the firmware&apos;s)
+  Every connection ends with the disconnect command (+rb).
+  Ctrl+C stops a command after the line being sent, and also ends the
+  connection with +rb.
+  --timing A,R,B,D,P  for testing the program only: the protocol&apos;s attempts
+           and waits in ms (4,5000,200,100,50 by default)
+
+Exit statuses:</translation>
+    </message>
+    <message>
+        <source>diff, read --compare: настройки различаются</source>
+        <translation>diff, read --compare: the settings differ</translation>
+    </message>
+    <message>
+        <source>diff, read --compare: не удалось прочитать одну из сторон (файл, запись истории, прибор)</source>
+        <translation>diff, read --compare: a side could not be read (file, history record, module)</translation>
+    </message>
+    <message>
+        <source>Не сравнивались (нет в прошивке прибора): </source>
+        <translation>Not compared (not in the module&apos;s firmware): </translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kEntryRole = Qt::UserRole + 1;  // the record's place among m_entries
 
 }  // namespace
 
@@ -19,6 +20,8 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
     m_list->setObjectName(QStringLiteral("HistoryList"));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
+    // Two records are compared with each other.
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setHeaderLabels({tr("Время"), tr("Событие"), tr("Порт"), tr("Версия")});
     for (const HistoryEntry& entry : entries) {
         if (entry.event == HistoryEvent::Log) continue;
@@ -28,20 +31,29 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
         item->setText(2, entry.port);
         item->setText(3, entry.version);
         item->setData(0, kPathRole, entry.path);
+        item->setData(0, kEntryRole, static_cast<int>(m_entries.size()));
+        m_entries.append(entry);
     }
     for (int column = 0; column < m_list->columnCount(); ++column)
         m_list->resizeColumnToContents(column);
     if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* load = buttons->addButton(tr("Загрузить"), QDialogButtonBox::AcceptRole);
-    load->setObjectName(QStringLiteral("LoadButton"));
-    load->setDefault(true);
-    load->setEnabled(m_list->topLevelItemCount() > 0);
+    m_compare = buttons->addButton(tr("Сравнить…"), QDialogButtonBox::ActionRole);
+    m_compare->setObjectName(QStringLiteral("CompareButton"));
+    m_compare->setAutoDefault(false);
+    m_compare->setToolTip(
+        tr("Две выбранные записи — друг с другом, одна — с прибором или с окном"));
+    m_load = buttons->addButton(tr("Загрузить"), QDialogButtonBox::AcceptRole);
+    m_load->setObjectName(QStringLiteral("LoadButton"));
+    m_load->setDefault(true);
     buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_compare, &QPushButton::clicked, this, [this] { done(kCompare); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &THistoryForm::UpdateButtons);
+    UpdateButtons();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
@@ -50,6 +62,22 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
 }
 
 QString THistoryForm::ChosenPath() const {
-    const QTreeWidgetItem* item = m_list->currentItem();
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const QTreeWidgetItem* item = selected.size() == 1 ? selected.first() : m_list->currentItem();
     return item ? item->data(0, kPathRole).toString() : QString();
+}
+
+QList<HistoryEntry> THistoryForm::ChosenEntries() const {
+    QList<HistoryEntry> chosen;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_list->topLevelItem(row);
+        if (item->isSelected()) chosen << m_entries[item->data(0, kEntryRole).toInt()];
+    }
+    return chosen;
+}
+
+void THistoryForm::UpdateButtons() {
+    const qsizetype selected = m_list->selectedItems().size();
+    m_load->setEnabled(selected == 1);
+    m_compare->setEnabled(selected == 1 || selected == 2);
 }

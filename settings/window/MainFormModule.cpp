@@ -142,7 +142,12 @@ void TMainForm::ReportHistory(const std::optional<FileError>& error) {
 
 void TMainForm::mnuHistoryClick() {
     auto dialog = std::make_unique<THistoryForm>(m_history.List(), this);
-    if (Prompts::current().execModal(dialog.get()) != QDialog::Accepted) return;
+    const int result = Prompts::current().execModal(dialog.get());
+    if (result == THistoryForm::kCompare) {
+        CompareHistory(dialog->ChosenEntries());
+        return;
+    }
+    if (result != QDialog::Accepted) return;
     const QString chosen = dialog->ChosenPath();
     if (chosen.isEmpty()) return;
     // As "Загрузить" does; the marks then show what it would change in the module.

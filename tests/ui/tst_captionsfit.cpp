@@ -22,8 +22,11 @@
 #include "device/ExchangeMessages.h"
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
+#include "settings/SettingsCompare.h"
 #include "settings/SettingsHistory.h"
+#include "settings/window/CompareFormUnit.h"
 #include "settings/window/HistoryFormUnit.h"
+#include "support/FarSettings.h"
 #include "support/window/MainFormProbe.h"
 #include "ui/Language.h"
 #include "ui/window/AppFont.h"
@@ -172,7 +175,7 @@ void tst_captionsfit::windowCaptions_fitTheirControls_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("language");
     for (const char* window : {"main window", "connection dialog", "language dialog",
-                               "upload window", "About box", "history dialog"}) {
+                               "upload window", "About box", "history dialog", "compare dialog"}) {
         QTest::addRow("%s, Russian", window) << window << int(Language::Russian);
         QTest::addRow("%s, English", window) << window << int(Language::English);
     }
@@ -244,6 +247,14 @@ void tst_captionsfit::windowCaptions_fitTheirControls() {
                             QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.033")});
         }
         shown = std::make_unique<THistoryForm>(entries);
+    } else if (window == u"compare dialog") {
+        // Every row differing or not compared: the longest summary beneath the table.
+        CompareChoices offer;
+        offer.window = WindowSide(DeviceSettings::Defaults());
+        offer.module = ModuleSide(QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.032"),
+                                  FarFromDefaults(), true);
+        offer.module->source.remembered = true;
+        shown = std::make_unique<TCompareForm>(offer, offer.window, *offer.module);
     }
     QVERIFY2(shown, qPrintable(window));
     shown->show();

@@ -2,6 +2,8 @@
 // module simulator announced) when one is given, waits until the module's version and settings
 // have been read and saves the window, frame excluded, as OUT.png.
 // ulvarn-screenshot --about OUT.png: saves the About box instead.
+// ulvarn-screenshot --compare OUT.png PORT: connects as above, changes a few controls and
+// saves the compare dialog of the window against the module.
 // --lang en before the rest draws the windows in English.
 #include <QApplication>
 #include <QLabel>
@@ -10,11 +12,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "settings/window/CompareFormUnit.h"
 #include "support/window/WindowRig.h"
 #include "ui/window/AppFont.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/QtTranslation.h"
+#include "ui_MainFormUnit.h"
 
 namespace {
 
@@ -38,7 +42,8 @@ int main(int argc, char* argv[]) {
     }
     if (args.size() < 2 || !language) {
         std::fprintf(stderr,
-                     "usage: ulvarn-screenshot [--lang ru|en] OUT.png [PORT] | --about OUT.png\n");
+                     "usage: ulvarn-screenshot [--lang ru|en] OUT.png [PORT] | --about OUT.png | "
+                     "--compare OUT.png PORT\n");
         return 2;
     }
     InstallAppFont();
@@ -49,6 +54,11 @@ int main(int argc, char* argv[]) {
         box.show();
         QTimer::singleShot(300, &box, [&] { box.done(box.grab().save(args.at(2)) ? 0 : 1); });
         return box.exec() == 0 ? 0 : 1;
+    }
+    const bool compare = args.at(1) == QLatin1String("--compare");
+    if (compare) {
+        if (args.size() < 4) return 2;
+        args.remove(1);
     }
     const QString out = args.at(1);
     const QString port = args.size() > 2 ? args.at(2) : QString();
@@ -67,7 +77,23 @@ int main(int argc, char* argv[]) {
     }
     for (const ScriptedPrompts::Shown& shown : rig.prompts.messages)
         std::fprintf(stderr, "message: %s\n", qPrintable(shown.text));
-    const bool saved = ready && Save(*rig.window, out);
+    bool saved = false;
+    if (ready && compare) {
+        // A few entries changed in the window since the module was read.
+        DeviceSettings edited = rig.window->CurrentSettings();
+        edited.HShCountCB.setIndex(4);
+        edited.RBlenKO.choose(3);
+        edited.CBhs[1].setIndex(5);
+        rig.window->ShowSettings(edited);
+        rig.prompts.onDialog(QStringLiteral("TCompareForm"), [&](QDialog* dialog) {
+            dialog->show();
+            saved = QTest::qWaitForWindowExposed(dialog) && Save(*dialog, out);
+            return int(QDialog::Rejected);
+        });
+        rig.form()->mnuCompare->trigger();
+    } else if (ready) {
+        saved = Save(*rig.window, out);
+    }
     if (rig.window->Thread() != nullptr) rig.window->DisconnectDevice();
     return saved ? 0 : 1;
 }

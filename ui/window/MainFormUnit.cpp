@@ -95,6 +95,7 @@ void TMainForm::InitCommands() {
         {ui->mnuLoadSet, &TMainForm::BtnLoadSetClick, 7},
         {ui->mnuDefSet, &TMainForm::BtnDefSetClick, 4},
         {ui->mnuHistory, &TMainForm::mnuHistoryClick, -1},
+        {ui->mnuCompare, &TMainForm::mnuCompareClick, -1},
         {ui->mnuLoadFW, &TMainForm::BtnFwLoadClick, 8},
         {ui->mnuAbout, &TMainForm::mnuAboutClick, 9},
     };

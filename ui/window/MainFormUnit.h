@@ -15,6 +15,7 @@
 #include "device/COMThreadUnit.h"
 #include "device/ConnectionSequence.h"
 #include "device/DeviceEvents.h"
+#include "settings/SettingsCompare.h"
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
 #include "settings/window/SettingsRequests.h"
@@ -23,6 +24,7 @@
 namespace Ui {
 class TMainForm;
 }
+struct CompareChoices;
 struct TConnect;
 class ExchangeLog;
 class LogPane;
@@ -61,8 +63,11 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
-    // "История настроек…": the kept states, one of which is loaded as "Загрузить" would.
+    // "История настроек…": the kept states, one of which is loaded as "Загрузить" would, or
+    // one or two of which are compared.
     void mnuHistoryClick();
+    // "Сравнить…": the window's controls against the module, a file or a history record.
+    void mnuCompareClick();
 
     // Firmware upload.
     void BtnFwLoadClick();
@@ -183,6 +188,12 @@ private:
     bool KeepHistory(HistoryEvent event, const DeviceSettings& set);  // false: not kept
     void KeepConnectionLog();
     void ReportHistory(const std::optional<FileError>& error);
+    // The comparison of two sides (settings/window/MainFormCompare.cpp): what they can be
+    // switched to, the dialog, and one side loaded into the controls as "Загрузить" would.
+    CompareChoices CompareOffer() const;
+    void OpenCompare(const CompareSide& a, const CompareSide& b);
+    void CompareHistory(const QList<HistoryEntry>& chosen);
+    void LoadComparedSide(const CompareSide& side);
     // The attempt note of a reply awaited long, polled while a worker exists.
     void ShowWaitProgress();
 
