@@ -32,16 +32,6 @@ std::string ReplyAssembly::value() const {
     return RemoveOkAnyCase(logged());
 }
 
-std::string ReplyAssembly::takeAfterFirstOk() {
-    std::size_t end = m_raw.find("OK");
-    if (end == std::string::npos) return {};
-    end += 2;
-    while (end < m_raw.size() && (m_raw[end] == '\r' || m_raw[end] == '\n')) ++end;
-    std::string rest = m_raw.substr(end);
-    m_raw.resize(end);
-    return rest;
-}
-
 std::string RemoveOkAnyCase(const std::string& text) {
     std::string result;
     result.reserve(text.size());
