@@ -57,6 +57,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// Empty when, for each "PREFIX=COUNT" of expected, exactly COUNT of the lines sent start with
+// PREFIX; else what differs.
+QString SendCountsDiffer(const QStringList& sent, const QStringList& expected);
+
 class SimProcess {
 public:
     // How the port is named when extraArgs give no --name. Tests run in parallel and a

@@ -14,6 +14,12 @@ inline QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// An image the program carries ("FirmwareRus", "FirmwareEng"), as the module holds it after a
+// full upload.
+inline QByteArray EmbeddedImage(const QString& name) {
+    return ReadAll(QStringLiteral(ULVARN_FIRMWARE_DIR "/") + name + QStringLiteral(".hex"));
+}
+
 inline bool WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
