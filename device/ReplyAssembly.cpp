@@ -16,10 +16,6 @@ bool ReplyAssembly::append(const std::string& chunk) {
     return m_complete;
 }
 
-bool ReplyAssembly::onlyLineEnds() const {
-    return !m_raw.empty() && m_dropped == 0 && m_raw.find_first_not_of("\r\n") == std::string::npos;
-}
-
 std::string ReplyAssembly::logged() const {
     std::string text = m_raw;
     text.erase(

@@ -23,9 +23,6 @@ public:
     // Bytes received beyond the limit: counted, not kept.
     std::size_t dropped() const { return m_dropped; }
     bool empty() const { return m_raw.empty() && m_dropped == 0; }
-    // Nothing but CR and LF, none dropped: the line ends of a reply complete before them,
-    // which came apart from it.
-    bool onlyLineEnds() const;
     // A complete reply with every CR and LF removed, "OK" still in it: what the log shows.
     std::string logged() const;
     // logged() without any "OK", in any case: the reply's value.
