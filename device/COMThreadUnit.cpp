@@ -7,7 +7,6 @@
 
 #include "device/LineSpeeds.h"
 #include "device/LineText.h"
-#include "device/ReplyAssembly.h"
 
 namespace {
 
@@ -16,18 +15,11 @@ using Clock = std::chrono::steady_clock;
 // Reads of bytes left over from earlier exchanges before a line goes out: enough for anything
 // a module sends, bounded for a device that never stops sending.
 constexpr int kStaleReads = 8;
-// The longest wait, in polls, for answers still owed to earlier lines.
-constexpr int kOwedWaitPolls = 10;
 
-// How many "OK" a chunk completes, given the byte received before it.
-std::size_t CountOk(char before, const std::string& chunk) {
-    std::size_t count = 0;
-    char previous = before;
-    for (const char c : chunk) {
-        if (previous == 'O' && c == 'K') ++count;
-        previous = c;
-    }
-    return count;
+// Earlier lines never owe a line as many answers as it has sends: its last one is always
+// answered for itself, so lines that are never answered cannot stall every line after them.
+std::size_t OwedBound(const ExchangeTiming& timing) {
+    return static_cast<std::size_t>(std::max(0, timing.attempts - 1));
 }
 
 bool IsKnownCommand(int code) {
@@ -72,6 +64,7 @@ TCOMThread::TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, 
       FHOwner(AOwner),
       FSpeed(ASpeed),
       FTiming(timing),
+      FMatcher(OwedBound(timing)),
       FCommand(AutoOpen ? cmdOpen : 0) {
     FThread = std::thread(&TCOMThread::Execute, this);
 }
@@ -363,63 +356,91 @@ void TCOMThread::WatchIdlePort() {
     Post(FHOwner, ntExchangeError);
 }
 
+void TCOMThread::LogLate(bool afterLineAnswer) {
+    for (AnswerMatcher::Answer& answer : FLate) {
+        if (answer.afterLineAnswer == afterLineAnswer)
+            Log(FromWire(answer.raw) + DroppedNote(answer.dropped), kMarkStale);
+    }
+    FLate.erase(std::remove_if(FLate.begin(), FLate.end(),
+                               [&](const AnswerMatcher::Answer& answer) {
+                                   return answer.afterLineAnswer == afterLineAnswer;
+                               }),
+                FLate.end());
+}
+
+bool TCOMThread::Feed(const std::string& chunk) {
+    if (chunk.empty()) return false;
+    FMatcher.feed(chunk);
+    std::vector<AnswerMatcher::Answer> late = FMatcher.takeLate();
+    FLate.insert(FLate.end(), std::make_move_iterator(late.begin()),
+                 std::make_move_iterator(late.end()));
+    // Answers to earlier lines are logged as they come, those after the line's own answer
+    // once that is logged.
+    LogLate(false);
+    return true;
+}
+
+void TCOMThread::LogStale() {
+    const AnswerMatcher::Bytes loose = FMatcher.takeLoose();
+    if (!loose.empty() && !loose.onlyLineEnds())
+        Log(FromWire(loose.raw) + DroppedNote(loose.dropped), kMarkStale);
+}
+
+void TCOMThread::TakeReply(QString& reply) {
+    // What came before the answer in this wait (a refusal of an earlier send) is no part of it.
+    LogStale();
+    const ReplyAssembly& answer = FMatcher.reply();
+    Log(FromWire(answer.logged()) + DroppedNote(answer.dropped()), kMarkReply);
+    reply = FromWire(answer.value());
+    LogLate(true);
+}
+
 void TCOMThread::DrainStale() {
     if (FHPort == INVALID_PORT_HANDLE) return;
-    ReplyAssembly stale;
-    std::size_t oksSeen = 0;
-    const auto take = [&](const std::string& chunk) {
-        oksSeen += CountOk(stale.raw().empty() ? '\0' : stale.raw().back(), chunk);
-        stale.append(chunk);
-    };
-    take(FStale);
-    FStale.clear();
-    const auto read = [&] {
+    // A module silent for as long as a whole transaction may take owes nothing more.
+    FMatcher.forgetIfQuiet(Clock::now(), std::chrono::milliseconds(FTiming.TransactionMs()));
+    for (int i = 0; i < kStaleReads; ++i) {
         std::string chunk;
         ReadPortText(FHPort, chunk);
-        take(chunk);
-        return !chunk.empty();
-    };
-    for (int i = 0; i < kStaleReads && read(); ++i) {
+        if (!Feed(chunk)) break;
     }
-    // Lines sent without their answer yet (a repeat that followed a late reply, a wait cut
-    // short) may be answered any moment: those answers are waited for a little, so the line
-    // about to go out does not take one of them for its own.
-    if (FOwedReplies > 0) {
-        const Clock::time_point start = Clock::now();
-        Clock::time_point lastByte = start;
-        const int quietMs = FTiming.pollMs;
-        const int capMs = kOwedWaitPolls * FTiming.pollMs;
-        while (oksSeen < FOwedReplies && MsSince(start) < capMs && MsSince(lastByte) < quietMs &&
-               !Aborting() && !PortGone(FHPort)) {
-            WaitPortReadable(FHPort, std::max(1, quietMs - MsSince(lastByte)));
-            if (read()) lastByte = Clock::now();
-        }
-    }
-    FOwedReplies = 0;
-    // A reply is complete at its "OK"; its line ends may come a little later.
-    if (!stale.empty() && !stale.onlyLineEnds())
-        Log(FromWire(stale.raw()) + DroppedNote(stale.dropped()), kMarkStale);
+    // What belongs to no line sent, but for the line ends of an answer already complete.
+    if (!FMatcher.answered()) LogStale();
+}
+
+void TCOMThread::BeginLine() {
+    LogLate(true);
+    FMatcher.beginLine();
 }
 
 bool TCOMThread::SendLine(const QString& line) {
-    // Whatever came after the last reply was complete belongs to no line sent from now on.
+    // Whatever is queued is read first: it is never taken for this send's answer unless it
+    // answers an earlier send of the same line, which makes this send needless.
     DrainStale();
+    if (FMatcher.answered()) return false;
     Log(QString(), kMarkSeparator);
     Log(line, kMarkSent);
     const std::string bytes = ToWire(line) + '\r';
+    FMatcher.sent();
     // A port that is not open writes nothing; the reply wait that follows runs out.
     if (FHPort == INVALID_PORT_HANDLE) return false;
     return WritePortText(FHPort, bytes) == static_cast<int>(bytes.size());
 }
 
-TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* anyByte,
-                                          std::string* raw, bool repeated) {
-    ReplyAssembly assembly;
+TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* ownByte,
+                                          bool* heard) {
     reply.clear();
-    if (anyByte) *anyByte = false;
+    if (ownByte) *ownByte = false;
+    if (heard) *heard = false;
     const Clock::time_point start = Clock::now();
     WaitEnd end = WaitEnd::TimedOut;
     for (;;) {
+        // An earlier send of the line may have been answered just before this one went.
+        if (FMatcher.answered()) {
+            if (ownByte) *ownByte = true;
+            TakeReply(reply);
+            return WaitEnd::Reply;
+        }
         if (MsSince(start) >= timeoutMs) break;
         if (Aborting()) {
             end = WaitEnd::Aborted;
@@ -428,16 +449,12 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* a
         if (FHPort != INVALID_PORT_HANDLE) {
             std::string chunk;
             ReadPortText(FHPort, chunk);
-            if (assembly.append(chunk)) {
-                if (anyByte) *anyByte = true;
-                if (repeated) FStale += assembly.takeAfterFirstOk();
-                Log(FromWire(assembly.logged()) + DroppedNote(assembly.dropped()), kMarkReply);
-                reply = FromWire(assembly.value());
-                if (raw) *raw = assembly.raw();
-                return WaitEnd::Reply;
+            if (Feed(chunk)) {
+                if (heard) *heard = true;
+                continue;
             }
             // Nothing more will come from a device that has gone; what came is kept above.
-            if (chunk.empty() && PortGone(FHPort)) {
+            if (PortGone(FHPort)) {
                 std::lock_guard lock(FLock);
                 FGone = true;
                 end = WaitEnd::Gone;
@@ -452,9 +469,10 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* a
             std::this_thread::sleep_for(std::chrono::milliseconds(slice));
         }
     }
-    if (anyByte) *anyByte = !assembly.empty();
-    reply = FromWire(assembly.raw());
-    Log(reply + DroppedNote(assembly.dropped()), kMarkTimeout);
+    if (ownByte) *ownByte = FMatcher.ownByte();
+    const AnswerMatcher::Bytes loose = FMatcher.takeLoose();
+    reply = FromWire(loose.raw);
+    Log(reply + DroppedNote(loose.dropped), kMarkTimeout);
     return end;
 }
 
@@ -478,8 +496,9 @@ bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
             worker->FProgress = {};
         }
     } progressEnd{this};
+    BeginLine();
+    const std::size_t answersBefore = FMatcher.answers();
     bool heard = false;
-    std::size_t unanswered = 0;
     ExchangeFailure failure = ExchangeFailure::DeviceGone;
     for (int attempt = 0; attempt < FTiming.attempts && !DeviceGone(); ++attempt) {
         {
@@ -488,23 +507,20 @@ bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
         }
         SendLine(line);
         bool anyByte = false;
-        std::string raw;
-        const WaitEnd end = WaitReply(FTiming.replyMs, reply, &anyByte, &raw, attempt > 0);
+        // An answer "ERROR" fails this send; the next goes when its wait has run out all the
+        // same, as it would without an answer.
+        const WaitEnd end = WaitReply(FTiming.replyMs, reply, nullptr, &anyByte);
         heard = heard || anyByte;
-        if (end == WaitEnd::Reply) {
-            // Attempts that ran out before this one may still be answered; answers that came
-            // in the same read as this one are in already.
-            const std::size_t extra = CountOk('\0', raw) - 1;
-            FOwedReplies = unanswered - std::min(unanswered, extra);
-            return true;
-        }
+        if (end == WaitEnd::Reply) return true;
         if (end == WaitEnd::Aborted) return false;
-        ++unanswered;
         failure = end == WaitEnd::Gone ? ExchangeFailure::DeviceGone
                   : heard              ? ExchangeFailure::NoConfirmation
                                        : ExchangeFailure::Silent;
         if (end == WaitEnd::Gone) break;
     }
+    // Not one answer, to any line, over all the attempts: nothing is owed any more, so a dead
+    // line cannot take the answers of the lines after it.
+    if (FMatcher.answers() == answersBefore) FMatcher.clear();
     std::lock_guard lock(FLock);
     FLastFailure = failure;
     return false;
@@ -516,6 +532,7 @@ void TCOMThread::DoOpen() {
         return;
     }
     const bool opened = OpenPort(FPort.toStdString(), FSpeed, FHPort);
+    FMatcher = AnswerMatcher(OwedBound(FTiming));
     // LastPortError belongs to this thread: take it before anything else can touch it.
     const PortError error = opened ? PortError{} : LastPortError();
     {
@@ -529,9 +546,11 @@ void TCOMThread::DoOpen() {
 void TCOMThread::DoDisconnect() {
     // A device that has gone cannot take the line; the port is just closed.
     if (!DeviceGone()) {
+        BeginLine();
         SendLine(QStringLiteral("+rb"));
         QString reply;
         WaitReply(FTiming.disconnectMs, reply);
+        FMatcher.forgiveLine();
     }
     Terminate();
 }
@@ -583,11 +602,16 @@ void TCOMThread::DoWriteSettings(const Slot& taken) {
 }
 
 void TCOMThread::DoBootloader(const Slot& taken) {
+    BeginLine();
     SendLine(QStringLiteral("+BL"));
     QString reply;
-    bool anyByte = false;
-    const bool ok = WaitReply(FTiming.bootMs, reply, &anyByte) == WaitEnd::Reply;
-    Post(taken.hfwUpgrade, ok || anyByte ? ntBootOk : ntBootFailed);
+    // Any byte of its own answer counts, not one of an answer still owed to an earlier line.
+    bool ownByte = false;
+    const bool ok = WaitReply(FTiming.bootMs, reply, &ownByte) == WaitEnd::Reply;
+    // A bootloader may answer with bytes that never end as an answer does: whatever it sends
+    // after the wait is no answer to the lines that follow.
+    FMatcher.forgiveLine();
+    Post(taken.hfwUpgrade, ok || ownByte ? ntBootOk : ntBootFailed);
 }
 
 void TCOMThread::DoDetectSpeed(const Slot& taken) {
@@ -597,11 +621,15 @@ void TCOMThread::DoDetectSpeed(const Slot& taken) {
         if (FHPort == INVALID_PORT_HANDLE || DeviceGone() || Aborting()) break;
         Log(QString::number(speed), kMarkLineSpeed);
         if (!SetupLine(FHPort, speed)) continue;
+        // Bytes at another speed are noise: nothing is owed to what went out before.
+        FMatcher.clear();
         // One short look per speed: a module at the line's speed confirms "+sp" at once, and
         // one at another speed never confirms it at all.
+        BeginLine();
         SendLine(QStringLiteral("+sp"));
         QString reply;
         const WaitEnd end = WaitReply(FTiming.probeMs, reply);
+        FMatcher.forgiveLine();
         if (end == WaitEnd::Reply) {
             found = speed;
             break;

@@ -12,7 +12,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "device/AnswerMatcher.h"
 #include "device/COMUtils.h"
 #include "device/DeviceEvents.h"
 
@@ -45,8 +47,8 @@ inline constexpr char kMarkSeparator[] = "$$$";
 inline constexpr char kMarkSent[] = "#com<<-";
 inline constexpr char kMarkReply[] = "@com->>";
 inline constexpr char kMarkTimeout[] = "@com->> >>";
-// Bytes still queued from an earlier exchange, read out before a line is sent so that they
-// are never taken for that line's reply.
+// An answer to an earlier line (or to an earlier send of the line now waiting) that came
+// after its wait, and bytes that answer no line: never taken for a later line's reply.
 inline constexpr char kMarkStale[] = "@com->> late";
 // A speed detection sets the line to the speed named in the text.
 inline constexpr char kMarkLineSpeed[] = "$$$ baud";
@@ -161,17 +163,28 @@ private:
     // How a reply wait ended.
     enum class WaitEnd { Reply, TimedOut, Aborted, Gone };
 
-    // Line primitives.
+    // Line primitives. Answers are matched to the lines in the order sent (AnswerMatcher):
+    // BeginLine before the first send of a line, SendLine for each send.
+    void BeginLine();
     bool SendLine(const QString& line);
-    // raw, when given, gets the bytes of a complete reply as they came. repeated: the line
-    // was sent before, and an answer to that send may follow this one's in the same read.
-    WaitEnd WaitReply(int timeoutMs, QString& reply, bool* anyByte = nullptr,
-                      std::string* raw = nullptr, bool repeated = false);
+    // Waits for the answer "OK" to the line now waiting. ownByte: a byte of its own answer
+    // came; heard: any byte came.
+    WaitEnd WaitReply(int timeoutMs, QString& reply, bool* ownByte = nullptr,
+                      bool* heard = nullptr);
     bool SendAndConfirm(const QString& line);
     bool SendAndRead(const QString& line, QString& reply);
-    // Reads out and logs what is still queued from earlier exchanges, waiting briefly for
-    // answers still owed to earlier lines.
+    // Reads out what is queued before a line goes: answers owed to earlier lines, logged as
+    // late, and bytes that belong to no line.
     void DrainStale();
+    // Takes one read's bytes; false when there were none.
+    bool Feed(const std::string& chunk);
+    // Logs the late answers taken so far: those that came before the line's answer, or after.
+    void LogLate(bool afterLineAnswer);
+    // Logs the bytes read since the last time that are no line's answer "OK", unless they
+    // are only line ends.
+    void LogStale();
+    // Logs the line's answer "OK" and gives its value.
+    void TakeReply(QString& reply);
     bool Aborting() const;
     // Looks for a vanished device while idle; posts ntExchangeError once when it has gone.
     void WatchIdlePort();
@@ -199,11 +212,9 @@ private:
     const ExchangeTiming FTiming;
     // Used on the worker's thread only (and by the destructor after the thread has ended).
     PortHandle FHPort = INVALID_PORT_HANDLE;
-    // Attempts of the last transaction that ran out before a later one was answered: their
-    // answers may still come, and are waited for a little before the next line goes.
-    std::size_t FOwedReplies = 0;
-    // Bytes read with a reply but not part of it: the next DrainStale logs them first.
-    std::string FStale;
+    // Which line each answer belongs to.
+    AnswerMatcher FMatcher;
+    std::vector<AnswerMatcher::Answer> FLate;  // read, not logged yet
 
     mutable std::mutex FLock;  // guards everything below
     std::condition_variable FWake;

@@ -16,10 +16,6 @@ bool ReplyAssembly::append(const std::string& chunk) {
     return m_complete;
 }
 
-bool ReplyAssembly::onlyLineEnds() const {
-    return !m_raw.empty() && m_dropped == 0 && m_raw.find_first_not_of("\r\n") == std::string::npos;
-}
-
 std::string ReplyAssembly::logged() const {
     std::string text = m_raw;
     text.erase(
@@ -30,16 +26,6 @@ std::string ReplyAssembly::logged() const {
 
 std::string ReplyAssembly::value() const {
     return RemoveOkAnyCase(logged());
-}
-
-std::string ReplyAssembly::takeAfterFirstOk() {
-    std::size_t end = m_raw.find("OK");
-    if (end == std::string::npos) return {};
-    end += 2;
-    while (end < m_raw.size() && (m_raw[end] == '\r' || m_raw[end] == '\n')) ++end;
-    std::string rest = m_raw.substr(end);
-    m_raw.resize(end);
-    return rest;
 }
 
 std::string RemoveOkAnyCase(const std::string& text) {

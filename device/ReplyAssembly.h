@@ -1,5 +1,6 @@
-// How the bytes read during one reply wait become a reply. Kept apart from the worker so it
-// can be checked (and fuzzed) as plain code.
+// How the bytes of one answer become a reply: kept up to a bound, logged, its value. Which
+// bytes make one answer is AnswerMatcher's. Kept apart from the worker so it can be checked
+// (and fuzzed) as plain code.
 #pragma once
 
 #include <cstddef>
@@ -22,17 +23,10 @@ public:
     // Bytes received beyond the limit: counted, not kept.
     std::size_t dropped() const { return m_dropped; }
     bool empty() const { return m_raw.empty() && m_dropped == 0; }
-    // Nothing but CR and LF, none dropped: the line ends of a reply complete before them,
-    // which came apart from it.
-    bool onlyLineEnds() const;
     // A complete reply with every CR and LF removed, "OK" still in it: what the log shows.
     std::string logged() const;
     // logged() without any "OK", in any case: the reply's value.
     std::string value() const;
-    // A complete reply ends with its first "OK" and the line ends right after it; what came
-    // later in the same reads is taken out and returned. For a line that was sent again: what
-    // follows is the answer to one of its earlier sends.
-    std::string takeAfterFirstOk();
 
 private:
     std::size_t m_limit;

@@ -35,7 +35,7 @@ public:
         return got;
     }
     QByteArray readReply(int timeoutMs = 2000) {
-        return readUntil({"OK\r\n", "ERR\r\n"}, timeoutMs);
+        return readUntil({"OK\r\n", "ERROR\r\n"}, timeoutMs);
     }
     // Everything that arrives within ms.
     QByteArray readFor(int ms) { return readUntil({}, ms); }
@@ -56,7 +56,7 @@ private:
 QByteArray Reply(const QByteArray& value = {}) {
     return value.isNull() ? QByteArray("\r\nOK\r\n") : "\r\n" + value + "\r\nOK\r\n";
 }
-const QByteArray kErr = "\r\nERR\r\n";
+const QByteArray kErr = "\r\nERROR\r\n";
 
 // An image in the shape of the embedded ones: 16-byte data records with CR LF.
 QByteArray SyntheticImage(int lines) {
@@ -118,6 +118,8 @@ private slots:
     void fault_shapesTheReply_data();
     void fault_shapesTheReply();
     void splitOk_arrivesInTwoParts();
+    void lateAndRefusedLines_asManyAsAsked_data();
+    void lateAndRefusedLines_asManyAsAsked();
     void vanish_portStopsAnsweringAndLinkGoes_data();
     void vanish_portStopsAnsweringAndLinkGoes();
     void transcript_recordsEveryLineEscaped();
@@ -423,6 +425,52 @@ void tst_simulator::fault_shapesTheReply() {
     QVERIFY(!got.left(noise).toUpper().contains("OK"));
     QCOMPARE(got.mid(noise), expected);
     QVERIFY(sim.waitForReceived(unanswered + 1, 2000));
+}
+
+void tst_simulator::lateAndRefusedLines_asManyAsAsked_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("answers");  // per "+v": L late, E refused (ERROR), . at once
+    QTest::newRow("late once") << "late-line +v 800"
+                               << "L..";
+    QTest::newRow("late twice") << "late-line +v 800 2"
+                                << "LL.";
+    QTest::newRow("late every time") << "late-line +v 800 every"
+                                     << "LLL";
+    QTest::newRow("another prefix") << "late-line +p 800 every"
+                                    << "...";
+    QTest::newRow("refused once") << "reject-line +v 1"
+                                  << "E..";
+    QTest::newRow("refused every time") << "reject-line +v"
+                                        << "EEE";
+    QTest::newRow("refused twice") << "reject-line +v 2"
+                                   << "EE.";
+}
+
+void tst_simulator::lateAndRefusedLines_asManyAsAsked() {
+    QFETCH(QString, fault);
+    QFETCH(QString, answers);
+    SimProcess sim({"--no-pace"});
+    QVERIFY(sim.start());
+    QVERIFY(sim.control(fault));
+    Client client;
+    QVERIFY(client.open(sim.portName(), 19200));
+    for (const QChar answer : answers) {
+        QElapsedTimer t;
+        t.start();
+        const QByteArray got = client.exchange("+v", 3000);
+        const qint64 ms = t.elapsed();
+        QCOMPARE(got, answer == u'E' ? kErr : Reply("VER 02.001.033"));
+        if (answer == u'L') {
+            QVERIFY2(ms >= 800, qPrintable(QString::number(ms)));
+        } else {
+            QVERIFY2(ms < 800, qPrintable(QString::number(ms)));
+        }
+    }
+    // Another line is neither late nor refused.
+    QCOMPARE(client.exchange("+sp", 700), Reply());
+    QVERIFY(!sim.control("late-line +v"));
+    QVERIFY(!sim.control("late-line +v 800 0"));
+    QVERIFY(!sim.control("reject-line +v 0"));
 }
 
 void tst_simulator::splitOk_arrivesInTwoParts() {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "device/AnswerMatcher.h"
 #include "device/COMThreadUnit.h"
-#include "device/ReplyAssembly.h"
 #include "support/LogRecorder.h"
 #include "support/NotificationRecorder.h"
 #include "support/SimProcess.h"
@@ -250,9 +250,10 @@ void tst_worker::onlyLineEnds() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, limit);
     QFETCH(bool, onlyLineEnds);
-    ReplyAssembly stale(static_cast<std::size_t>(limit));
-    stale.append(bytes.toStdString());
-    QCOMPARE(stale.onlyLineEnds(), onlyLineEnds);
+    // Bytes that come while no line waits, as before a line goes out.
+    AnswerMatcher matcher(3, static_cast<std::size_t>(limit));
+    matcher.feed(bytes.toStdString());
+    QCOMPARE(matcher.takeLoose().onlyLineEnds(), onlyLineEnds);
 }
 
 void tst_worker::writeSettings_consumesStringsAndPostsNothing() {

@@ -78,7 +78,10 @@ private slots:
     void init();
     void cleanup();
 
-    void flash_lateBlockAnswer_laterRejectionStillFails();
+    void flash_lateOrRefusedAnswers_resultAsTheModuleAnswered_data();
+    void flash_lateOrRefusedAnswers_resultAsTheModuleAnswered();
+    void read_lateOrRefusedAnswers_valuesTheModuleHolds_data();
+    void read_lateOrRefusedAnswers_valuesTheModuleHolds();
     void flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn();
     void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery_data();
     void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery();
@@ -111,31 +114,87 @@ void tst_fault_cli::cleanup() {
     m_dir.reset();
 }
 
-// Block 1's answer comes after its repetition has gone out; the module answers the
-// repetition too, a moment later, and then rejects block 2. The answer owed to the
-// repetition must not pass for block 2's: the upload fails, and block 0 is never written.
-void tst_fault_cli::flash_lateBlockAnswer_laterRejectionStillFails() {
-    // Answered 300 ms after its wait ran out, once the repetition has gone.
-    SimProcess sim({"--late-line", QStringLiteral("+W0004: %1").arg(kShortTiming.replyMs + 300),
-                    "--reject-line", "+W0008:"});
+// Late by more than the worker's wait: the answer to each send comes while the next one waits.
+const QString kBeyondWait = QString::number(kShortTiming.replyMs * 3 / 2);
+
+// Answers that come after their wait has run out, on one send of a block or on every one, and
+// refusals. An answer owed to an earlier send is never taken for a later block's: the upload
+// fails where the module refused a block, and block 0 is never taken. Block 285 is the last
+// before block 0.
+void tst_fault_cli::flash_lateOrRefusedAnswers_resultAsTheModuleAnswered_data() {
+    QTest::addColumn<QStringList>("faults");  // the simulator's options
+    QTest::addColumn<int>("status");
+    // Lines that go out a known number of times: "prefix=count".
+    QTest::addColumn<QStringList>("sends");
+
+    const QString refusedEverySend = QString::number(kShortTiming.attempts);
+    QTest::newRow("block 285 late on every send, block 0 refused")
+        << QStringList{"--late-line", "+W0474: " + kBeyondWait + " every", "--reject-line",
+                       "+W0000:"}
+        << 12 << QStringList{"+W0474:=2", "+W0000:=" + refusedEverySend};
+    QTest::newRow("block 1 late once, block 2 refused")
+        << QStringList{"--late-line", "+W0004: " + kBeyondWait, "--reject-line", "+W0008:"} << 12
+        << QStringList{"+W0004:=2", "+W0008:=" + refusedEverySend,
+                       "+W=" + QString::number(2 + kShortTiming.attempts)};
+    QTest::newRow("block 285 late once") << QStringList{"--late-line", "+W0474: " + kBeyondWait}
+                                         << 0 << QStringList{"+W0474:=2", "+W0000:=1"};
+    QTest::newRow("block 1 refused once, then taken")
+        << QStringList{"--reject-line", "+W0004: 1"} << 0 << QStringList{"+W0004:=2", "+W0000:=1"};
+}
+
+void tst_fault_cli::flash_lateOrRefusedAnswers_resultAsTheModuleAnswered() {
+    QFETCH(QStringList, faults);
+    QFETCH(int, status);
+    QFETCH(QStringList, sends);
+    SimProcess sim(QStringList{"--no-pace"} + faults);
     QVERIFY(sim.start());
     const CliRun run = RunCli({"flash", "--port", sim.portName(), "--lang", "ru", "--log",
                                path("x.log"), "--timing", kShortCliTiming});
     QVERIFY(run.finished);
-    QCOMPARE(run.status, 12);
-    // Beside the notes of the attempts awaited long.
-    QStringList err = Lines(run.err);
-    err.removeIf([](const QString& line) { return line.startsWith(u"Нет ответа от прибора: "); });
-    QCOMPARE(err.value(0), QStringLiteral("Ошибка записи очередного блока прошивки"));
-    QVERIFY(!run.out.contains(QStringLiteral("Прошивка прошла успешно")));
+    QCOMPARE(run.status, status);
+    if (status == 0) {
+        QVERIFY2(run.out.contains(QStringLiteral("Прошивка прошла успешно")), qPrintable(run.out));
+        QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
+    } else {
+        // Beside the notes of the attempts awaited long.
+        QStringList err = Lines(run.err);
+        err.removeIf(
+            [](const QString& line) { return line.startsWith(u"Нет ответа от прибора: "); });
+        QCOMPARE(err.value(0), QStringLiteral("Ошибка записи очередного блока прошивки"));
+        QVERIFY(!run.out.contains(QStringLiteral("Прошивка прошла успешно")));
+        QVERIFY(sim.image() != EmbeddedImage(QStringLiteral("FirmwareRus")));
+        // The answers owed to the repeats are in the log, as late ones.
+        QVERIFY(ReadAll(path("x.log")).contains("@com->> late: OK"));
+    }
     QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
     const QStringList sent = sim.received();
-    QCOMPARE(CountPrefix(sent, "+W0004:"), 2);
-    QCOMPARE(CountPrefix(sent, "+W0008:"), kShortTiming.attempts);
-    QCOMPARE(CountPrefix(sent, "+W"), 2 + kShortTiming.attempts);
     QCOMPARE(sent.last(), QStringLiteral("+rb"));
-    // The owed answer is in the log, as a late one.
-    QVERIFY(ReadAll(path("x.log")).contains("@com->> late: OK"));
+    QCOMPARE(SendCountsDiffer(sent, sends), QString());
+}
+
+// A reply late on every send of a line, or refused once: `read` prints what the module holds,
+// as it does for the same module answering at once.
+void tst_fault_cli::read_lateOrRefusedAnswers_valuesTheModuleHolds_data() {
+    QTest::addColumn<QString>("fault");  // the simulator's control line
+    QTest::newRow("+r late on every send") << "late-line +r " + kBeyondWait + " every";
+    QTest::newRow("+p late on two sends") << "late-line +p " + kBeyondWait + " 2";
+    QTest::newRow("+r refused once") << "reject-line +r 1";
+}
+
+void tst_fault_cli::read_lateOrRefusedAnswers_valuesTheModuleHolds() {
+    QFETCH(QString, fault);
+    SimProcess sim({"--no-pace", "--par", "1020031", "--hs", "456"});
+    QVERIFY(sim.start());
+    const QStringList read{"read", "--port", sim.portName(), "--timing", kShortCliTiming};
+    const CliRun healthy = RunCli(read);
+    QVERIFY(healthy.finished);
+    QCOMPARE(healthy.status, 0);
+    QVERIFY(sim.control(fault));
+
+    const CliRun run = RunCli(read);
+    QVERIFY(run.finished);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(run.out, healthy.out);
 }
 
 // On a terminal the progress bar is redrawn in place; a note of an answer awaited long, on

@@ -5,7 +5,6 @@
 // window, the upload window, the worker and the module simulator on a pseudo-terminal.
 #include <QElapsedTimer>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QTest>
 
 #include "device/COMUtils.h"
@@ -23,7 +22,8 @@ class tst_fault_upload : public QObject {
 private slots:
     void failure_neverWritesBlock0_data();
     void failure_neverWritesBlock0();
-    void lateBlockAnswer_laterRejectionStillFails();
+    void lateOrRefusedBlockAnswers_resultAsTheModuleAnswered_data();
+    void lateOrRefusedBlockAnswers_resultAsTheModuleAnswered();
     void moduleInBootloader_connectOnlyTells_recoveryFromTheMessageCompletes();
 };
 
@@ -115,28 +115,61 @@ void tst_fault_upload::failure_neverWritesBlock0() {
     QCOMPARE(rig.connectsAgain(), QString());
 }
 
-// Block 1's answer comes after its repetition went out, and the answer to the repetition
-// follows it; then the module rejects block 2. Taking the owed answer for block 2's would
-// carry the upload on, one answer behind, to a success over a module without its image.
-void tst_fault_upload::lateBlockAnswer_laterRejectionStillFails() {
-    WindowRig rig;
-    const ExchangeTiming& timing = rig.timing();
+// Answers that come after their wait has run out, on one send of a block or on every one, and
+// refusals. An answer owed to an earlier send is never taken for a later block's: taking it
+// would carry the upload on, one answer behind, to a success over a module that refused a
+// block. Block 285 is the last before block 0.
+void tst_fault_upload::lateOrRefusedBlockAnswers_resultAsTheModuleAnswered_data() {
+    QTest::addColumn<QStringList>("faults");  // the simulator's options
+    QTest::addColumn<bool>("succeeds");
+    // Lines that go out a known number of times: "prefix=count".
+    QTest::addColumn<QStringList>("sends");
+
+    const ExchangeTiming timing = kShortTiming;
+    const QString beyondWait = QString::number(timing.replyMs * 3 / 2);
+    const QString refusedEverySend = QString::number(timing.attempts);
+    QTest::newRow("block 285 late on every send, block 0 refused")
+        << QStringList{"--late-line", "+W0474: " + beyondWait + " every", "--reject-line",
+                       "+W0000:"}
+        << false << QStringList{"+W0474:=2", "+W0000:=" + refusedEverySend};
+    QTest::newRow("block 1 late once, block 2 refused")
+        << QStringList{"--late-line", "+W0004: " + beyondWait, "--reject-line", "+W0008:"} << false
+        << QStringList{"+W0004:=2", "+W0008:=" + refusedEverySend,
+                       "+W=" + QString::number(2 + timing.attempts)};
+    QTest::newRow("block 285 late once") << QStringList{"--late-line", "+W0474: " + beyondWait}
+                                         << true << QStringList{"+W0474:=2", "+W0000:=1"};
+    QTest::newRow("block 1 refused once, then taken")
+        << QStringList{"--reject-line", "+W0004: 1"} << true
+        << QStringList{"+W0004:=2", "+W0000:=1"};
+}
+
+void tst_fault_upload::lateOrRefusedBlockAnswers_resultAsTheModuleAnswered() {
+    QFETCH(QStringList, faults);
+    QFETCH(bool, succeeds);
+    QFETCH(QStringList, sends);
+    WindowRig rig(kShortTiming);
     rig.prompts.onDialog("TFrmSelectVers", [](QDialog*) { return int(QDialog::Accepted); });
-    // Answered 300 ms after its wait ran out, once the repetition has gone.
-    SimProcess sim({"--late-line", QStringLiteral("+W0004: %1").arg(timing.replyMs + 300),
-                    "--reject-line", "+W0008:"});
+    SimProcess sim(QStringList{"--no-pace"} + faults);
     QVERIFY(rig.connectTo(sim));
     const qsizetype before = sim.received().size();
 
     rig.form()->BtnFwLoad->trigger();
 
     QCOMPARE(rig.prompts.messages.size(), 1);
-    QCOMPARE(rig.prompts.lastMessage(), QStringLiteral("Ошибка записи очередного блока прошивки"));
+    QCOMPARE(rig.prompts.lastMessage(),
+             succeeds ? QStringLiteral("Прошивка прошла успешно")
+                      : QStringLiteral("Ошибка записи очередного блока прошивки"));
+    QCOMPARE(rig.prompts.messages.first().kind,
+             succeeds ? MessageKind::Information : MessageKind::Error);
     const QStringList sent = sim.received().mid(before);
-    QCOMPARE(sent.filter(QRegularExpression("^\\+W0004:")).size(), 2);
-    QCOMPARE(sent.filter(QRegularExpression("^\\+W0008:")).size(), timing.attempts);
-    QCOMPARE(sent.filter(QRegularExpression("^\\+W")).size(), 2 + timing.attempts);
-    QVERIFY(rig.window->Thread() != nullptr);
+    QCOMPARE(SendCountsDiffer(sent, sends), QString());
+    QCOMPARE(sim.image() == EmbeddedImage(QStringLiteral("FirmwareRus")), succeeds);
+    if (succeeds) {
+        QCOMPARE(rig.disconnectedState(), QString());
+    } else {
+        QVERIFY(rig.window->Thread() != nullptr);
+        QVERIFY(rig.window->Connected());
+    }
 }
 
 // A module left in its bootloader by an upload cut short answers "+sp" without "OK" at every

@@ -40,10 +40,10 @@ void tst_fault_worker_timing::replyAfter4900ms_succeedsOnFirstAttempt() {
 }
 
 // The module answers the first "+v" 5.1 s late, after the worker has sent it again, and then
-// answers the repetition too. The late "OK" completes the second attempt; the answer to the
-// repetition belongs to no line sent afterwards: it is read out and logged as late before the
-// next line goes, so every later line gets its own answer. The window gives the next command
-// at once, as here.
+// answers the repetition too. The late answer is the line's own and completes the second
+// attempt; the answer to the repetition belongs to no line sent afterwards: it is logged as
+// late, and every later line gets its own answer. The window gives the next command at once,
+// as here.
 void tst_fault_worker_timing::replyAfter5100ms_completesSecondAttempt_lateAnswerNeverShifts() {
     WorkerRig rig;
     rig.timing = kTiming;
@@ -63,17 +63,17 @@ void tst_fault_worker_timing::replyAfter5100ms_completesSecondAttempt_lateAnswer
     QCOMPARE(rig.worker->StrCom(), QString("3"));
     QCOMPARE(rig.worker->StrHS(), QString("222"));
     QCOMPARE(rig.log.withMark(kMarkTimeout).size(), 1);
+    // Each line's reply is its own answer, in the order sent.
+    QStringList replies;
+    for (const LogEntry& entry : rig.log.withMark(kMarkReply)) replies << entry.text;
+    QCOMPARE(replies, (QStringList{"OK", kHealthyVersion + "OK", "1020031OK", "3OK", "222OK"}));
     const QList<LogEntry> late = rig.log.withMark(kMarkStale);
     QCOMPARE(late.size(), 1);
-    // The answer to the repetition; line ends of it may arrive a little apart.
     QVERIFY2(late.first().text.contains(kHealthyVersion + "\r\nOK"),
              qPrintable(late.first().text.toLatin1().toPercentEncoding()));
-    // The late answer stands before the line it was kept from.
+    // It comes after the line's reply, not in place of a later one.
     const QList<LogEntry> all = rig.log.entries();
-    const qsizetype lateAt = std::find_if(all.begin(), all.end(),
-                                          [](const LogEntry& e) { return e.mark == kMarkStale; }) -
-                             all.begin();
-    QCOMPARE(all.value(lateAt + 2).text, QString("+p"));
+    QVERIFY(all.indexOf(late.first()) > all.indexOf(LogEntry{kMarkReply, kHealthyVersion + "OK"}));
 
     QVERIFY(rig.disconnect());
     QCOMPARE(ConnectsAgain(), QString());

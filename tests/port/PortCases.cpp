@@ -62,7 +62,7 @@ std::string ReadUntil(PortHandle h, int timeoutMs,
 }
 
 bool EndsReply(const std::string& text) {
-    return text.find("OK\r\n") != std::string::npos || text.find("ERR\r\n") != std::string::npos;
+    return text.find("OK\r\n") != std::string::npos || text.find("ERROR\r\n") != std::string::npos;
 }
 
 // Sends a command and reads the module's whole reply.

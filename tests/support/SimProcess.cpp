@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 #include <QtDebug>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -218,4 +219,20 @@ void SimProcess::stop() {
 
 bool SimProcess::running() const {
     return m_process.state() == QProcess::Running;
+}
+
+QString SendCountsDiffer(const QStringList& sent, const QStringList& expected) {
+    QStringList differ;
+    for (const QString& entry : expected) {
+        const qsizetype at = entry.lastIndexOf(u'=');
+        const QString prefix = entry.left(at);
+        const qsizetype count = std::count_if(
+            sent.begin(), sent.end(), [&](const QString& line) { return line.startsWith(prefix); });
+        if (count != entry.mid(at + 1).toInt())
+            differ << QStringLiteral("%1 sent %2 times, not %3")
+                          .arg(prefix)
+                          .arg(count)
+                          .arg(entry.mid(at + 1));
+    }
+    return differ.join(QStringLiteral("; "));
 }

@@ -21,8 +21,8 @@
 //   --turnaround-ms MS, --erase-ms MS, --delay MS
 //   --silent, --split-ok, --lower-ok, --bl-silent, --garbage-before TEXT,
 //   --garbage-after TEXT, --flood N, --drop K, --vanish-after-lines K,
-//   --vanish-after-blocks K, --reply-to-bl-with BYTES, --late-line "PREFIX MS",
-//   --reject-line PREFIX, --ignore-writes   faults
+//   --vanish-after-blocks K, --reply-to-bl-with BYTES, --late-line "PREFIX MS [TIMES]",
+//   --reject-line "PREFIX [TIMES]", --ignore-writes   faults (TIMES: a count or "every")
 //   --left-in-boot     in the bootloader with the image erased, as an upload cut short leaves
 //                      the module: "+rb" keeps it there until an upload has written block 0
 // TEXT and BYTES take the escapes \r \n \t \0 \\ and \xNN. The same words without "--"
@@ -35,7 +35,7 @@
 // any answer (the link too; the client's reads get nothing, its writes fail); the simulator
 // keeps running and taking control lines. "+BL" enters the bootloader also when its answer
 // is replaced or withheld; the bootloader answers only "+BL", "+BE", "+W..." and "+rb".
-// Older firmware (a version not ending in "033" or "046") answers "+h" and "+h=" with ERR.
+// Older firmware (a version not ending in "033" or "046") answers "+h" and "+h=" with ERROR.
 //
 // By default the simulator paces the line like a real one: every byte takes 10 bit times at
 // the speed the client set, and the module answers only at its own speed (StrCom's index:
@@ -58,6 +58,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+// Empty when, for each "PREFIX=COUNT" of expected, exactly COUNT of the lines sent start with
+// PREFIX; else what differs.
+QString SendCountsDiffer(const QStringList& sent, const QStringList& expected);
 
 class SimProcess {
 public:

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "device/COMThreadUnit.h"
+#include "firmware/UploadSequence.h"
 #include "support/LogRecorder.h"
 #include "support/NotificationRecorder.h"
 #include "support/SimProcess.h"
@@ -48,6 +49,22 @@ public:
         const bool done = idle(timeoutMs);
         if (elapsedMs) *elapsedMs = clock.elapsed();
         return done;
+    }
+    // Uploads lines (block lines, block 0 first) through the worker as the upload window and
+    // the command-line tool do; the sequence's result, -1 when a step got no notification
+    // within the time a failing transaction takes.
+    int runUpload(const QStringList& lines) {
+        UploadSequence sequence(static_cast<int>(lines.size()));
+        UploadSequence::Step step = sequence.start();
+        while (!step.finished) {
+            if (step.command == cmdWriteBlock) worker->setStrFw(lines.at(step.block));
+            const qsizetype before = upload.codes().size();
+            worker->setCommand(step.command);
+            if (!upload.waitForCount(static_cast<int>(before) + 1, FailingTransactionMs(timing)))
+                return -1;
+            step = sequence.onNotification(upload.codes().last());
+        }
+        return step.result;
     }
     // Sends cmdDisconnect and waits for the end; true when it ended within the bound.
     bool disconnect(qint64* elapsedMs = nullptr) {

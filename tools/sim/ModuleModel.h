@@ -22,7 +22,7 @@ struct ModuleState {
 
 // The reply to one line. value is empty for commands that only confirm.
 struct ModuleReply {
-    bool ok = true;  // "OK", else "ERR"
+    bool ok = true;  // "OK", else "ERROR"
     bool hasValue = false;
     std::string value;
     bool erase = false;  // the reply waits for the erase time first

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "Escape.h"
 
@@ -112,6 +113,42 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// A count of lines, or "every" (kEvery) for all of them.
+constexpr long kEvery = -1;
+
+bool ParseTimes(const std::string& text, long& times) {
+    if (text == "every") {
+        times = kEvery;
+        return true;
+    }
+    long n = 0;
+    if (!ParseLong(text, n) || n == 0) return false;
+    times = n;
+    return true;
+}
+
+bool IsNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::size_t end = blank == std::string::npos ? text.size() : blank;
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+std::string JoinWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
 bool IsFlagWord(const std::string& word) {
     return std::find(std::begin(kFlagWords), std::end(kFlagWords), word) != std::end(kFlagWords);
 }
@@ -131,7 +168,8 @@ void PrintUsage() {
         "  --silent  --split-ok  --lower-ok  --bl-silent  --stall\n"
         "  --garbage-before TEXT  --garbage-after TEXT  --reply-to-bl-with BYTES\n"
         "  --flood N  --drop K  --vanish-after-lines K  --vanish-after-blocks K\n"
-        "  --late-line \"PREFIX MS\"  --reject-line PREFIX  --ignore-writes\n"
+        "  --late-line \"PREFIX MS [TIMES]\"  --reject-line \"PREFIX [TIMES]\"  --ignore-writes\n"
+        "                            TIMES: a count of lines or \"every\"\n"
         "  --left-in-boot            in the bootloader, image erased: an upload cut short\n"
         "TEXT and BYTES take \\r \\n \\t \\\\ and \\xNN. The same words without \"--\" are\n"
         "control lines on stdin, plus \"dump FILE\", \"state\", \"line\" and \"quit\"; each is\n"
@@ -246,14 +284,29 @@ bool Simulator::Control(const std::string& line) {
         st.erased = false;
         st.imageWhole = !left;
     } else if (word == "late-line") {
-        const std::size_t blank = arg.rfind(' ');
-        if (blank == std::string::npos || blank == 0) return false;
-        const std::string ms = arg.substr(blank + 1);
-        if (!ParseLong(ms, n) || n < 0 || n > INT_MAX) return false;
-        latePrefix_ = arg.substr(0, blank);
+        // PREFIX MS [TIMES]
+        std::vector<std::string> words = SplitWords(arg);
+        long times = 1;
+        if (words.size() >= 3 && (words.back() == "every" ||
+                                  (IsNumber(words.back()) && IsNumber(words[words.size() - 2])))) {
+            if (!ParseTimes(words.back(), times)) return false;
+            words.pop_back();
+        }
+        if (words.size() < 2 || !ParseLong(words.back(), n) || n > INT_MAX) return false;
+        words.pop_back();
+        latePrefix_ = JoinWords(words);
         lateMs_ = n;
+        lateLeft_ = times;
     } else if (word == "reject-line") {
-        rejectPrefix_ = arg;
+        // [PREFIX [TIMES]]
+        std::vector<std::string> words = SplitWords(arg);
+        long times = kEvery;
+        if (words.size() >= 2 && (words.back() == "every" || IsNumber(words.back()))) {
+            if (!ParseTimes(words.back(), times)) return false;
+            words.pop_back();
+        }
+        rejectPrefix_ = JoinWords(words);
+        rejectLeft_ = times;
     } else if (word == "no-pace") {
         bool off = false;
         if (!ParseSwitch(arg, off)) return false;
@@ -480,15 +533,16 @@ void Simulator::HandleLine(const PendingLine& line) {
     bool garble = SpeedMismatch();
     bool bootRequest = line.bytes == "+BL";
     ModuleReply reply;
-    if (StartsWith(line.bytes, rejectPrefix_)) {
+    if (StartsWith(line.bytes, rejectPrefix_) && rejectLeft_ != 0) {
         reply.ok = false;
+        if (rejectLeft_ > 0 && --rejectLeft_ == 0) rejectPrefix_.clear();
     } else {
         reply = model_.HandleLine(line.bytes);
     }
     long lateMs = 0;
-    if (StartsWith(line.bytes, latePrefix_)) {
+    if (StartsWith(line.bytes, latePrefix_) && lateLeft_ != 0) {
         lateMs = lateMs_;
-        latePrefix_.clear();
+        if (lateLeft_ > 0 && --lateLeft_ == 0) latePrefix_.clear();
     }
     if (drop_ > 0) {
         --drop_;
@@ -503,7 +557,7 @@ void Simulator::HandleLine(const PendingLine& line) {
     } else {
         body = "\r\n";
         if (reply.hasValue) body += reply.value + "\r\n";
-        body += reply.ok ? ok : "ERR";
+        body += reply.ok ? ok : "ERROR";
         body += "\r\n";
     }
     std::string first;

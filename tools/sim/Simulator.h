@@ -84,9 +84,15 @@ private:
     long drop_ = 0;
     long vanishAfterLines_ = -1;
     long vanishAfterBlocks_ = -1;
-    std::string latePrefix_;  // the next line starting so gets its reply lateMs_ later
+    // The next lateLeft_ lines starting so (every one while it is negative) get their reply
+    // lateMs_ later.
+    std::string latePrefix_;
     long lateMs_ = 0;
-    std::string rejectPrefix_;  // lines starting so are answered ERR and not acted on
+    long lateLeft_ = 0;
+    // The next rejectLeft_ lines starting so (every one while it is negative) are answered
+    // ERROR and not acted on.
+    std::string rejectPrefix_;
+    long rejectLeft_ = 0;
 
     // The line.
     int master_ = -1;
