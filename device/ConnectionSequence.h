@@ -15,9 +15,10 @@
 
 #include <QString>
 
-#include "device/COMThreadUnit.h"
 #include "device/COMUtils.h"
+#include "device/DeviceNotice.h"
 #include "device/VersionRules.h"
+#include "device/WorkerCommand.h"
 
 class ConnectionSequence {
 public:
@@ -39,7 +40,7 @@ public:
         int speed = 0;                                    // the speed the port was opened at
         int detectedSpeed = 0;                            // after ntSpeedDetected
     };
-    static Facts FactsOf(const TCOMThread& worker);
+    static Facts FactsOf(const DeviceNotice& notice);
 
     struct Step {
         State state = State::Opening;

@@ -19,24 +19,23 @@
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
-namespace {
-
-// How often the window looks at a running transaction for the attempt note.
-constexpr int kWaitPollMs = 100;
-
-}  // namespace
-
 void TMainForm::InitConnection() {
     // The clicks of ConnectBtn, mnuConn and mnuDisc are wired with the other commands; what
     // a click does depends on the tag alone.
     SetTag(ui->ConnectBtn, 0);
     SetConnectButton(false);
-    m_waitTimer.setInterval(kWaitPollMs);
-    connect(&m_waitTimer, &QTimer::timeout, this, &TMainForm::ShowWaitProgress);
+    // A late notification of a released worker is dropped by the owner: it must not act on
+    // the connection that replaced it (a failure of the old one would tear the new one down),
+    // nor bring up a message about an exchange the user has already left.
+    connect(&m_owner, &WorkerOwner::notified, this, &TMainForm::WMDeviceEvent);
+    connect(&m_owner, &WorkerOwner::progress, this, &TMainForm::ShowWaitProgress);
+    m_owner.setLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
+        LogOn(sender, text, dir);
+    });
 }
 
-void TMainForm::ShowWaitProgress() {
-    const QString note = FThread ? WaitProgressText(FThread->Progress()) : QString();
+void TMainForm::ShowWaitProgress(const WaitProgress& progress) {
+    const QString note = m_owner.worker() ? WaitProgressText(progress) : QString();
     if (note == m_waitNote) return;
     if (note.isEmpty())
         ClearNotice(m_waitNote);
@@ -77,27 +76,22 @@ void TMainForm::ConnectBtnClick() {
 }
 
 void TMainForm::ConnectDevice() {
-    if (FThread) return;
+    if (m_owner.worker()) return;
     TConnect rec;
     if (!ExecConnectDialog(rec)) return;
     m_connection.emplace(rec.speed == kFirmwareSpeed, true);
-    FThread = std::make_unique<TCOMThread>(Handle(), rec.port, rec.speed, true, m_timing);
-    m_waitTimer.start();
+    m_owner.start(rec.port, rec.speed, m_timing);
 }
 
 void TMainForm::DisconnectDevice() {
-    if (!FThread) return;
+    if (!m_owner.worker()) return;
     m_connection.reset();
     // Cuts a running exchange short: the user is not kept waiting for its retries.
-    FThread->setCommand(cmdDisconnect);
-    FThread->WaitFor();
-    std::unique_ptr<TCOMThread> released = std::move(FThread);
-    released.reset();
+    m_owner.release();
     // Every line of the connection, its "+rb" included, has been handed over by now.
     KeepConnectionLog();
     emit WorkerReleased();
-    m_waitTimer.stop();
-    ShowWaitProgress();
+    ShowWaitProgress({});
     ClearNotice(DetectingSpeedText());
     StatusPanel(0)->clear();
     StatusPanel(1)->clear();
@@ -128,20 +122,20 @@ bool TMainForm::ExecConnectDialog(TConnect& rec, bool firmwareSpeedOnly) {
     return true;
 }
 
-void TMainForm::WMDeviceEvent(int code) {
-    if (FThread && m_recoveryEvents) {
+void TMainForm::WMDeviceEvent(const DeviceNotice& notice) {
+    const int code = notice.code;
+    if (m_owner.worker() && m_recovering) {
         if (code == ntPortOpened) BeginConnectionLog();
-        m_recoveryEvents(code);
         return;
     }
-    if (!FThread || !m_connection) {
+    if (!m_owner.worker() || !m_connection) {
         // Without a worker only a failure has something to say.
         if (code == ntPortFailed) ShowMessage(true, PortFailedMessage({}, QString()));
         if (code == ntExchangeError) ShowMessage(true, ExchangeErrorMessage(ExchangeFailure::None));
         return;
     }
     const ConnectionSequence::Step step =
-        m_connection->onNotification(code, ConnectionSequence::FactsOf(*FThread));
+        m_connection->onNotification(code, ConnectionSequence::FactsOf(notice));
     if (step.portOpened) {
         ui->ConnectBtn->setEnabled(false);
         BeginConnectionLog();
@@ -151,33 +145,31 @@ void TMainForm::WMDeviceEvent(int code) {
         StatusPanel(1)->setText(step.version);
         ui->GroupBox9->setVisible(!step.generation.verBef33);
         ui->GroupBox2->setVisible(step.generation.verBef33);
-        FThread->setVerBef33(step.generation.verBef33);
+        m_owner.worker()->setVerBef33(step.generation.verBef33);
         SetConnectedState(true);
         SetFirmwareCommands(step.generation.canFlash);
     }
     // The next connection dialog proposes the speed the module answered at.
     if (step.foundSpeed > 0) ui->SpeedCB->setCurrentIndex(LineSpeedIndex(step.foundSpeed));
-    if (step.command == cmdDetectSpeed) {
-        FThread->setSkipSpeed(step.skipSpeed);
-        ShowNotice(DetectingSpeedText());
-    }
+    if (step.command == cmdDetectSpeed) ShowNotice(DetectingSpeedText());
     if (step.state == ConnectionSequence::State::Lost) {
         DropConnection(step.message, step.mayBeInBootloader);
         return;
     }
-    if (step.settingsRead) ApplyDeviceSettings();
-    if (step.command != 0) FThread->setCommand(step.command);
+    if (step.settingsRead) ApplyDeviceSettings(notice);
+    if (step.command == cmdDetectSpeed)
+        m_owner.give(WorkerCommand::DetectSpeed(step.skipSpeed));
+    else if (step.command != 0)
+        m_owner.give(WorkerCommand::Code(step.command));
 }
 
 void TMainForm::BeginConnectionLog() {
-    FPort = FThread->Port();
+    // The owner has put the log receiver in place with this notification.
+    FPort = m_owner.worker()->Port();
     StatusPanel(0)->setText(FPort);
     // The connection's own lines start here; they are kept in the history at its end.
     m_log->Drain();
     m_connectionLogStart = m_log->Count();
-    FThread->SetLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
-        LogOn(sender, text, dir);
-    });
 }
 
 void TMainForm::DropConnection(const QString& message, bool offerRecovery) {

@@ -23,7 +23,7 @@ void TMainForm::BtnFwLoadClick() {
         return;
     }
     // The commands are disabled without a connection; a stray call has nothing to flash.
-    if (!FThread) return;
+    if (!Thread()) return;
 
     int choice = QDialog::Rejected;
     {
@@ -33,14 +33,15 @@ void TMainForm::BtnFwLoadClick() {
     }
     if (choice != QDialog::Accepted) return;
 
-    auto upload = std::make_unique<TFrmFWupdate>(this, this);
+    auto upload = std::make_unique<TFrmFWupdate>(&m_owner, FIsFwRus, this);
+    connect(this, &TMainForm::UploadStopRequested, upload.get(), &TFrmFWupdate::StopRequested);
     // An image without lines gives no block to write: nothing goes to the module either.
     if (upload->fwError() == kFwImageFailed || upload->BlockCount() == 0) {
         ShowMessage(true, UploadSequence::Message(kFwImageFailed));
         return;
     }
     // The dialog may have let a notification in that released the worker.
-    if (!FThread) {
+    if (!Thread()) {
         ShowMessage(true, UploadSequence::Message(kFwWorkerLost));
         return;
     }
@@ -48,8 +49,7 @@ void TMainForm::BtnFwLoadClick() {
     // A settings request still waiting would reach a module left in its bootloader by a
     // failed upload; the upload replaces what the user asked for before it.
     m_settingsRequests->Clear();
-    FThread->setHfwUpgrade(upload->Handle());
-    FThread->setCommand(upload->UploadStarted());
+    upload->UploadStarted();
     upload->form()->Label1->setText(tr("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     m_uploading = true;
     Prompts::current().execModal(upload.get());
@@ -64,7 +64,7 @@ void TMainForm::BtnFwLoadClick() {
         DisconnectDevice();
         SetConnectedState(false);
         ShowMessage(false, message);
-    } else if (FThread && FThread->DeviceGone()) {
+    } else if (Thread() && upload->DeviceGone()) {
         // Nothing more can go through a port whose adapter has gone.
         DropConnection(JoinMessage(message, {FailureCauseText(ExchangeFailure::DeviceGone)}));
     } else if (!message.isEmpty()) {
@@ -74,14 +74,14 @@ void TMainForm::BtnFwLoadClick() {
 
 void TMainForm::mnuRecoverFWClick() {
     // The port is the recovery's alone: not while a connection holds it.
-    if (FThread) return;
+    if (Thread()) return;
     TConnect rec;
     if (!ExecConnectDialog(rec, true)) return;
     RecoverFirmware(rec.port);
 }
 
 void TMainForm::RecoverFirmware(const QString& port) {
-    if (FThread || port.isEmpty()) return;
+    if (Thread() || port.isEmpty()) return;
 
     int choice = QDialog::Rejected;
     {
@@ -91,7 +91,8 @@ void TMainForm::RecoverFirmware(const QString& port) {
     }
     if (choice != QDialog::Accepted) return;
 
-    auto upload = std::make_unique<TFrmFWupdate>(this, this);
+    auto upload = std::make_unique<TFrmFWupdate>(&m_owner, FIsFwRus, this);
+    connect(this, &TMainForm::UploadStopRequested, upload.get(), &TFrmFWupdate::StopRequested);
     if (upload->fwError() == kFwImageFailed || upload->BlockCount() == 0) {
         ShowMessage(true, UploadSequence::Message(kFwImageFailed));
         return;
@@ -107,22 +108,19 @@ void TMainForm::RecoverFirmware(const QString& port) {
         return;
 
     // The worker reports to this window as a connection's does; the check's notifications
-    // go on to the upload window, which runs the recovery.
-    TFrmFWupdate* recovery = upload.get();
-    m_recoveryEvents = [recovery](int code) { recovery->OwnerEvent(code); };
-    recovery->RecoveryStarted();
-    FThread = std::make_unique<TCOMThread>(Handle(), port, kFirmwareSpeed, true, m_timing);
-    FThread->setHfwUpgrade(upload->Handle());
-    m_waitTimer.start();
+    // go to the upload window, which runs the recovery.
+    m_recovering = true;
+    upload->RecoveryStarted();
+    m_owner.start(port, kFirmwareSpeed, m_timing);
     Prompts::current().execModal(upload.get());
-    m_recoveryEvents = nullptr;
+    m_recovering = false;
 
     const int result = upload->fwError();
     QString message = upload->ResultMessage();
     if (result == kFwNotNeeded && upload->OrdinaryUploadFits())
         message += u'\n' + tr("Подключитесь к прибору и выберите «Прошивка → Загрузить».");
-    else if (RecoverySequence::IsError(result) && result != kFwCheckFailed && FThread &&
-             FThread->DeviceGone())
+    else if (RecoverySequence::IsError(result) && result != kFwCheckFailed && Thread() &&
+             upload->DeviceGone())
         message = JoinMessage(message, {FailureCauseText(ExchangeFailure::DeviceGone)});
     // Whatever the result, the recovery's port is given up: "+rb", then the module starts
     // what it holds.

@@ -93,10 +93,9 @@ void TMainForm::UpdateChangeMarks() {
     panel->setVisible(changed > 0);
 }
 
-void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check) {
+void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check, const DeviceNotice& read) {
     DeviceSettings back = DeviceSettings::Defaults();
-    const DeviceStrings strings{FThread->StrCom(), FThread->StrPar(), FThread->StrHS()};
-    if (!DecodeSettings(strings, check.verBef33, back).ok()) {
+    if (!DecodeSettings(read.strings, check.verBef33, back).ok()) {
         ShowMessage(true, ReadErrorText());
         return;
     }
@@ -113,7 +112,7 @@ void TMainForm::CheckWrite(const SettingsRequests::WriteCheck& check) {
 }
 
 QString TMainForm::ModuleVersion() const {
-    return FThread ? FThread->DevVer() : m_lastVersion;
+    return Thread() ? m_owner.lastNotice().version : m_lastVersion;
 }
 
 bool TMainForm::KeepHistory(HistoryEvent event, const DeviceSettings& set) {

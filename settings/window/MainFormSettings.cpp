@@ -51,9 +51,8 @@ void TMainForm::InitSettings() {
     for (const SettingsEntry& entry : kSettingsEntries) {
         if (entry.typed) WidgetsOf(widgets, entry.id).list->setInsertPolicy(QComboBox::NoInsert);
     }
-    m_settingsRequests = new SettingsRequests(this);
+    m_settingsRequests = new SettingsRequests(this, m_owner);
     InitChangeMarks();
-    connect(this, &TMainForm::WorkerReleased, m_settingsRequests, &SettingsRequests::Clear);
 }
 
 DeviceSettings TMainForm::CurrentSettings() const {
@@ -97,9 +96,9 @@ void TMainForm::BtnFromPCNClick() {
 }
 
 void TMainForm::BtnToPCNClick() {
-    if (!FThread) return;
+    if (!Thread()) return;
     const DeviceSettings set = CurrentSettings();
-    const bool verBef33 = FThread->VerBef33();
+    const bool verBef33 = Thread()->VerBef33();
     const WritePlan plan = PlanWrite(set, verBef33);
     if (!plan.ok()) {
         ShowMessage(true, plan.refusal());
@@ -112,24 +111,23 @@ void TMainForm::BtnDefSetClick() {
     ShowSettings(DeviceSettings::Defaults());
 }
 
-void TMainForm::ApplyDeviceSettings() {
-    if (!FThread) return;
+void TMainForm::ApplyDeviceSettings(const DeviceNotice& read) {
+    if (!Thread()) return;
     if (m_settingsRequests->WriteWaiting()) return;
     // The read-back of a write is checked against what was written, not shown.
     if (const std::optional<SettingsRequests::WriteCheck> check = m_settingsRequests->TakeCheck()) {
-        CheckWrite(*check);
+        CheckWrite(*check, read);
         return;
     }
     DeviceSettings set = CurrentSettings();
-    const DeviceStrings strings{FThread->StrCom(), FThread->StrPar(), FThread->StrHS()};
-    const DecodeResult result = DecodeSettings(strings, FThread->VerBef33(), set);
+    const DecodeResult result = DecodeSettings(read.strings, read.verBef33, set);
     ShowSettings(set);
     if (!result.ok()) {
         ShowMessage(true, ReadErrorText());
         return;
     }
     KeepHistory(HistoryEvent::Read, set);
-    SetModuleSettings(set, FThread->VerBef33());
+    SetModuleSettings(set, read.verBef33);
 }
 
 void TMainForm::SetHistory(const QString& folder, int limit) {

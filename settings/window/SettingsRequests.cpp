@@ -1,27 +1,35 @@
 #include "settings/window/SettingsRequests.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScopedValueRollback>
+#include <QWidget>
 #include <utility>
 
-#include "ui/window/MainFormUnit.h"
-
-namespace {
-constexpr int kPollMs = 50;  // the worker's own turn
+SettingsRequests::SettingsRequests(QWidget* window, WorkerOwner& owner)
+    : QObject(window), m_window(window), m_owner(owner) {
+    connect(&m_owner, &WorkerOwner::commandEnded, this, &SettingsRequests::Pump);
+    connect(&m_owner, &WorkerOwner::released, this, &SettingsRequests::Clear);
+    // A request held back by a modal window goes once the window has closed.
+    m_window->installEventFilter(this);
 }
 
-SettingsRequests::SettingsRequests(TMainForm* form) : QObject(form), m_form(form) {
-    m_timer.setInterval(kPollMs);
-    connect(&m_timer, &QTimer::timeout, this, &SettingsRequests::Pump);
+bool SettingsRequests::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::WindowUnblocked && !m_queue.isEmpty())
+        QMetaObject::invokeMethod(this, &SettingsRequests::Pump, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void SettingsRequests::Read() {
-    Add({m_form->Thread(), cmdReadSettings, {}});
+    if (TCOMThread* worker = m_owner.worker())
+        Add({worker->Serial(), WorkerCommand::ReadSettings()});
 }
 
 void SettingsRequests::Write(const DeviceStrings& strings, const WriteCheck& check) {
-    Add({m_form->Thread(), cmdWriteSettings, strings});
-    Add({m_form->Thread(), cmdReadSettings, {}, check});
+    TCOMThread* worker = m_owner.worker();
+    if (worker == nullptr) return;
+    Add({worker->Serial(), WorkerCommand::WriteSettings(strings)});
+    Add({worker->Serial(), WorkerCommand::ReadSettings(), check});
 }
 
 std::optional<SettingsRequests::WriteCheck> SettingsRequests::TakeCheck() {
@@ -30,7 +38,7 @@ std::optional<SettingsRequests::WriteCheck> SettingsRequests::TakeCheck() {
 
 bool SettingsRequests::WriteWaiting() const {
     for (const Request& request : m_queue) {
-        if (request.command == cmdWriteSettings) return true;
+        if (request.command.code == cmdWriteSettings) return true;
     }
     return false;
 }
@@ -38,47 +46,26 @@ bool SettingsRequests::WriteWaiting() const {
 void SettingsRequests::Clear() {
     m_queue.clear();
     m_checking.reset();
-    m_timer.stop();
 }
 
 void SettingsRequests::Add(Request request) {
-    if (request.worker == nullptr) return;
     m_queue.enqueue(std::move(request));
     Pump();
 }
 
 void SettingsRequests::Pump() {
-    // Handlers run from here may show a modal box, whose loop runs this timer too.
-    if (m_pumping) return;
+    // Handlers run from here may show a modal box.
+    if (m_pumping || m_queue.isEmpty()) return;
     QScopedValueRollback guard(m_pumping, true);
-    while (!m_queue.isEmpty()) {
-        TCOMThread* worker = m_form->Thread();
-        if (worker == nullptr || worker != m_queue.head().worker) {
-            m_queue.clear();
-            break;
-        }
-        // A modal window (the firmware upload) owns the worker meanwhile.
-        if (worker->Busy() || QApplication::activeModalWidget() != nullptr) break;
-        // The last command's notification was posted before the worker went idle; it reads
-        // the worker's strings, so it is handled before anything refills them.
-        QCoreApplication::sendPostedEvents(m_form, DeviceEvent::eventType());
-        if (m_queue.isEmpty() || m_form->Thread() != worker || worker->Busy()) continue;
-        HandOver(worker, m_queue.dequeue());
-        break;
+    TCOMThread* worker = m_owner.worker();
+    if (worker == nullptr || worker->Serial() != m_queue.head().worker) {
+        Clear();
+        return;
     }
-    if (m_queue.isEmpty())
-        m_timer.stop();
-    else if (!m_timer.isActive())
-        m_timer.start();
-}
-
-void SettingsRequests::HandOver(TCOMThread* worker, const Request& request) {
-    if (request.command == cmdWriteSettings) {
-        worker->setStrCom(request.strings.StrCom);
-        if (!worker->VerBef33()) worker->setStrHS(request.strings.StrHS);
-        worker->setStrPar(request.strings.StrPar);
-    }
+    // A modal window (the firmware upload) owns the worker meanwhile.
+    if (!m_owner.idle() || QApplication::activeModalWidget() != nullptr) return;
+    const Request request = m_queue.dequeue();
     m_checking = request.check;
-    // Always last: the strings are complete before the worker can see the command.
-    worker->setCommand(request.command);
+    // The code with its strings in one step: the worker takes both together.
+    m_owner.give(request.command);
 }

@@ -1,27 +1,27 @@
 // The user's settings reads and writes while the worker is busy.
 //
-// The worker has one slot: a request written while it runs a command (the read that follows
-// every connection, say) would fill the strings it is still using or replace a command it
-// has not taken. Requests wait here, in the order made, and go to the worker one at a time
-// when it is idle; they are dropped when the worker is released.
+// The worker has one slot: a request given while it runs a command (the read that follows
+// every connection, say) would replace a command it has not taken. Requests wait here, in the
+// order made, and go to the worker one at a time when it has ended its last command and no
+// modal window holds the program; they are dropped when the worker is released.
 #pragma once
 
 #include <QObject>
 #include <QQueue>
-#include <QTimer>
 #include <optional>
 
+#include "device/WorkerOwner.h"
 #include "settings/DeviceCodec.h"
 #include "settings/SettingsModel.h"
 
-class TCOMThread;
-class TMainForm;
+class QWidget;
 
 class SettingsRequests : public QObject {
     Q_OBJECT
 
 public:
-    explicit SettingsRequests(TMainForm* form);
+    // window: the main window, whose modal windows hold the requests back.
+    SettingsRequests(QWidget* window, WorkerOwner& owner);
 
     // What a write is checked against when its read-back comes in.
     struct WriteCheck {
@@ -42,21 +42,22 @@ public:
     bool Pending() const { return !m_queue.isEmpty(); }
     void Clear();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Request {
-        TCOMThread* worker;
-        int command;
-        DeviceStrings strings;
+        quint64 worker;  // its serial
+        WorkerCommand command;
         std::optional<WriteCheck> check = std::nullopt;  // a read-back
     };
 
     void Add(Request request);
     void Pump();
-    void HandOver(TCOMThread* worker, const Request& request);
 
-    TMainForm* m_form;
+    QWidget* m_window;
+    WorkerOwner& m_owner;
     QQueue<Request> m_queue;
-    QTimer m_timer;  // runs only while requests wait
     bool m_pumping = false;
     std::optional<WriteCheck> m_checking;  // the read-back handed over last
 };

@@ -296,7 +296,7 @@ void tst_connection::lateNotification_afterDisconnect() {
     QVERIFY(m_window->Thread() == nullptr);
 
     QVERIFY(PostDeviceEvent(probe().Handle(), code));
-    QCoreApplication::sendPostedEvents(m_window, DeviceEvent::eventType());
+    QCoreApplication::sendPostedEvents(nullptr, DeviceEvent::eventType());
     QCOMPARE(m_rig->disconnectedState(), QString());
     QCOMPARE(m_prompts->lastMessage(), message);
 }

@@ -414,8 +414,9 @@ void tst_mainwindow::statusPanels_atStart_areEmpty() {
 }
 
 void tst_mainwindow::deviceEvent_reachesController() {
-    // With no worker, a port failure still shows its message.
-    QCoreApplication::postEvent(m_window, new DeviceEvent(ntPortFailed));
+    // With no worker, a port failure posted where the window's workers post still shows its
+    // message.
+    QVERIFY(PostDeviceEvent(probe().Handle(), ntPortFailed));
     QTRY_COMPARE(m_prompts->messages.size(), 1);
     QVERIFY(m_prompts->lastMessage().startsWith(QStringLiteral("Не удалось открыть порт")));
     QCOMPARE(m_prompts->messages.constFirst().kind, MessageKind::Error);

@@ -64,10 +64,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     FormCreate();
 }
 
-TMainForm::~TMainForm() {
-    // The worker logs into the window's children until it has ended.
-    FThread.reset();
-}
+// The worker, the last member, has ended before the children it logs into go.
+TMainForm::~TMainForm() = default;
 
 QLabel* TMainForm::StatusPanel(int index) const {
     return ui->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index),
@@ -157,7 +155,6 @@ void TMainForm::InitCommands() {
 }
 
 void TMainForm::FormCreate() {
-    FThread.reset();
     setWindowTitle(windowTitle() + GetVersionSuffix());
     FIsFwRus = true;
     FSpeed = 0;
@@ -212,20 +209,6 @@ void TMainForm::LeaveOnSignal() {
     close();
     // Every modal loop still running ends too; none opens any more.
     QCoreApplication::exit(0);
-}
-
-bool TMainForm::event(QEvent* e) {
-    if (e->type() == DeviceEvent::eventType()) {
-        const auto* notification = static_cast<DeviceEvent*>(e);
-        // A late notification of a released worker must not act on the connection that
-        // replaced it (a failure of the old one would tear the new one down), nor bring up a
-        // message about an exchange the user has already left.
-        const bool fromReleasedWorker = notification->source() != 0 &&
-                                        (!FThread || notification->source() != FThread->Serial());
-        if (!fromReleasedWorker) WMDeviceEvent(notification->code());
-        return true;
-    }
-    return QMainWindow::event(e);
 }
 
 void TMainForm::mnuAboutClick() {

@@ -14,7 +14,7 @@
 
 #include "device/COMThreadUnit.h"
 #include "device/ConnectionSequence.h"
-#include "device/DeviceEvents.h"
+#include "device/WorkerOwner.h"
 #include "settings/SettingsCompare.h"
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
@@ -39,7 +39,7 @@ public:
     ~TMainForm() override;
 
     // Connection.
-    TCOMThread* Thread() const { return FThread.get(); }
+    TCOMThread* Thread() const { return m_owner.worker(); }
     bool Connected() const { return FConnected; }
     QString Port() const { return FPort; }
     int Speed() const { return FSpeed; }
@@ -49,14 +49,15 @@ public:
     // firmwareSpeedOnly: the dialog of a recovery, at the speed of uploads only; the settings
     // speed list and FSpeed stay as they are.
     bool ExecConnectDialog(TConnect& rec, bool firmwareSpeedOnly = false);
-    void WMDeviceEvent(int code);
+    void WMDeviceEvent(const DeviceNotice& notice);
     void mnuExitClick();
 
     // Settings and settings files.
     void BtnFromPCNClick();
     void BtnToPCNClick();
     void BtnDefSetClick();
-    void ApplyDeviceSettings();
+    // The strings and generation of the notification that announced them.
+    void ApplyDeviceSettings(const DeviceNotice& read);
     DeviceSettings CurrentSettings() const;          // the state of the settings controls
     void ShowSettings(const DeviceSettings& set);    // sets the controls
     bool SaveSettingsFile(const QString& FileName);  // false (and reported) when it failed
@@ -113,7 +114,6 @@ signals:
     void UploadStopRequested(bool atOnce);
 
 protected:
-    bool event(QEvent* e) override;            // WM_DEVICE_EVENT
     void closeEvent(QCloseEvent* e) override;  // FormClose
 
 private:
@@ -124,7 +124,8 @@ private:
     // Panels 0 (port) and 1 (module version) of StatusBar1; 2 the count of entries that differ
     // from the module, 3 passing notes.
     QLabel* StatusPanel(int index) const;
-    ReceiverHandle Handle() const { return m_registration.handle(); }
+    ReceiverHandle Handle() const { return m_owner.handle(); }
+    const WorkerOwner& Owner() const { return m_owner; }
     int ConnectTag() const;
     // Where "current.ini" is kept: beside the executable of a portable copy when that file and
     // folder are the user's to write, else the user's settings folder, else the user's runtime
@@ -183,7 +184,7 @@ private:
     void InitChangeMarks();
     void SetModuleSettings(const DeviceSettings& held, bool verBef33);
     void UpdateChangeMarks();
-    void CheckWrite(const SettingsRequests::WriteCheck& check);
+    void CheckWrite(const SettingsRequests::WriteCheck& check, const DeviceNotice& read);
     QString ModuleVersion() const;
     bool KeepHistory(HistoryEvent event, const DeviceSettings& set);  // false: not kept
     void KeepConnectionLog();
@@ -194,13 +195,11 @@ private:
     void OpenCompare(const CompareSide& a, const CompareSide& b);
     void CompareHistory(const QList<HistoryEntry>& chosen);
     void LoadComparedSide(const CompareSide& side);
-    // The attempt note of a reply awaited long, polled while a worker exists.
-    void ShowWaitProgress();
+    // The attempt note of a reply awaited long, as the worker tells it.
+    void ShowWaitProgress(const WaitProgress& progress);
 
     std::unique_ptr<Ui::TMainForm> ui;
-    ReceiverRegistration m_registration{this};
 
-    std::unique_ptr<TCOMThread> FThread;
     bool FConnected = false;
     QString FPort;
     int FSpeed = 0;
@@ -211,9 +210,9 @@ private:
     ExchangeTiming m_timing;
     // Where the connection of the current worker stands.
     std::optional<ConnectionSequence> m_connection;
-    // While a recovery runs: the worker's notifications to the owner go here, not to the
-    // connection's course.
-    std::function<void(int code)> m_recoveryEvents;
+    // While a recovery runs: the worker's notifications to the owner are the upload window's,
+    // not the connection's course.
+    bool m_recovering = false;
 
     ExchangeLog* m_log = nullptr;                    // child object
     LogPane* m_logPane = nullptr;                    // child of ListBoxLog
@@ -228,9 +227,10 @@ private:
     bool m_historyReported = false;
     int m_connectionLogStart = -1;  // the first log row of the connection; -1: none
     QTimer m_noticeTimer;
-    QTimer m_waitTimer;
     QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
     // The remembered one: written when chosen, and at the close.
     Language m_language = Language::Russian;
     bool m_connectShown = false;  // ConnectBtn offers the disconnect
+    // The current worker; last, so that it ends before the children it logs into.
+    WorkerOwner m_owner;
 };

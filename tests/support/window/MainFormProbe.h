@@ -15,6 +15,9 @@ public:
     Ui::TMainForm* form() const { return m_window.form(); }
     QLabel* StatusPanel(int index) const { return m_window.StatusPanel(index); }
     ReceiverHandle Handle() const { return m_window.Handle(); }
+    // The window's worker has ended the last command it was given, and what it posted for it
+    // has been handled.
+    bool Idle() const { return m_window.Owner().idle(); }
     int ConnectTag() const { return m_window.ConnectTag(); }
     QString CurrentIniPath() const { return m_window.CurrentIniPath(); }
     ExchangeLog* LogStore() const { return m_window.LogStore(); }

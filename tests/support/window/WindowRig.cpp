@@ -17,10 +17,8 @@
 namespace {
 
 bool Settled(TMainForm& window, int timeoutMs) {
-    const bool idle = QTest::qWaitFor(
-        [&] { return window.Thread() != nullptr && !window.Thread()->Busy(); }, timeoutMs);
-    QCoreApplication::sendPostedEvents();
-    return idle;
+    return QTest::qWaitFor(
+        [&] { return window.Thread() != nullptr && MainFormProbe(window).Idle(); }, timeoutMs);
 }
 
 }  // namespace
