@@ -265,7 +265,8 @@ Language TMainForm::RememberedLanguage() {
 
 bool TMainForm::WriteCurrentIni() {
     const std::optional<FileError> error =
-        SaveCurrentIni(CurrentIniPath(), FPort, CurrentSettings(), LanguageName(m_language));
+        SaveCurrentIni(CurrentIniPath(), FPort, CurrentSettings(),
+                       m_language ? LanguageName(*m_language) : QString());
     if (!error) return true;
     ShowMessage(true, SettingsSaveFailure(*error));
     return false;
@@ -277,7 +278,7 @@ void TMainForm::LoadCurrentIni() {
     // One that cannot be read is reported here, once; the window keeps the defaults.
     if (const QString file = CurrentIniToLoad(); !file.isEmpty()) {
         LoadSettingsFile(file);
-        m_language = LanguageOfName(ReadLanguageName(file)).value_or(Language::Russian);
+        m_language = LanguageOfName(ReadLanguageName(file));
     }
     if (saved != places.first()) {
         ShowNotice(tr("Файл current.ini хранится в папке %1")

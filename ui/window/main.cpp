@@ -96,6 +96,7 @@ int main(int argc, char* argv[]) {
     // The command line's choice holds for this run; the window remembers the menu's.
     ApplyLanguage(options.language.value_or(TMainForm::RememberedLanguage()));
     TMainForm window;
+    if (options.language) window.TakeStartLanguage(*options.language);
     window.show();
     return app.exec();
 }
