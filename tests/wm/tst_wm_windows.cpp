@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -203,6 +204,32 @@ double ShareOfColour(const QRect& rect, const QColor& colour) {
         for (int x = 0; x < image.width(); ++x) same += image.pixel(x, y) == colour.rgb();
     }
     return double(same) / (image.width() * image.height());
+}
+
+// Counts the events of one type the watched object receives while the counter lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type) : m_watched(watched), m_type(type) {
+        watched->installEventFilter(this);
+    }
+    ~EventCounter() override {
+        if (m_watched) m_watched->removeEventFilter(this);
+    }
+    int count() const { return m_count; }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type) ++m_count;
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_watched;
+    QEvent::Type m_type;
+    int m_count = 0;
+};
+
+void PointerTo(QPoint at) {
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
 }
 
 QString Describe(const XWindow& x) {
@@ -426,6 +453,8 @@ void tst_wm_windows::uploadWindow_titleBarWithoutButtonsAndNoWayOutWhileRunning(
     double textShown = 0;
     bool closeAsked = false;
     bool stayedAfterClose = false;
+    bool dragged = false;
+    QPoint draggedTo;
     bool restored = false;
     WindowWatch<TFrmFWupdate> uploading([&](TFrmFWupdate* shown) {
         seen = WaitFramed(shown);
@@ -445,23 +474,40 @@ void tst_wm_windows::uploadWindow_titleBarWithoutButtonsAndNoWayOutWhileRunning(
         }
 
         // Asked to close through the window manager (as Alt+F4 does): the upload goes on.
-        int closeEvents = 0;
-        struct CloseCounter : QObject {
-            int* count;
-            explicit CloseCounter(int* c) : count(c) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Close) ++*count;
-                return false;
-            }
-        } counter(&closeEvents);
-        shown->installEventFilter(&counter);
-        Run(QStringLiteral("wmctrl"),
-            {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(shown->winId())});
-        closeAsked = QTest::qWaitFor([&] { return closeEvents > 0; }, 5000);
-        QCoreApplication::processEvents();
-        shown->removeEventFilter(&counter);
-        stayedAfterClose =
-            shown->isVisible() && shown->Running() && QueryX(shown->winId()).viewable;
+        {
+            const EventCounter closes(shown, QEvent::Close);
+            Run(QStringLiteral("wmctrl"),
+                {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(shown->winId())});
+            closeAsked = QTest::qWaitFor([&] { return closes.count() > 0; }, 5000);
+            QCoreApplication::processEvents();
+            stayedAfterClose =
+                shown->isVisible() && shown->Running() && QueryX(shown->winId()).viewable;
+        }
+
+        // Dragged by its own title bar, as by the window manager's: pressed, moved until the
+        // window manager has taken the pointer and the window follows it, then moved by 40,30.
+        if (QWidget* own = shown->findChild<QLabel*>(QStringLiteral("OwnTitleBar"))) {
+            const auto frameAt = [&] { return QueryX(shown->winId()).frame().topLeft(); };
+            QPoint pointer = seen.client.topLeft() + bar.center() + QPoint(bar.width() / 3, 0);
+            const QPoint start = frameAt();
+            const EventCounter presses(own, QEvent::MouseButtonPress);
+            PointerTo(pointer);
+            Run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+            const bool following = QTest::qWaitFor([&] { return presses.count() > 0; }, 5000) &&
+                                   QTest::qWaitFor(
+                                       [&] {
+                                           pointer += QPoint(2, 1);
+                                           PointerTo(pointer);
+                                           return frameAt() != start;
+                                       },
+                                       5000);
+            const QPoint from = frameAt();
+            PointerTo(pointer + QPoint(40, 30));
+            dragged = following &&
+                      QTest::qWaitFor([&] { return frameAt() == from + QPoint(40, 30); }, 5000);
+            draggedTo = frameAt() - from;
+            Run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+        }
 
         // Minimised through the window manager while the upload runs.
         Run(QStringLiteral("xdotool"),
@@ -477,10 +523,13 @@ void tst_wm_windows::uploadWindow_titleBarWithoutButtonsAndNoWayOutWhileRunning(
             5000);
     });
     QString result;
-    WindowWatch<QMessageBox> message([&](QMessageBox* box) {
-        result = box->text();
-        box->done(QMessageBox::Ok);
-    });
+    // The result comes after everything above, each step waiting up to 5 s when it fails.
+    WindowWatch<QMessageBox> message(
+        [&](QMessageBox* box) {
+            result = box->text();
+            box->done(QMessageBox::Ok);
+        },
+        {}, 60000);
     MainFormProbe(*m_window).form()->BtnFwLoad->trigger();
     QVERIFY(uploading.acted());
 
@@ -510,6 +559,9 @@ void tst_wm_windows::uploadWindow_titleBarWithoutButtonsAndNoWayOutWhileRunning(
 
     QVERIFY2(closeAsked, "the close request never reached the window");
     QVERIFY2(stayedAfterClose, "a close request ended the upload");
+    QVERIFY2(dragged, qPrintable(QStringLiteral("moved by %1,%2 instead of 40,30")
+                                     .arg(draggedTo.x())
+                                     .arg(draggedTo.y())));
     QVERIFY2(restored, "the program stayed hidden after the upload window was minimised");
     // The upload ran to its end: every block, block 0 last, and then the success.
     const QStringList blocks = sim.received().filter(QRegularExpression(QStringLiteral("^\\+W")));
