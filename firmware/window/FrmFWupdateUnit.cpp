@@ -26,9 +26,6 @@ TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
     ui->setupUi(this);
     // A dialog frame with a caption only: no system menu, no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    // Under X11 the flags above still get a title bar with all three buttons (openbox keeps
-    // them whatever the hints say), so there the window asks for a frame without title bar.
-    UseBareFrame(this);
     CentreFrameOn(this, parent ? parent : mainForm);
     setFont(TahomaOfHeight(font(), 11));
     setFixedSize(kClientWidth, kClientHeight);
@@ -41,6 +38,9 @@ TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
     ui->ProgressBar1->setGeometry(0, kClientHeight - 41, kClientWidth, 41);
     ui->ProgressBar1->setRange(0, 100);
     ui->ProgressBar1->setValue(0);
+    // Under X11 the flags above still get a title bar with all three buttons (openbox keeps
+    // them whatever the hints say), so there the window draws its title bar itself.
+    UseTitleBarWithoutButtons(this);
 
     if (m_main) {
         connect(m_main, &TMainForm::WorkerReleased, this, &TFrmFWupdate::WorkerReleased);
