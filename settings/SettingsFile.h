@@ -27,7 +27,8 @@ void ReadSettings(const IniFile& file, QString& port, DeviceSettings& set);
 // replaced.
 std::optional<FileError> SaveSettings(const QString& path, const QString& port,
                                       const DeviceSettings& set);
-// SaveSettings for current.ini: the language's name ("ru", "en") goes into its own section too.
+// SaveSettings for current.ini: the language's name ("ru", "en"), when one was chosen, goes
+// into its own section too; without one the file is laid out as any settings file.
 std::optional<FileError> SaveCurrentIni(const QString& path, const QString& port,
                                         const DeviceSettings& set, const QString& language);
 // Puts the language's name into an existing current.ini at once, every other line as it was;

@@ -681,16 +681,8 @@
         <translation>Read the settings from the module</translation>
     </message>
     <message>
-        <source>Получить настройки из прибора (F5)</source>
-        <translation>Read the settings from the module (F5)</translation>
-    </message>
-    <message>
         <source>Загрузить настройки в прибор</source>
         <translation>Write the settings to the module</translation>
-    </message>
-    <message>
-        <source>Загрузить настройки в прибор (F6)</source>
-        <translation>Write the settings to the module (F6)</translation>
     </message>
     <message>
         <source>Сохранить настройки файл</source>

@@ -28,9 +28,6 @@ TFrmFWupdate::TFrmFWupdate(WorkerOwner* owner, bool isFwRus, QWidget* parent)
     ui->setupUi(this);
     // A dialog frame with a caption only: no system menu, no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    // Under X11 the flags above still get a title bar with all three buttons (openbox keeps
-    // them whatever the hints say), so there the window asks for a frame without title bar.
-    UseBareFrame(this);
     CentreFrameOn(this, parent);
     setFont(TahomaOfHeight(font(), 11));
     setFixedSize(kClientWidth, kClientHeight);
@@ -43,6 +40,9 @@ TFrmFWupdate::TFrmFWupdate(WorkerOwner* owner, bool isFwRus, QWidget* parent)
     ui->ProgressBar1->setGeometry(0, kClientHeight - 41, kClientWidth, 41);
     ui->ProgressBar1->setRange(0, 100);
     ui->ProgressBar1->setValue(0);
+    // Under X11 the flags above still get a title bar with all three buttons (openbox keeps
+    // them whatever the hints say), so there the window draws its title bar itself.
+    UseTitleBarWithoutButtons(this);
 
     if (m_owner) {
         connect(m_owner, &WorkerOwner::released, this, &TFrmFWupdate::WorkerReleased);

@@ -20,6 +20,7 @@ TFrmSelectVers::TFrmSelectVers(QWidget* parent)
     // A sizeable frame with a close box, no minimise, maximise or help box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    UseTitleBarWithCloseOnly(this);
     setFont(TahomaOfHeight(font(), 11));
     for (QWidget* control :
          {static_cast<QWidget*>(ui->RB_Rus), static_cast<QWidget*>(ui->RB_Eng),

@@ -205,7 +205,8 @@ bool TMainForm::WriteCurrentIni() {
     const QString path = CurrentIniPath();
     const std::optional<FileError> error =
         path.isEmpty() ? std::optional<FileError>(NoCurrentIniPlace())
-                       : SaveCurrentIni(path, FPort, CurrentSettings(), LanguageName(m_language));
+                       : SaveCurrentIni(path, FPort, CurrentSettings(),
+                                        m_language ? LanguageName(*m_language) : QString());
     if (!error) return true;
     // The close is abandoned: the user is told the way out that keeps nothing.
     ShowMessage(true, SettingsSaveFailure(*error) + QStringLiteral("\n\n") +
@@ -219,7 +220,7 @@ void TMainForm::LoadCurrentIni() {
     // One that cannot be read is reported here, once; the window keeps the defaults.
     if (const QString file = places.loadPath(); !file.isEmpty()) {
         LoadSettingsFile(file);
-        m_language = LanguageOfName(ReadLanguageName(file)).value_or(Language::Russian);
+        m_language = LanguageOfName(ReadLanguageName(file));
     }
     if (!saved.isEmpty() && saved != places.places().first()) {
         ShowNotice(tr("Файл current.ini хранится в папке %1")

@@ -183,9 +183,8 @@ void tst_safefile::save_everyKindOfTarget() {
     const std::optional<FileError> error = SaveWholeFile(planted->path, kNew);
 
     if (files::SaveAllowed(target)) {
-        QVERIFY2(!check && !error, qPrintable(error   ? error->reason
-                                              : check ? check->reason
-                                                      : QString()));
+        QVERIFY2(!check, check ? qPrintable(check->reason) : "");
+        QVERIFY2(!error, error ? qPrintable(error->reason) : "");
         QCOMPARE(checked.file, planted->victim);
         QCOMPARE(checked.exists, target != Target::Missing);
         QVERIFY(!checked.inPlace);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program's language under a real X server and window manager: it starts in the
 # language current.ini remembers, --lang overrides that for one run without changing what is
-# remembered, and --help and a bad --lang answer in the language asked for without a window.
+# remembered (and is remembered when nothing is), a program never given a language writes no
+# language section, and --help and a bad --lang answer in the language asked for without a
+# window.
 # Usage: language.sh PROGRAM
 set -u
 program=$1
@@ -38,12 +40,13 @@ run_window() {  # TITLE ARGS...
 }
 remembered() { sed -n 's/^Name=\([a-z]*\).*/\1/p' "$work/bin/current.ini"; }
 
-# Nothing remembered: Russian, and the close remembers it.
+# Nothing chosen: Russian, and current.ini holds the settings alone.
 run_window '^Программа настройки Ulvarn\. Версия: v\.'
-[ "$(remembered)" = ru ] || fail "current.ini remembers '$(remembered)', not ru"
+[ -f "$work/bin/current.ini" ] || fail "no current.ini written"
+grep -qi '^\[Language\]' "$work/bin/current.ini" && fail "a language section though none was chosen"
 
 # English remembered, as the menu's choice leaves it.
-sed -i 's/^Name=ru/Name=en/' "$work/bin/current.ini"
+printf '\r\n[Language]\r\nName=en\r\n' >>"$work/bin/current.ini"
 run_window '^Ulvarn Configuration Tool\. Version: v\.'
 [ "$(remembered)" = en ] || fail "the close forgot English: '$(remembered)'"
 
@@ -51,4 +54,10 @@ run_window '^Ulvarn Configuration Tool\. Version: v\.'
 run_window '^Программа настройки Ulvarn\. Версия: v\.' --lang ru
 [ "$(remembered)" = en ] || fail "--lang ru changed what is remembered: '$(remembered)'"
 run_window '^Ulvarn Configuration Tool\. Version: v\.' --lang=en
+
+# With nothing remembered, the command line's language is.
+rm "$work/bin/current.ini"
+run_window '^Ulvarn Configuration Tool\. Version: v\.' --lang en
+[ "$(remembered)" = en ] || fail "--lang en with nothing remembered left '$(remembered)'"
+run_window '^Ulvarn Configuration Tool\. Version: v\.'
 echo "PASS"

@@ -1,6 +1,7 @@
 // The language of the program's texts: Russian by default, English on request, Qt's own
 // texts with them. The window's menu switches every text of the window at once, those it
-// set itself included, and the close remembers the choice in current.ini alone.
+// set itself included, and the close remembers the choice (once there is one) in current.ini
+// alone.
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include "device/ExchangeMessages.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsCaptions.h"
+#include "support/DefaultsFile.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "support/window/WindowRig.h"
@@ -120,6 +122,11 @@ QString CurrentIni() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/current.ini");
 }
 
+// "ru", "en", or "none" while no language was chosen.
+QString Named(std::optional<Language> language) {
+    return language ? LanguageName(*language) : QStringLiteral("none");
+}
+
 }  // namespace
 
 class tst_language : public QObject {
@@ -133,6 +140,8 @@ private slots:
     void installedLanguage_windowCoreAndQtTextsFollow();
     void menuChoice_retranslatesConnectedWindowAtOnce();
     void close_remembersChoiceInCurrentIniOnly();
+    void currentIni_languageSectionOnlyOnceChosen_data();
+    void currentIni_languageSectionOnlyOnceChosen();
     void menuChoice_remembersAtOnceInExistingCurrentIni();
     void rememberedLanguage_readsCurrentIniSection_data();
     void rememberedLanguage_readsCurrentIniSection();
@@ -191,7 +200,7 @@ void tst_language::menuChoice_retranslatesConnectedWindowAtOnce() {
     CompareTexts(Shown(*rig.window), English(true));
     if (QTest::currentTestFailed()) return;
     QVERIFY(f->mnuLangEng->isChecked() && !f->mnuLangRus->isChecked());
-    QCOMPARE(rig.window->ChosenLanguage(), Language::English);
+    QCOMPARE(Named(rig.window->ChosenLanguage()), QStringLiteral("en"));
     // The mark itself and the connection stay as they were.
     QVERIFY(f->GroupBox4->font().bold());
     QCOMPARE(rig.probe().ChangedEntries(), 1);
@@ -234,12 +243,56 @@ void tst_language::close_remembersChoiceInCurrentIniOnly() {
     // remembered.
     ApplyLanguage(Language::Russian);
     rig.reopen();
+    rig.window->TakeStartLanguage(Language::Russian);
     QCOMPARE(rig.window->windowTitle(), Russian(false).title);
-    QCOMPARE(rig.window->ChosenLanguage(), Language::English);
+    QCOMPARE(Named(rig.window->ChosenLanguage()), QStringLiteral("en"));
     QVERIFY(rig.window->close());
     QCOMPARE(TMainForm::RememberedLanguage(), Language::English);
     // The section stays one, where it was.
     QCOMPARE(QString::fromLatin1(ReadAll(CurrentIni())).count(QStringLiteral("[Language]")), 1);
+}
+
+void tst_language::currentIni_languageSectionOnlyOnceChosen_data() {
+    QTest::addColumn<QString>("how");  // "menu", "command line" or "" for no choice
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray section = "\r\n[Language]\r\nName=";
+    QTest::addRow("never chosen") << "" << int(Language::Russian) << kDefaultsFile;
+    QTest::addRow("English from the menu")
+        << "menu" << int(Language::English) << kDefaultsFile + section + "en\r\n";
+    QTest::addRow("Russian from the menu")
+        << "menu" << int(Language::Russian) << kDefaultsFile + section + "ru\r\n";
+    QTest::addRow("--lang en") << "command line" << int(Language::English)
+                               << kDefaultsFile + section + "en\r\n";
+    QTest::addRow("--lang ru") << "command line" << int(Language::Russian)
+                               << kDefaultsFile + section + "ru\r\n";
+}
+
+// A program whose language was never chosen writes current.ini as any settings file, byte for
+// byte; a choice brings the section.
+void tst_language::currentIni_languageSectionOnlyOnceChosen() {
+    QFETCH(QString, how);
+    QFETCH(int, language);
+    QFETCH(QByteArray, written);
+    const bool commandLine = how == QLatin1String("command line");
+    // As the start does: the command line's language installed before the window is made.
+    QVERIFY(ApplyLanguage(commandLine ? Language(language) : Language::Russian));
+    WindowRig rig;
+    if (commandLine) rig.window->TakeStartLanguage(Language(language));
+    if (how == QLatin1String("menu"))
+        (Language(language) == Language::English ? rig.form()->mnuLangEng : rig.form()->mnuLangRus)
+            ->trigger();
+    QCOMPARE(Named(rig.window->ChosenLanguage()),
+             how.isEmpty() ? QStringLiteral("none") : LanguageName(Language(language)));
+    QVERIFY(rig.window->close());
+    QCOMPARE(ReadAll(CurrentIni()), written);
+    if (!how.isEmpty()) return;
+
+    // Started from that file and closed again, still without a choice: the same bytes.
+    rig.reopen();
+    QCOMPARE(Named(rig.window->ChosenLanguage()), QStringLiteral("none"));
+    QVERIFY(rig.window->close());
+    QCOMPARE(ReadAll(CurrentIni()), kDefaultsFile);
 }
 
 // "Выход" leaves without writing current.ini: the choice must be there before it.
@@ -264,23 +317,26 @@ void tst_language::menuChoice_remembersAtOnceInExistingCurrentIni() {
 void tst_language::rememberedLanguage_readsCurrentIniSection_data() {
     QTest::addColumn<QByteArray>("ini");  // empty: no current.ini
     QTest::addColumn<int>("remembered");
-    QTest::addRow("no current.ini") << QByteArray() << int(Language::Russian);
+    QTest::addColumn<QString>("chosen");
+    QTest::addRow("no current.ini") << QByteArray() << int(Language::Russian) << "none";
     QTest::addRow("no section") << QByteArray("[Connect]\r\nComPort=COM3\r\n")
-                                << int(Language::Russian);
+                                << int(Language::Russian) << "none";
     QTest::addRow("English") << QByteArray("[Connect]\r\nComPort=COM3\r\n[Language]\r\nName=en\r\n")
-                             << int(Language::English);
-    QTest::addRow("Russian") << QByteArray("[language]\r\nname=ru\r\n") << int(Language::Russian);
+                             << int(Language::English) << "en";
+    QTest::addRow("Russian") << QByteArray("[language]\r\nname=ru\r\n") << int(Language::Russian)
+                             << "ru";
     QTest::addRow("unknown name") << QByteArray("[Language]\r\nName=de\r\n")
-                                  << int(Language::Russian);
+                                  << int(Language::Russian) << "none";
 }
 
 void tst_language::rememberedLanguage_readsCurrentIniSection() {
     QFETCH(QByteArray, ini);
     QFETCH(int, remembered);
+    QFETCH(QString, chosen);
     if (!ini.isEmpty()) QVERIFY(WriteAll(CurrentIni(), ini));
     QCOMPARE(TMainForm::RememberedLanguage(), Language(remembered));
     WindowRig rig;
-    QCOMPARE(rig.window->ChosenLanguage(), Language(remembered));
+    QCOMPARE(Named(rig.window->ChosenLanguage()), chosen);
 }
 
 QTEST_MAIN(tst_language)

@@ -561,8 +561,8 @@ void tst_logtools::find_nextPreviousWrapAndNotFound_matchSelectedInSight() {
 void tst_logtools::f5f6_disconnected_doNothing() {
     QSignalSpy read(form()->BtnFromPCN, &QAction::triggered);
     QSignalSpy write(form()->BtnToPCN, &QAction::triggered);
-    QCOMPARE(form()->BtnFromPCN->toolTip(), QStringLiteral("Получить настройки из прибора (F5)"));
-    QCOMPARE(form()->BtnToPCN->toolTip(), QStringLiteral("Загрузить настройки в прибор (F6)"));
+    QCOMPARE(form()->BtnFromPCN->toolTip(), QStringLiteral("Получить настройки из прибора"));
+    QCOMPARE(form()->BtnToPCN->toolTip(), QStringLiteral("Загрузить настройки в прибор"));
     press(form()->StatusBar1, Qt::Key_F5);
     press(form()->StatusBar1, Qt::Key_F6);
     QCoreApplication::processEvents();

@@ -115,9 +115,9 @@ void tst_mainwindow::commands_atStart_haveDesignedStateAndShortcut_data() {
     QTest::newRow("ConnectBtn") << "ConnectBtn" << true << ""
                                 << "Подключение";
     QTest::newRow("BtnFromPCN") << "BtnFromPCN" << false << "F5"
-                                << "Получить настройки из прибора (F5)";
+                                << "Получить настройки из прибора";
     QTest::newRow("BtnToPCN") << "BtnToPCN" << false << "F6"
-                              << "Загрузить настройки в прибор (F6)";
+                              << "Загрузить настройки в прибор";
     QTest::newRow("BtnSaveSet") << "BtnSaveSet" << true << ""
                                 << "Сохранить настройки файл";
     QTest::newRow("BtnLoadSet") << "BtnLoadSet" << true << ""
@@ -164,7 +164,12 @@ void tst_mainwindow::commands_atStart_haveDesignedStateAndShortcut() {
     QVERIFY2(action != nullptr, qPrintable(name));
     QCOMPARE(action->isEnabled(), enabled);
     QCOMPARE(action->shortcut().toString(), shortcut);
-    if (!toolTip.isEmpty()) QCOMPARE(action->toolTip(), toolTip);
+    if (toolTip.isEmpty()) return;
+    QCOMPARE(action->toolTip(), toolTip);
+    // The toolbar's button shows the hint alone, the shortcut told elsewhere.
+    QWidget* button = ui->ToolBar1->widgetForAction(action);
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->toolTip(), toolTip);
 }
 
 void tst_mainwindow::commands_showDesignedPictures_data() {

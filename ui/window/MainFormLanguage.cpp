@@ -38,6 +38,10 @@ void TMainForm::SelectLanguage(Language language) {
     RememberLanguageName(CurrentIniPath(), LanguageName(language));
 }
 
+void TMainForm::TakeStartLanguage(Language language) {
+    if (!m_language) m_language = language;
+}
+
 void TMainForm::RetranslateUi() {
     ui->retranslateUi(this);
     setWindowTitle(windowTitle() + GetVersionSuffix());

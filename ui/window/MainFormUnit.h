@@ -87,8 +87,13 @@ public:
     // remembers (Russian when it names none) unless its command line says otherwise; the
     // menu's choice applies at once and is remembered at the close.
     static Language RememberedLanguage();
-    Language ChosenLanguage() const { return m_language; }
+    // The choice current.ini keeps; none while no language was ever chosen, and then the
+    // file gets no language section.
+    std::optional<Language> ChosenLanguage() const { return m_language; }
     void SelectLanguage(Language language);
+    // The language the command line gave this run (the start has installed it): remembered
+    // only when no choice is yet, so that a choice made in the menu holds.
+    void TakeStartLanguage(Language language);
 
     // A termination signal (a logout, a shutdown, a closed terminal, Ctrl+C where the program
     // was started); count says how many have come. The program leaves by the road of the
@@ -229,7 +234,7 @@ private:
     QTimer m_noticeTimer;
     QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
     // The remembered one: written when chosen, and at the close.
-    Language m_language = Language::Russian;
+    std::optional<Language> m_language;
     bool m_connectShown = false;  // ConnectBtn offers the disconnect
     // The current worker; last, so that it ends before the children it logs into.
     WorkerOwner m_owner;

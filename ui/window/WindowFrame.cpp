@@ -14,7 +14,13 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
 #include <cstdlib>
+#include <cstring>
 #endif
 
 namespace {
@@ -109,18 +115,70 @@ private:
 };
 
 #if defined(ULVARN_X11_FRAMES)
-// The window manager reads these from the client window when it maps it.
-void SetMotifHints(QWidget* window) {
+// The title bar a window draws itself: its title, centred, in the colours of a selection, and
+// a handle to move the window by.
+class OwnTitleBar : public QLabel {
+public:
+    explicit OwnTitleBar(QWidget* window) : QLabel(window), m_window(window) {
+        setObjectName(QStringLiteral("OwnTitleBar"));
+        setAlignment(Qt::AlignCenter);
+        setAutoFillBackground(true);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        setFont(bold);
+        setFixedHeight(QFontMetrics(bold).height() + 6);
+        setText(window->windowTitle());
+        Recolour();
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window) {
+            if (event->type() == QEvent::WindowTitleChange) setText(m_window->windowTitle());
+            if (event->type() == QEvent::ActivationChange) Recolour();
+        }
+        return false;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        // The window manager moves the window as it would by its own title bar.
+        if (QWindow* handle = m_window->windowHandle()) handle->startSystemMove();
+    }
+
+private:
+    void Recolour() {
+        const QPalette::ColorGroup group =
+            m_window->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, colours.color(group, QPalette::Highlight));
+        colours.setColor(QPalette::WindowText, colours.color(group, QPalette::HighlightedText));
+        setPalette(colours);
+    }
+
+    QWidget* m_window;
+};
+
+xcb_connection_t* X11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) return;
-    xcb_connection_t* connection = x11->connection();
-    static const char kName[] = "_MOTIF_WM_HINTS";
+    return x11 == nullptr ? nullptr : x11->connection();
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof(kName) - 1, kName), nullptr);
-    if (reply == nullptr) return;
+        connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    if (reply == nullptr) return XCB_ATOM_NONE;
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
+    return atom;
+}
 
+// A frame of border only, that can be moved and nothing else.
+void SetBareFrameHints(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t atom = Atom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE) return;
     enum : quint32 {
         kHasFunctions = 1u << 0,
         kHasDecorations = 1u << 1,
@@ -130,28 +188,43 @@ void SetMotifHints(QWidget* window) {
     // flags, functions, decorations, input mode, status
     const quint32 hints[5] = {kHasFunctions | kHasDecorations, kFunctionMove, kDecorationBorder, 0,
                               0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
-                        static_cast<xcb_window_t>(window->winId()), atom, atom, 32, 5, hints);
-    xcb_flush(connection);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, 5, hints);
 }
 
+// A toolbar first, a dialog for window managers that know no toolbars.
+void SetToolbarType(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t property = Atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t types[2] = {Atom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
+                                 Atom(connection, "_NET_WM_WINDOW_TYPE_DIALOG")};
+    if (property == XCB_ATOM_NONE || types[0] == XCB_ATOM_NONE) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+                        types[1] == XCB_ATOM_NONE ? 1 : 2, types);
+}
+
+using FrameHints = void (*)(xcb_connection_t*, xcb_window_t);
+
 // Qt writes its own hints whenever it creates the native window; these go on top, before
-// the window is mapped.
-class BareFrame : public QObject {
+// the window is mapped (the window manager reads them when it maps the window).
+class FrameHinter : public QObject {
 public:
-    explicit BareFrame(QWidget* window) : QObject(window), m_window(window) {
+    FrameHinter(QWidget* window, FrameHints hints)
+        : QObject(window), m_window(window), m_hints(hints) {
         window->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() == QEvent::Show &&
-            QGuiApplication::platformName() == QLatin1String("xcb"))
-            SetMotifHints(m_window);
+        if (watched == m_window && event->type() == QEvent::Show) {
+            if (xcb_connection_t* connection = X11Connection()) {
+                m_hints(connection, static_cast<xcb_window_t>(m_window->winId()));
+                xcb_flush(connection);
+            }
+        }
         return false;
     }
 
 private:
     QWidget* m_window;
+    FrameHints m_hints;
 };
 #endif
 
@@ -173,10 +246,31 @@ void CentreFrameOn(QWidget* window, const QWidget* over) {
     });
 }
 
-void UseBareFrame(QWidget* window) {
-    if (window == nullptr) return;
-    window->setProperty(kBareFrameProperty, true);
+void UseTitleBarWithoutButtons(QWidget* window) {
 #if defined(ULVARN_X11_FRAMES)
-    new BareFrame(window);
+    if (window == nullptr || X11Connection() == nullptr) return;
+    window->setProperty(kBareFrameProperty, true);
+    new FrameHinter(window, SetBareFrameHints);
+    auto* bar = new OwnTitleBar(window);
+    const int height = bar->height();
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != bar) control->move(control->pos() + QPoint(0, height));
+    }
+    const QSize size = window->size() + QSize(0, height);
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(size);
+    else
+        window->resize(size);
+    bar->setGeometry(0, 0, size.width(), height);
+#else
+    static_cast<void>(window);
+#endif
+}
+
+void UseTitleBarWithCloseOnly(QWidget* window) {
+#if defined(ULVARN_X11_FRAMES)
+    if (window != nullptr) new FrameHinter(window, SetToolbarType);
+#else
+    static_cast<void>(window);
 #endif
 }

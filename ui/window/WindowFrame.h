@@ -17,8 +17,17 @@ void PlaceFrameFrom(QWidget* window, const QWidget* over, QPoint offset);
 // Every time window is shown, its frame is centred on the frame of over's window.
 void CentreFrameOn(QWidget* window, const QWidget* over);
 
-// Asks the window manager for a frame without title bar and buttons, that can be moved but
-// not closed, minimised, maximised or resized (Motif hints on X11; elsewhere nothing). Some
-// window managers ignore the functions and offer them in a window menu all the same; they
-// still show no buttons without a title bar. Call before the window is first shown.
-void UseBareFrame(QWidget* window);
+// A title bar that shows the window's title and offers no button: the window manager is asked
+// for a frame of border only, that can be moved but not closed, minimised, maximised or
+// resized (Motif hints on X11), and the window draws the title bar itself above its designed
+// client area, which keeps its size and places (the window grows by the bar). Dragging the
+// bar moves the window. Openbox, among others, keeps a close button in every title bar it
+// draws, whatever the hints ask for. Elsewhere than on X11 the window system's own title bar
+// shows the title. Call once the window's controls and size are set, before it is first shown.
+void UseTitleBarWithoutButtons(QWidget* window);
+
+// The window manager's title bar with a close box and without minimise and maximise boxes.
+// On X11 the window is also typed a toolbar, whose frame openbox (and others) give no such
+// boxes, while openbox ignores the Motif hints that ask for none. Call before the window is
+// first shown.
+void UseTitleBarWithCloseOnly(QWidget* window);

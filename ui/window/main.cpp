@@ -111,6 +111,7 @@ int main(int argc, char* argv[]) {
             &termination, &TerminationSignals::arrived, [] { Prompts::endWaiting(); });
         TMainForm window;
         QObject::disconnect(whileStarting);
+        if (options.language) window.TakeStartLanguage(*options.language);
         QObject::connect(&termination, &TerminationSignals::arrived, &window,
                          &TMainForm::TerminationRequested);
         if (termination.count() > 0) {
