@@ -139,8 +139,8 @@ public:
             }
             if (step.command == 0) return Expect({}, ntPortOpened);
             outcome = m_session->Run(step.command == cmdDetectSpeed
-                                         ? WorkerCommand::DetectSpeed(step.skipSpeed)
-                                         : WorkerCommand::Code(step.command));
+                                         ? WorkerCommand::detectSpeed(step.skipSpeed)
+                                         : WorkerCommand::of(step.command));
         }
     }
 
@@ -169,7 +169,7 @@ public:
                 return false;
             }
             if (step.command == 0) return Expect({}, ntPortOpened);
-            outcome = m_session->Run(WorkerCommand::Code(step.command));
+            outcome = m_session->Run(WorkerCommand::of(step.command));
         }
     }
 
@@ -195,7 +195,7 @@ public:
                 Expect({}, ntSpeedDetected);
                 return 0;
             }
-            outcome = m_session->Run(WorkerCommand::DetectSpeed(0));
+            outcome = m_session->Run(WorkerCommand::detectSpeed(0));
         }
     }
 
@@ -508,7 +508,7 @@ int CmdWrite(const Arguments& args) {
     }
     const qsizetype sentBefore = c.session().SentLines().size();
     const Session::Outcome written =
-        c.session().RunUntilIdle(WorkerCommand::WriteSettings(plan.strings));
+        c.session().RunUntilIdle(WorkerCommand::writeSettings(plan.strings));
     if (!c.Expect(written, Session::kIdle)) {
         // The lines as the worker sends them, in its order.
         QStringList writeLines{QStringLiteral("+r=") + plan.strings.StrCom};
@@ -528,7 +528,7 @@ int CmdWrite(const Arguments& args) {
     // Written whole: kept now, whether or not the read back gets through.
     KeepHistory(HistoryEvent::Write, c.worker().Port(), c.version(), expected);
 
-    const Session::Outcome readBack = c.session().Run(WorkerCommand::ReadSettings());
+    const Session::Outcome readBack = c.session().Run(WorkerCommand::readSettings());
     if (!c.Expect(readBack, ntSettingsRead)) return c.Fail();
     DeviceSettings back;
     if (!DecodeRead(readBack.notice, back)) return c.Finish(kExitUnreadable);
@@ -614,7 +614,7 @@ int CmdFlash(const Arguments& args) {
         progress.Show(step.position, step.maximum);
         if (step.command == 0) return;
         outcome = c.session().RunUpload(
-            UploadSequence::CommandOf(step, prepared.lines, c.session().uploadHandle()), 1);
+            UploadSequence::commandOf(step, prepared.lines, c.session().uploadHandle()), 1);
     };
     // Stops after the line in flight: the module is left in its bootloader, without block 0.
     const auto stopped = [&](int written) {

@@ -18,10 +18,10 @@
 
 #include "support/SimProcess.h"
 #include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Pictures.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/Pictures.h"
 #include "ui_FrmAboutUnit.h"
 #include "ui_MainFormUnit.h"
 

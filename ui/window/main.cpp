@@ -7,11 +7,11 @@
 #include "settings/UserFolders.h"
 #include "ui/Language.h"
 #include "ui/TerminationSignals.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Pictures.h"
-#include "ui/window/Prompts.h"
-#include "ui/window/QtTranslation.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/Pictures.h"
+#include "ui/window/common/Prompts.h"
+#include "ui/window/common/QtTranslation.h"
 
 namespace {
 

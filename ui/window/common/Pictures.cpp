@@ -1,4 +1,4 @@
-#include "ui/window/Pictures.h"
+#include "ui/window/common/Pictures.h"
 
 #include <QPainter>
 #include <QPixmap>
