@@ -335,8 +335,9 @@ void tst_cli::otherUser_outWhereOnlyTheFileMayBeWritten() {
     const QString before = files::StateOf(path(name));
 
     QString output;
-    const int exit = files::RunAsOtherUser(QStringLiteral(ULVARN_CLI_PATH),
-                                           {"defaults", "--out", path(name)}, &output);
+    const int exit =
+        files::RunAsOtherUser(QStringLiteral(ULVARN_CLI_PATH), {"defaults", "--out", path(name)},
+                              &output, CliEnvironment());
 
     QVERIFY2(exit == status, qPrintable(output));
     if (status == 0) {
