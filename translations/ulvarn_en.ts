@@ -963,10 +963,6 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>No port given (--port)</translation>
     </message>
     <message>
-        <source>Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)</source>
-        <translation>Invalid speed: %1 (1200, 2400, 9600 or 19200)</translation>
-    </message>
-    <message>
         <source>Не указан язык прошивки (--lang ru|en)</source>
         <translation>No firmware language given (--lang ru|en)</translation>
     </message>
@@ -1209,94 +1205,6 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>--log keeps the log of one module, and two are compared</translation>
     </message>
     <message>
-        <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
-Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
-               ulvarn-cli --version   версия программы
-
-Команды:
-  ports [--long]                        список портов, как в окне подключения;
-        --long: и что о каждом известно системе (описание, изготовитель,
-        серийный номер, USB VID:PID), через табуляцию
-  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки
-  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
-        считать настройки прибора; с --out сохранить их, как «Сохранить»
-        (к имени без расширения .ini оно добавляется). Считанное
-        накладывается на настройки по умолчанию (current.ini не читается).
-        --compare: сравнить считанное с файлом, как diff FILE.ini module:P
-  write --port P [--speed S] [--log F] FILE.ini
-        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
-        записать в прибор, считать обратно и сравнить
-  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
-  history                               история настроек и протоколов обмена
-        (что окно и команды read и write сохраняют сами), новые сверху
-  diff A B [--speed S] [--log F]
-        сравнить настройки: A и B — файлы настроек, history:N (N-я строка
-        ulvarn-cli history, 1 — самая новая) или module:PORT (считать из
-        прибора); печатает различия «параметр: A → B»
-  detect --port P [--log F]             определить скорость прибора: +sp на
-        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
-        прошивка встроенным образом (только 19200 бод, версии ниже 046);
-        --recover: прибор, оставшийся в режиме загрузчика после прерванной
-        прошивки; сначала проверка (+sp, +v): прибор, который отвечает
-        своей прошивкой, не прошивается (для него обычная прошивка)
-
-  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
-  --log    протокол обмена в формате программы (Windows-1251, CR LF)
-  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
-           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)
-  Каждое подключение завершается командой отключения (+rb).
-  Ctrl+C останавливает команду после строки, которая уже передаётся,
-  и тоже завершает подключение командой +rb.
-  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания
-           протокола в мс (по умолчанию 4,5000,200,100,50)
-
-Коды завершения:</source>
-        <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
-Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
-       ulvarn-cli --version   the program&apos;s version
-
-Commands:
-  ports [--long]                        the ports, as the connection dialog lists them;
-        --long: with what the system knows of each (description, manufacturer,
-        serial number, USB VID:PID), tab-separated
-  info  --port P [--speed S] [--log F]  the module&apos;s version and firmware generation
-  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
-        read the module&apos;s settings; with --out save them as &quot;Save&quot; does
-        (.ini is added to a name without it). What is read is laid over
-        the default settings (current.ini is not read).
-        --compare: compare what is read with the file, as diff FILE.ini module:P
-  write --port P [--speed S] [--log F] FILE.ini
-        load the file as &quot;Load&quot; does (over the default settings), write it
-        to the module, read it back and compare
-  defaults --out FILE.ini               a file of the default settings (port COM1)
-  history                               the history of settings and exchange logs
-        (what the window and the commands read and write keep), newest first
-  diff A B [--speed S] [--log F]
-        compare settings: A and B are settings files, history:N (the N-th line
-        of ulvarn-cli history, 1 the newest) or module:PORT (read from the
-        module); prints the differences as &quot;entry: A → B&quot;
-  detect --port P [--log F]             find the module&apos;s speed: +sp at 19200,
-        9600, 2400 and 1200 baud; prints the one it answered at
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
-        upload the built-in firmware image (19200 baud only, versions below 046);
-        --recover: a module left in its bootloader by an interrupted upload;
-        checked first (+sp, +v): a module that answers with its own firmware
-        is not flashed (the ordinary upload is for it)
-
-  --speed  1200, 2400, 9600 or 19200 (19200 by default)
-  --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
-  --lang before the command, or --ui-lang anywhere: the language of messages and
-           help, ru (the default) or en (--lang of flash sets the firmware&apos;s)
-  Every connection ends with the disconnect command (+rb).
-  Ctrl+C stops a command after the line being sent, and also ends the
-  connection with +rb.
-  --timing A,R,B,D,P  for testing the program only: the protocol&apos;s attempts
-           and waits in ms (4,5000,200,100,50 by default)
-
-Exit statuses:</translation>
-    </message>
-    <message>
         <source>diff, read --compare: настройки различаются</source>
         <translation>diff, read --compare: the settings differ</translation>
     </message>
@@ -1307,6 +1215,122 @@ Exit statuses:</translation>
     <message>
         <source>Не сравнивались (нет в прошивке прибора): </source>
         <translation>Not compared (not in the module&apos;s firmware): </translation>
+    </message>
+    <message>
+        <source>Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200, auto)</source>
+        <translation>Invalid speed: %1 (1200, 2400, 9600, 19200 or auto)</translation>
+    </message>
+    <message>
+        <source>--speed auto не применяется с --recover: загрузчик слушает только 19200 бод</source>
+        <translation>--speed auto does not go with --recover: a bootloader listens at 19200 baud only</translation>
+    </message>
+    <message>
+        <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
+Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
+               ulvarn-cli --version   версия программы
+
+Команды:
+  ports [--long] [--json]               список портов, как в окне подключения;
+        --long: и что о каждом известно системе (описание, изготовитель,
+        серийный номер, USB VID:PID), через табуляцию
+  info  --port P [--speed S] [--log F] [--json]
+        версия прибора и поколение прошивки
+  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
+        [--json]
+        считать настройки прибора; с --out сохранить их, как «Сохранить»
+        (к имени без расширения .ini оно добавляется). Считанное
+        накладывается на настройки по умолчанию (current.ini не читается).
+        --compare: сравнить считанное с файлом, как diff FILE.ini module:P
+  write --port P [--speed S] [--log F] FILE.ini
+        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
+        записать в прибор, считать обратно и сравнить
+  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
+  history [--json]                      история настроек и протоколов обмена
+        (что окно и команды read и write сохраняют сами), новые сверху
+  diff A B [--speed S] [--log F] [--json]
+        сравнить настройки: A и B — файлы настроек, history:N (N-я строка
+        ulvarn-cli history, 1 — самая новая) или module:PORT (считать из
+        прибора); печатает различия «параметр: A → B»
+  detect --port P [--log F] [--json]    определить скорость прибора: +sp на
+        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        прошивка встроенным образом (только 19200 бод, версии ниже 046);
+        --recover: прибор, оставшийся в режиме загрузчика после прерванной
+        прошивки; сначала проверка (+sp, +v): прибор, который отвечает
+        своей прошивкой, не прошивается (для него обычная прошивка)
+
+  --speed  1200, 2400, 9600, 19200 (по умолчанию) или auto: сначала определить
+           скорость прибора, как detect, затем работать на найденной
+           (flash: только если это 19200; с --recover не применяется)
+  --json   результат одним документом JSON на stdout, и при ошибке (поле error);
+           сообщения по-прежнему в stderr, коды завершения те же;
+           поля описаны в справочной странице ulvarn-cli(1)
+  --log    протокол обмена в формате программы (Windows-1251, CR LF)
+  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
+           ru или en (язык прошивки задаёт --lang команды flash); без них —
+           по локали (LC_ALL, LC_MESSAGES, LANG): en для английской, иначе ru
+  Каждое подключение завершается командой отключения (+rb).
+  Ctrl+C останавливает команду после строки, которая уже передаётся,
+  и тоже завершает подключение командой +rb.
+  --timing A,R,B,D,P[,S]  только для проверки программы: попытки и ожидания
+           протокола в мс (по умолчанию 4,5000,200,100,50,300)
+
+Коды завершения:</source>
+        <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
+Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
+       ulvarn-cli --version   the program&apos;s version
+
+Commands:
+  ports [--long] [--json]               the ports, as the connection dialog lists them;
+        --long: with what the system knows of each (description, manufacturer,
+        serial number, USB VID:PID), tab-separated
+  info  --port P [--speed S] [--log F] [--json]
+        the module&apos;s version and firmware generation
+  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
+        [--json]
+        read the module&apos;s settings; with --out save them as &quot;Save&quot; does
+        (.ini is added to a name without it). What is read is laid over
+        the default settings (current.ini is not read).
+        --compare: compare what is read with the file, as diff FILE.ini module:P
+  write --port P [--speed S] [--log F] FILE.ini
+        load the file as &quot;Load&quot; does (over the default settings), write it
+        to the module, read it back and compare
+  defaults --out FILE.ini               a file of the default settings (port COM1)
+  history [--json]                      the history of settings and exchange logs
+        (what the window and the commands read and write keep), newest first
+  diff A B [--speed S] [--log F] [--json]
+        compare settings: A and B are settings files, history:N (the N-th line
+        of ulvarn-cli history, 1 the newest) or module:PORT (read from the
+        module); prints the differences as &quot;entry: A → B&quot;
+  detect --port P [--log F] [--json]    find the module&apos;s speed: +sp at 19200,
+        9600, 2400 and 1200 baud; prints the one it answered at
+  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+        upload the built-in firmware image (19200 baud only, versions below 046);
+        --recover: a module left in its bootloader by an interrupted upload;
+        checked first (+sp, +v): a module that answers with its own firmware
+        is not flashed (the ordinary upload is for it)
+
+  --speed  1200, 2400, 9600, 19200 (the default) or auto: find the module&apos;s
+           speed first, as detect does, then work at the speed found
+           (flash: only when that is 19200; not with --recover)
+  --json   the result as one JSON document on stdout, on failure too (member
+           error); messages still on stderr, the exit statuses the same;
+           the members are described in the manual page ulvarn-cli(1)
+  --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
+  --lang before the command, or --ui-lang anywhere: the language of messages and
+           help, ru or en (--lang of flash sets the firmware&apos;s); without them,
+           the locale&apos;s (LC_ALL, LC_MESSAGES, LANG): en for an English one, else ru
+  Every connection ends with the disconnect command (+rb).
+  Ctrl+C stops a command after the line being sent, and also ends the
+  connection with +rb.
+  --timing A,R,B,D,P[,S]  for testing the program only: the protocol&apos;s attempts
+           and waits in ms (4,5000,200,100,50,300 by default)
+
+Exit statuses:</translation>
+    </message>
+    <message>
+        <source>Продолжение на скорости %1</source>
+        <translation>Going on at %1 baud</translation>
     </message>
 </context>
 </TS>

@@ -323,7 +323,7 @@ void tst_userfolders::cli_relativeDataHome_historyInTheHomeNotTheCurrentFolder()
     QVERIFY(QDir().mkpath(path("cwd/data")));
     QVERIFY(QDir().mkpath(path("home")));
     QProcess cli;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = CliEnvironment();
     environment.insert("HOME", path("home"));
     environment.insert("XDG_DATA_HOME", "data");
     cli.setProcessEnvironment(environment);
