@@ -545,8 +545,9 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* o
             }
         }
         int slice = std::min(FTiming.pollMs, timeoutMs - MsSince(start));
-        // A long wait is told when it is due, not a poll later.
-        if (const int due = ProgressDueInMs(); due >= 0) {
+        // A long wait is told when it is due, not a poll later; an attempt whose wait has run
+        // out is not told, the next one is.
+        if (const int due = ProgressDueInMs(); due >= 0 && slice > 0) {
             if (due == 0) {
                 AnnounceProgress();
                 continue;
