@@ -152,7 +152,7 @@ void tst_logpane::pane_startsClosedWithMenuOfTwoCommands() {
     QVERIFY(menu);
     QStringList captions;
     for (QAction* action : menu->actions()) {
-        captions << action->text();
+        captions << Shown(action->text());
         QVERIFY(action->shortcut().isEmpty());
         QVERIFY(action->icon().isNull());
         QVERIFY(action->isEnabled());

@@ -66,8 +66,8 @@ void TMainForm::InitLog() {
 void TMainForm::RetranslateLog() {
     const QMenu* menu = ui->ListBoxLog->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == u"mnuClear") action->setText(tr("Очистить"));
-        if (action->objectName() == u"mnuSave") action->setText(tr("Сохранить"));
+        if (action->objectName() == u"mnuClear") action->setText(tr("&Очистить"));
+        if (action->objectName() == u"mnuSave") action->setText(tr("&Сохранить"));
     }
     m_logPane->Retranslate();
 }
