@@ -2,6 +2,39 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>Accessibility</name>
+    <message>
+        <source>Строка журнала: время, направление, текст.
+%1 — перед каждой командой прибору
+%2 — команда прибору
+%3 — ответ прибора, полученный целиком
+%4 — что пришло, когда ожидание ответа истекло
+%5 — ответ, пришедший после своего ожидания, или байты, не отвечающие ни на одну команду
+%6 — скорость линии сменена на указанную
+↵ — перевод строки внутри ответа, ␀…␟ и ␡ — другие управляющие символы</source>
+        <translation>A log line: time, direction, text.
+%1 — before each command to the module
+%2 — a command to the module
+%3 — the module&apos;s whole reply
+%4 — what had come when the wait for the reply ran out
+%5 — a reply that came after its wait, or bytes that answer no command
+%6 — the line speed changed to the one named
+↵ — a line end inside a reply, ␀…␟ and ␡ — other control characters</translation>
+    </message>
+    <message>
+        <source>Журнал обмена</source>
+        <translation>Exchange log</translation>
+    </message>
+    <message>
+        <source>Открыть журнал обмена</source>
+        <translation>Open the exchange log</translation>
+    </message>
+    <message>
+        <source>Закрыть журнал обмена</source>
+        <translation>Close the exchange log</translation>
+    </message>
+</context>
+<context>
     <name>CurrentIniPlace</name>
     <message>
         <source>для него нет папки: не известна ни домашняя папка, ни папка среды выполнения</source>
@@ -472,6 +505,10 @@
     <message>
         <source>По&amp;дключить</source>
         <translation>Co&amp;nnect</translation>
+    </message>
+    <message>
+        <source>Обновить список портов</source>
+        <translation>Refresh the port list</translation>
     </message>
 </context>
 <context>

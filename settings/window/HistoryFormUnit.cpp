@@ -18,6 +18,7 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
     setObjectName(QStringLiteral("THistoryForm"));
     setWindowTitle(tr("История настроек"));
     m_list->setObjectName(QStringLiteral("HistoryList"));
+    m_list->setAccessibleName(windowTitle());
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     // Two records are compared with each other.
