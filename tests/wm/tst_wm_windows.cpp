@@ -51,6 +51,7 @@ struct XWindow {
     QStringList allowed;   // _NET_WM_ALLOWED_ACTIONS
     QList<quint32> motif;  // _MOTIF_WM_HINTS
     QStringList states;    // _NET_WM_STATE
+    QString title;         // _NET_WM_NAME, as the window manager shows it
 
     bool framed() const { return viewable && extents.size() == 4; }
     QRect frame() const {
@@ -75,10 +76,11 @@ XWindow QueryX(WId id) {
                      number("Width"), number("Height"));
     x.viewable = info.contains(QStringLiteral("Map State: IsViewable"));
 
-    const QString props = Run(QStringLiteral("xprop"),
-                              {QStringLiteral("-id"), hex, QStringLiteral("_NET_FRAME_EXTENTS"),
-                               QStringLiteral("_NET_WM_ALLOWED_ACTIONS"),
-                               QStringLiteral("_MOTIF_WM_HINTS"), QStringLiteral("_NET_WM_STATE")});
+    const QString props =
+        Run(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), hex, QStringLiteral("_NET_FRAME_EXTENTS"),
+             QStringLiteral("_NET_WM_ALLOWED_ACTIONS"), QStringLiteral("_MOTIF_WM_HINTS"),
+             QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_NAME")});
     static const QRegularExpression property(QStringLiteral(R"(^(\w+)\([^)]*\) = (.*)$)"),
                                              QRegularExpression::MultilineOption);
     for (auto it = property.globalMatch(props); it.hasNext();) {
@@ -93,6 +95,9 @@ XWindow QueryX(WId id) {
             x.allowed = values;
         } else if (name == QLatin1String("_NET_WM_STATE")) {
             x.states = values;
+        } else if (name == QLatin1String("_NET_WM_NAME")) {
+            const QString quoted = match.captured(2);
+            x.title = quoted.mid(1, quoted.size() - 2);
         }
     }
     return x;
@@ -199,6 +204,9 @@ bool tst_wm_windows::connectTo(SimProcess& sim) {
 void tst_wm_windows::checkCentred(QWidget* window) {
     const XWindow shown = WaitFramed(window);
     QVERIFY2(shown.framed(), qPrintable(Describe(shown)));
+    // The designed caption, with nothing added.
+    QVERIFY(!window->windowTitle().isEmpty());
+    QCOMPARE(shown.title, window->windowTitle());
     const XWindow main = QueryX(m_window->winId());
     auto centred = [&] {
         const QPointF offset = QueryX(window->winId()).frameCentre() - main.frameCentre();
@@ -229,6 +237,8 @@ void tst_wm_windows::messageBoxes_frameStandsAt100Right100BelowMainFrame() {
         const XWindow shown = WaitFramed(box);
         QVERIFY2(shown.framed(), qPrintable(Describe(shown)));
         QTRY_COMPARE(QueryX(box->winId()).frame().topLeft(), expected);
+        // The toolkit's caption is the program's name.
+        QCOMPARE(QueryX(box->winId()).title, ProgramName());
         described = Describe(QueryX(box->winId()));
     });
     if (kind == QLatin1String("question"))
