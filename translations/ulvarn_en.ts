@@ -592,7 +592,7 @@
     </message>
     <message>
         <source>&amp;Сравнить…</source>
-        <translation>&amp;Compare…</translation>
+        <translation>Com&amp;pare…</translation>
     </message>
     <message>
         <source>&amp;Загрузить</source>

@@ -105,13 +105,18 @@ void Accessibility::Describe() {
     // The settings group belongs to the program's window.
     f->GroupBox1->setAccessibleDescription(
         Shown(QCoreApplication::translate("TMainForm", "Программа настройки Ulvarn")));
-    for (QGroupBox* group : f->GroupBox1->findChildren<QGroupBox*>())
+    // A group box within another would be named by the outer one's title.
+    for (QGroupBox* group : f->GroupBox1->findChildren<QGroupBox*>()) {
+        group->setAccessibleName(Shown(group->title()));
         group->setAccessibleDescription(Beneath(GroupOf(group), group->toolTip()));
+    }
     for (const EntryWidgets& entry : SettingsWidgetsOf(f)) {
         const QString caption = CaptionOf(entry.caption);
         const QString mark = entry.caption->toolTip();
         entry.caption->setAccessibleDescription(Beneath(GroupOf(entry.caption), mark));
         if (entry.list != nullptr) {
+            // Where assistive technology names a list by its value, its caption labels it.
+            if (auto* label = qobject_cast<QLabel*>(entry.caption)) label->setBuddy(entry.list);
             entry.list->setAccessibleName(caption);
             entry.list->setAccessibleDescription(Beneath(GroupOf(entry.list), mark));
         }

@@ -42,7 +42,7 @@ KeyboardNavigation::KeyboardNavigation(QMainWindow* window, Ui::TMainForm* form)
     }
     UpdateRadioStops();
 
-    form->ListBoxLog->installEventFilter(this);
+    form->ListBoxLog->viewport()->installEventFilter(this);
     UpdateListStop();
 
     // After the settings and the log, whose order the form gives.
@@ -83,7 +83,7 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
             if (qobject_cast<QGroupBox*>(watched) != nullptr) UpdateRadioStops();
             break;
         case QEvent::Resize:
-            if (watched == m_form->ListBoxLog) UpdateListStop();
+            if (watched == m_form->ListBoxLog->viewport()) UpdateListStop();
             break;
         default:
             break;

@@ -39,8 +39,9 @@ void Lighten(QImage& image, const QColor& background) {
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(line[x]) == 0) continue;
             const QColor colour = QColor::fromRgba(line[x]);
-            if (ContrastRatio(colour, background) >= kPictureContrast) continue;
-            QColor lifted = Legible(colour, background, kPictureContrast).toHsl();
+            const QColor legible = Legible(colour, background, kPictureContrast);
+            if (legible == colour) continue;
+            QColor lifted = legible.toHsl();
             // What was darker stays a little darker than what was lighter.
             const float lightness =
                 std::min(1.0f, lifted.lightnessF() + 0.25f * colour.lightnessF());
@@ -120,7 +121,15 @@ bool IsDark(const QPalette& palette) {
 }
 
 QColor Legible(const QColor& colour, const QColor& background, double ratio) {
-    if (ContrastRatio(colour, background) >= ratio) return colour;
+    // A partly transparent colour is seen blended with the background.
+    const auto contrast = [&background](const QColor& c) {
+        const QColor seen =
+            QColor::fromRgbF(c.redF() * c.alphaF() + background.redF() * (1 - c.alphaF()),
+                             c.greenF() * c.alphaF() + background.greenF() * (1 - c.alphaF()),
+                             c.blueF() * c.alphaF() + background.blueF() * (1 - c.alphaF()));
+        return ContrastRatio(seen, background);
+    };
+    if (contrast(colour.toRgb()) >= ratio) return colour;
     const QColor hsl = colour.toHsl();
     const float hue = std::max(hsl.hslHueF(), 0.0f);
     const bool lighter = RelativeLuminance(background) < 0.18;
@@ -129,11 +138,11 @@ QColor Legible(const QColor& colour, const QColor& background, double ratio) {
     float far = lighter ? 1.0f : 0.0f;
     QColor probe;
     probe.setHslF(hue, hsl.hslSaturationF(), far, hsl.alphaF());
-    if (ContrastRatio(probe, background) < ratio) return probe;
+    if (contrast(probe.toRgb()) < ratio) return probe.toRgb();
     for (int step = 0; step < 16; ++step) {
         const float middle = (near + far) / 2;
         probe.setHslF(hue, hsl.hslSaturationF(), middle, hsl.alphaF());
-        if (ContrastRatio(probe, background) >= ratio)
+        if (contrast(probe.toRgb()) >= ratio)
             far = middle;
         else
             near = middle;

@@ -23,7 +23,8 @@ inline constexpr double kPictureContrast = 3.5;
 bool IsDark(const QPalette& palette);
 
 // colour with its lightness moved away from background until the two reach ratio (or
-// lightness runs out); its hue, saturation and alpha kept.
+// lightness runs out); its hue, saturation and alpha kept. A partly transparent colour is
+// judged as it is seen, blended with the background.
 QColor Legible(const QColor& colour, const QColor& background, double ratio);
 
 // An SVG resource drawn at any size for the application's palette at the time.
