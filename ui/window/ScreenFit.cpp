@@ -84,8 +84,14 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
         Schedule(Occasion::Framed);
     } else if (watched == m_paneButton && event->type() == QEvent::DynamicPropertyChange &&
                static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kTagProperty) {
-        // Closing: the list gives up all its height, the settings area nothing.
-        if (Tag(m_paneButton) == 0) m_list->setMinimumHeight(0);
+        if (Tag(m_paneButton) != 0) {
+            // Opening: the list takes all the window gains, the settings area keeping its
+            // height (a squeezed one would otherwise take its own back first).
+            m_splitter->setSizes({SettingsHeight(), m_list->height()});
+        } else {
+            // Closing: the list gives up all its height, the settings area nothing.
+            m_list->setMinimumHeight(0);
+        }
         // After the pane's own resize.
         Schedule(Occasion::PaneToggled);
     }
@@ -130,11 +136,15 @@ void ScreenFit::Fit() {
     switch (m_occasion) {
         case Occasion::Shown:
         case Occasion::Framed: {
-            // As designed where the screen holds it, else as much of it as fits.
+            // As designed where the screen holds it, else as much of it as fits; once framed,
+            // the room the guessed frame left unused is taken, unless the window has been
+            // resized since.
             const int height = std::min(m_designed.height(), room.height());
-            if (m_window->height() != height &&
-                (m_window->height() > room.height() || m_window->height() < m_designed.height()))
+            const bool untouched =
+                m_occasion == Occasion::Shown || m_window->height() == m_shownHeight;
+            if (untouched && m_window->height() < height)
                 m_window->resize(m_window->width(), height);
+            m_shownHeight = m_window->height() > room.height() ? room.height() : m_window->height();
             break;
         }
         case Occasion::PaneToggled:
@@ -159,11 +169,17 @@ void ScreenFit::Shrink(const QSize& room) {
         const int settingsGive = std::max(0, SettingsHeight() - kLeastSettings);
         m_list->setMinimumHeight(
             std::max(0, m_list->height() - std::max(0, excess - settingsGive)));
+        m_squeezedForPane = true;
     }
     m_window->resize(m_window->width(), room.height());
 }
 
 void ScreenFit::Regrow(const QSize& room) {
+    // The designed height in mind again: a window with room gives it back to the settings.
+    m_splitter->setSizes({m_designedSettings, 0});
+    // Only what the open pane took, not what the user took by making the window shorter.
+    if (!m_squeezedForPane) return;
+    m_squeezedForPane = false;
     const int missing = m_designedSettings - SettingsHeight();
     const int spare = room.height() - m_window->height();
     if (missing > 0 && spare > 0)

@@ -55,9 +55,11 @@ private:
     const int m_designedSettings;  // the settings area's designed height
     QSize m_designed;              // the window's designed size
     int m_widened = 0;             // width added for the settings' scroll bar
+    int m_shownHeight = 0;         // the height the window was shown in
     bool m_scheduled = false;
     bool m_fitting = false;
     bool m_shown = false;
+    bool m_squeezedForPane = false;  // the open pane's list took the settings area's height
     bool m_waitingForFrame = false;
     Occasion m_occasion = Occasion::Resized;
 };
