@@ -5,7 +5,8 @@
 // ulvarn-screenshot --compare OUT.png PORT: connects as above, changes a few controls and
 // saves the compare dialog of the window against the module.
 // --lang en before the rest draws the windows in English; --dark draws them in Fusion with a
-// dark palette; --scale N at a scale factor of N (the picture has N times the pixels).
+// dark palette, the connected window with a change mark and its log open; --scale N at a
+// scale factor of N (the picture has N times the pixels).
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -114,6 +115,12 @@ int main(int argc, char* argv[]) {
         });
         rig.form()->mnuCompare->trigger();
     } else if (ready) {
+        if (dark && !port.isEmpty()) {
+            // What must stay legible in the dark: a change mark and the open log's lines.
+            rig.form()->RBlenKO3->click();
+            rig.form()->BitBtn1->click();
+            QTest::qWait(300);
+        }
         saved = Save(*rig.window, out);
     }
     if (rig.window->Thread() != nullptr) rig.window->DisconnectDevice();
