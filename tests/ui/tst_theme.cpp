@@ -226,7 +226,8 @@ void tst_theme::focus_markedClearly_data() {
     QTest::addColumn<QString>("control");
     for (const auto& [style, dark] :
          {std::pair{"Fusion", false}, std::pair{"Fusion", true}, std::pair{"Windows", false}}) {
-        for (const char* control : {"radio button", "tool button", "push button", "list row"})
+        for (const char* control :
+             {"radio button", "tool button", "push button", "drop-down list", "list row"})
             QTest::addRow("%s%s, %s", style, dark ? " dark" : "", control)
                 << style << dark << control;
     }
@@ -258,6 +259,10 @@ void tst_theme::focus_markedClearly() {
         target = tool;
     } else if (control == u"push button") {
         target = new QPushButton(QStringLiteral("Подключить"), &window);
+    } else if (control == u"drop-down list") {
+        auto* list = new QComboBox(&window);
+        list->addItems({QStringLiteral("1200"), QStringLiteral("19200")});
+        target = list;
     } else {
         for (const char* line : {"#com<<-: +sp", "@com->>: OK"})
             model.appendRow(new QStandardItem(QString::fromUtf8(line)));

@@ -4,6 +4,7 @@
 // program's own idea of its frames; so is what the upload window's frame offers.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -130,6 +131,8 @@ private slots:
 
     void messageBoxes_frameStandsAt100Right100BelowMainFrame_data();
     void messageBoxes_frameStandsAt100Right100BelowMainFrame();
+    void fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName_data();
+    void fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName();
     void dialogs_frameCentredOnMainFrame_data();
     void dialogs_frameCentredOnMainFrame();
     void uploadWindow_hasNoButtonsAndMinimisingKeepsProgramShown();
@@ -250,6 +253,44 @@ void tst_wm_windows::messageBoxes_frameStandsAt100Right100BelowMainFrame() {
             QStringLiteral("Прошивка возможна только на скорости 19200"));
     QVERIFY(watch.acted());
     qInfo("%s", qPrintable(described));
+}
+
+void tst_wm_windows::fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("title");  // the caller's; empty: none
+    QTest::addColumn<QString>("expected");
+    // The toolkit's titles in the language of its translation.
+    const QString beside = QStringLiteral(" — ") + ProgramName();
+    QTest::newRow("settings file, open")
+        << false << "" << QCoreApplication::translate("QFileDialog", "Open") + beside;
+    QTest::newRow("settings file, save")
+        << true << "" << QCoreApplication::translate("QFileDialog", "Save As") + beside;
+    QTest::newRow("log, its own title") << true << "ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА"
+                                        << "ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА";
+}
+
+void tst_wm_windows::fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName() {
+    QFETCH(bool, save);
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    QVERIFY(showMain(QPoint(60, 40)));
+    QString shown;
+    WindowWatch<QFileDialog> watch([&](QFileDialog* dialog) {
+        const auto cancel = qScopeGuard([dialog] { dialog->reject(); });
+        const XWindow x = WaitFramed(dialog);
+        QVERIFY2(x.framed(), qPrintable(Describe(x)));
+        QTRY_VERIFY(!QueryX(dialog->winId()).title.isEmpty());
+        shown = QueryX(dialog->winId()).title;
+    });
+    FileDialogSpec spec;
+    spec.title = title;
+    spec.filter = QStringLiteral("Ini File|*.ini");
+    if (save)
+        Prompts::current().saveFileName(m_window.get(), spec);
+    else
+        Prompts::current().openFileName(m_window.get(), spec);
+    QVERIFY(watch.acted());
+    QCOMPARE(shown, expected);
 }
 
 void tst_wm_windows::dialogs_frameCentredOnMainFrame_data() {

@@ -153,16 +153,20 @@ void ScreenFit::Fit() {
         case Occasion::Resized:
             break;
     }
-    Shrink(room);
-    FitWidth(room);
-    KeepOnScreen();
+    // A size the user chose is not widened, nor the window moved, unless it went beyond
+    // the screen.
+    const bool chosen = m_occasion == Occasion::Resized;
+    const bool shrunk = Shrink(room);
+    FitWidth(room, !chosen);
+    if (!chosen || shrunk) KeepOnScreen();
     m_fitting = false;
 }
 
-void ScreenFit::Shrink(const QSize& room) {
-    if (m_window->width() > room.width()) m_window->resize(room.width(), m_window->height());
+bool ScreenFit::Shrink(const QSize& room) {
+    const bool narrower = m_window->width() > room.width();
+    if (narrower) m_window->resize(room.width(), m_window->height());
     const int excess = m_window->height() - room.height();
-    if (excess <= 0) return;
+    if (excess <= 0) return narrower;
     // An open pane keeps its list while the settings area can give way: the list's least
     // height holds it while the window is made shorter.
     if (Tag(m_paneButton) != 0 && m_list->height() > 0) {
@@ -172,6 +176,7 @@ void ScreenFit::Shrink(const QSize& room) {
         m_squeezedForPane = true;
     }
     m_window->resize(m_window->width(), room.height());
+    return true;
 }
 
 void ScreenFit::Regrow(const QSize& room) {
@@ -186,13 +191,13 @@ void ScreenFit::Regrow(const QSize& room) {
         m_window->resize(m_window->width(), m_window->height() + std::min(missing, spare));
 }
 
-void ScreenFit::FitWidth(const QSize& room) {
+void ScreenFit::FitWidth(const QSize& room, bool widen) {
     // A squeezed settings area shows a vertical scroll bar; the window widens by its width
     // where the screen has room, so that the group is not cut at its right edge.
     const bool scrolls = SettingsHeight() < m_designedSettings;
     const int bar = m_settings->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
                                                      m_settings->verticalScrollBar());
-    if (scrolls && m_widened == 0) {
+    if (scrolls && m_widened == 0 && widen) {
         const int wider = std::min(bar, room.width() - m_window->width());
         if (wider > 0) {
             m_widened = wider;

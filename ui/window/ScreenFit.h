@@ -37,11 +37,13 @@ private:
     void Schedule(Occasion occasion);
     void Fit();
     // Within the room: narrower or shorter, the settings area giving way before the list.
-    void Shrink(const QSize& room);
+    // True when the window had to be made smaller.
+    bool Shrink(const QSize& room);
     // The settings area back towards its designed height after the pane has closed.
     void Regrow(const QSize& room);
-    // The window's width for a vertical scroll bar beside the settings, where there is room.
-    void FitWidth(const QSize& room);
+    // The window's width for a vertical scroll bar beside the settings, where there is room
+    // (widen: the window may be made wider for it); back when the bar goes.
+    void FitWidth(const QSize& room, bool widen);
     void KeepOnScreen();
     int SettingsHeight() const;
     QMargins Frame() const;
