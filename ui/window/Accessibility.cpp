@@ -53,7 +53,7 @@ QString Beneath(const QString& description, const QString& note) {
 }  // namespace
 
 Accessibility::Accessibility(QMainWindow* window, Ui::TMainForm* form)
-    : QObject(window), m_window(window), m_form(form) {
+    : QObject(window), m_window(window), m_form(form), m_logBar(form->BitBtn1) {
     window->installEventFilter(this);
     // The change marks come and go as tooltips of the captions and lists.
     for (const EntryWidgets& entry : SettingsWidgetsOf(form)) {
@@ -68,9 +68,9 @@ bool Accessibility::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::LanguageChange) {
         // After the window's texts have followed.
         Schedule();
-    } else if (event->type() == QEvent::ToolTipChange && watched != m_form->BitBtn1) {
+    } else if (event->type() == QEvent::ToolTipChange && watched != m_logBar) {
         Schedule();
-    } else if (watched == m_form->BitBtn1 && event->type() == QEvent::DynamicPropertyChange &&
+    } else if (watched == m_logBar && event->type() == QEvent::DynamicPropertyChange &&
                static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kTagProperty) {
         DescribeLogBar();
     }

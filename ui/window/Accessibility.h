@@ -30,6 +30,8 @@ private:
     void Schedule();
 
     QMainWindow* m_window;
+    // The window's form goes before its controls do: what the filter compares with is kept.
     Ui::TMainForm* m_form;
+    const QObject* m_logBar;
     bool m_scheduled = false;
 };

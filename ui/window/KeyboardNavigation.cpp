@@ -31,7 +31,7 @@ bool Covered(const QWidget* group) {
 }  // namespace
 
 KeyboardNavigation::KeyboardNavigation(QMainWindow* window, Ui::TMainForm* form)
-    : QObject(window), m_form(form) {
+    : QObject(window), m_form(form), m_listViewport(form->ListBoxLog->viewport()) {
     for (QGroupBox* group : form->GroupBox1->findChildren<QGroupBox*>()) {
         group->installEventFilter(this);
         const auto buttons = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
@@ -83,7 +83,7 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
             if (qobject_cast<QGroupBox*>(watched) != nullptr) UpdateRadioStops();
             break;
         case QEvent::Resize:
-            if (watched == m_form->ListBoxLog->viewport()) UpdateListStop();
+            if (watched == m_listViewport) UpdateListStop();
             break;
         default:
             break;

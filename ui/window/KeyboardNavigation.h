@@ -35,6 +35,8 @@ private:
     void UpdateRadioStops();
     void UpdateListStop();
 
+    // The window's form goes before its controls do: what the filter compares with is kept.
     Ui::TMainForm* m_form;
+    const QObject* m_listViewport;
     QList<QGroupBox*> m_radioGroups;
 };

@@ -45,9 +45,12 @@ ScreenFit::ScreenFit(QWidget* window, QSplitter* splitter, QScrollArea* settings
     m_window->installEventFilter(this);
     m_paneButton->installEventFilter(this);
     // A control reached by keyboard is scrolled into sight.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (Inside(m_settings->widget(), now)) m_settings->ensureWidgetVisible(now, 0, 0);
-    });
+    // The focus moves while the window's controls go; the area may be gone by then.
+    connect(qApp, &QApplication::focusChanged, this,
+            [area = QPointer<QScrollArea>(settings)](QWidget*, QWidget* now) {
+                if (area != nullptr && Inside(area->widget(), now))
+                    area->ensureWidgetVisible(now, 0, 0);
+            });
 }
 
 bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
