@@ -86,6 +86,10 @@ void Accessibility::Schedule() {
     });
 }
 
+QString Accessibility::LogName() {
+    return tr("Журнал обмена");
+}
+
 QString Accessibility::LogMarks() {
     return tr("Строка журнала: время, направление, текст.\n"
               "%1 — перед каждой командой прибору\n"
@@ -127,7 +131,7 @@ void Accessibility::Describe() {
 
     DescribeLogBar();
     QListView* list = f->ListBoxLog;
-    list->setAccessibleName(tr("Журнал обмена"));
+    list->setAccessibleName(LogName());
     list->setAccessibleDescription(LogMarks());
     list->setToolTip(LogMarks());
     if (auto* find = list->findChild<QLineEdit*>(QStringLiteral("LogFindText")))
@@ -139,8 +143,8 @@ void Accessibility::Describe() {
 
 void Accessibility::DescribeLogBar() {
     QToolButton* bar = m_form->BitBtn1;
-    bar->setToolTip(tr("Журнал обмена"));
-    bar->setAccessibleName(tr("Журнал обмена"));
+    bar->setToolTip(LogName());
+    bar->setAccessibleName(LogName());
     bar->setAccessibleDescription(Tag(bar) == 0 ? tr("Открыть журнал обмена")
                                                 : tr("Закрыть журнал обмена"));
 }

@@ -21,6 +21,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // What the log bar opens, the name of the bar and of the log's list.
+    static QString LogName();
     // The explanation of the log's direction marks and drawn control characters.
     static QString LogMarks();
 
