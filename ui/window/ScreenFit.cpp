@@ -157,11 +157,11 @@ void ScreenFit::Fit() {
             break;
     }
     // A size the user chose is not widened, nor the window moved, unless it went beyond
-    // the screen.
+    // the screen. Before it is mapped, the window manager places it: it fits by now.
     const bool chosen = m_occasion == Occasion::Resized;
     const bool shrunk = Shrink(room);
     FitWidth(room, !chosen);
-    if (!chosen || shrunk) KeepOnScreen();
+    if ((!chosen || shrunk) && m_occasion != Occasion::Shown) KeepOnScreen();
     m_fitting = false;
 }
 
