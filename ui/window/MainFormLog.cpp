@@ -13,6 +13,7 @@
 #include "ui/window/LogPane.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Prompts.h"
+#include "ui/window/Theme.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int kPaneStep = 120;
 
 QIcon LogGlyph(const QString& name) {
     // Resource names are kept in upper case and matched without regard to case.
-    return QIcon(QStringLiteral(":/log/") + name.toUpper());
+    return ThemedGlyph(QStringLiteral(":/log/") + name.toUpper());
 }
 
 }  // namespace
@@ -66,8 +67,8 @@ void TMainForm::InitLog() {
 void TMainForm::RetranslateLog() {
     const QMenu* menu = ui->ListBoxLog->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == u"mnuClear") action->setText(tr("Очистить"));
-        if (action->objectName() == u"mnuSave") action->setText(tr("Сохранить"));
+        if (action->objectName() == u"mnuClear") action->setText(tr("&Очистить"));
+        if (action->objectName() == u"mnuSave") action->setText(tr("&Сохранить"));
     }
     m_logPane->Retranslate();
 }

@@ -19,6 +19,7 @@
 #include "ui/window/OpaqueGroup.h"
 #include "ui/window/Pictures.h"
 #include "ui/window/Prompts.h"
+#include "ui/window/WindowAids.h"
 #include "ui_MainFormUnit.h"
 
 #ifdef Q_OS_WIN
@@ -61,6 +62,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     InitLog();
     InitFirmware();
     InitLanguage();
+    AttachWindowAids(this, ui.get());
     FormCreate();
 }
 

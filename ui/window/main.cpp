@@ -8,6 +8,7 @@
 #include "ui/Language.h"
 #include "ui/TerminationSignals.h"
 #include "ui/window/AppFont.h"
+#include "ui/window/FocusStyle.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/Pictures.h"
 #include "ui/window/Prompts.h"
@@ -96,12 +97,16 @@ int main(int argc, char* argv[]) {
     AlignEnvironmentWithUserFolders();
     int status = 0;
     {
+        // The windows' class (WM_CLASS) whatever the executable is called, as the desktop
+        // entry's StartupWMClass names it.
+        QCoreApplication::setApplicationName(QStringLiteral("ulvarn"));
         QApplication app(argc, argv);
         // From the start: one that comes before the window exists is handled once it does.
         const TerminationSignals& termination = TerminationSignals::instance();
         QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
         QApplication::setWindowIcon(
             SvgIcon(QStringLiteral(":/app/ulvarn.svg"), {16, 24, 32, 48, 64, 128, 256}));
+        InstallFocusStyle();
         InstallAppFont();
         // The command line's choice holds for this run; the window remembers the menu's.
         ApplyLanguage(options.language.value_or(TMainForm::RememberedLanguage()));
