@@ -2,6 +2,39 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>Accessibility</name>
+    <message>
+        <source>Журнал обмена</source>
+        <translation>Exchange log</translation>
+    </message>
+    <message>
+        <source>Строка журнала: время, направление, текст.
+%1 — перед каждой командой прибору
+%2 — команда прибору
+%3 — ответ прибора, полученный целиком
+%4 — что пришло, когда ожидание ответа истекло
+%5 — ответ, пришедший после своего ожидания, или байты, не отвечающие ни на одну команду
+%6 — скорость линии сменена на указанную
+↵ — перевод строки внутри ответа, ␀…␟ и ␡ — другие управляющие символы</source>
+        <translation>A log line: time, direction, text.
+%1 — before each command to the module
+%2 — a command to the module
+%3 — the module&apos;s whole reply
+%4 — what had come when the wait for the reply ran out
+%5 — a reply that came after its wait, or bytes that answer no command
+%6 — the line speed changed to the one named
+↵ — a line end inside a reply, ␀…␟ and ␡ — other control characters</translation>
+    </message>
+    <message>
+        <source>Открыть журнал обмена</source>
+        <translation>Open the exchange log</translation>
+    </message>
+    <message>
+        <source>Закрыть журнал обмена</source>
+        <translation>Close the exchange log</translation>
+    </message>
+</context>
+<context>
     <name>ConnectionController</name>
     <message>
         <source>Отключение</source>
@@ -108,12 +141,12 @@ A module left in its bootloader by an interrupted upload will be erased and flas
 <context>
     <name>LogController</name>
     <message>
-        <source>Очистить</source>
-        <translation>Clear</translation>
+        <source>&amp;Очистить</source>
+        <translation>&amp;Clear</translation>
     </message>
     <message>
-        <source>Сохранить</source>
-        <translation>Save</translation>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
     </message>
     <message>
         <source>ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА</source>
@@ -523,18 +556,6 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>Entry</translation>
     </message>
     <message>
-        <source>Загрузить A в окно</source>
-        <translation>Load A into the window</translation>
-    </message>
-    <message>
-        <source>Загрузить B в окно</source>
-        <translation>Load B into the window</translation>
-    </message>
-    <message>
-        <source>Закрыть</source>
-        <translation>Close</translation>
-    </message>
-    <message>
         <source>Файл…</source>
         <translation>File…</translation>
     </message>
@@ -546,6 +567,18 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>не сравнивались (нет в прошивке прибора): %1</source>
         <translation>not compared (not in the module&apos;s firmware): %1</translation>
     </message>
+    <message>
+        <source>Загрузить &amp;A в окно</source>
+        <translation>Load &amp;A into the window</translation>
+    </message>
+    <message>
+        <source>Загрузить &amp;B в окно</source>
+        <translation>Load &amp;B into the window</translation>
+    </message>
+    <message>
+        <source>&amp;Закрыть</source>
+        <translation>&amp;Close</translation>
+    </message>
 </context>
 <context>
     <name>TConnectForm</name>
@@ -554,24 +587,28 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>Connection</translation>
     </message>
     <message>
-        <source>COM порт:</source>
-        <translation>COM port:</translation>
-    </message>
-    <message>
-        <source>Скорость:</source>
-        <translation>Speed:</translation>
-    </message>
-    <message>
         <source>Определить скорость</source>
         <translation>Detect the speed</translation>
     </message>
     <message>
-        <source>Подключить</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
         <source>Восстановление прошивки</source>
         <translation>Firmware recovery</translation>
+    </message>
+    <message>
+        <source>COM &amp;порт:</source>
+        <translation>&amp;COM port:</translation>
+    </message>
+    <message>
+        <source>Обновить список портов</source>
+        <translation>Refresh the port list</translation>
+    </message>
+    <message>
+        <source>&amp;Скорость:</source>
+        <translation>&amp;Speed:</translation>
+    </message>
+    <message>
+        <source>По&amp;дключить</source>
+        <translation>Co&amp;nnect</translation>
     </message>
 </context>
 <context>
@@ -581,8 +618,8 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>About</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -611,20 +648,20 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>Choose the firmware version</translation>
     </message>
     <message>
-        <source>Русcкоязычная версия</source>
-        <translation>Russian version</translation>
+        <source>&amp;Русcкоязычная версия</source>
+        <translation>&amp;Russian version</translation>
     </message>
     <message>
-        <source>Англоязычная версия</source>
-        <translation>English version</translation>
+        <source>&amp;Англоязычная версия</source>
+        <translation>&amp;English version</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
+        <source>О&amp;тмена</source>
+        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>
@@ -650,20 +687,20 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>Version</translation>
     </message>
     <message>
-        <source>Загрузить</source>
-        <translation>Load</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Сравнить…</source>
-        <translation>Compare…</translation>
-    </message>
-    <message>
         <source>Две выбранные записи — друг с другом, одна — с прибором или с окном</source>
         <translation>Two selected records with each other, one with the module or the window</translation>
+    </message>
+    <message>
+        <source>&amp;Сравнить…</source>
+        <translation>Com&amp;pare…</translation>
+    </message>
+    <message>
+        <source>&amp;Загрузить</source>
+        <translation>&amp;Load</translation>
+    </message>
+    <message>
+        <source>&amp;Отмена</source>
+        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>
@@ -753,26 +790,6 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>2300 Hz tone length</translation>
     </message>
     <message>
-        <source>Файл</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>Соединение</source>
-        <translation>Connection</translation>
-    </message>
-    <message>
-        <source>Настройки</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>Прошивка</source>
-        <translation>Firmware</translation>
-    </message>
-    <message>
-        <source>Помощь</source>
-        <translation>Help</translation>
-    </message>
-    <message>
         <source>Подключение</source>
         <translation>Connect</translation>
     </message>
@@ -801,49 +818,8 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>Flash the module</translation>
     </message>
     <message>
-        <source>Выход</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
-        <source>Подключиться</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>Отключиться</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>Сохранить</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Загрузить</source>
-        <translation>Load</translation>
-    </message>
-    <message>
-        <source>Настройки по умолчанию на данной странице</source>
-        <translation>Default settings on this page</translation>
-    </message>
-    <message>
-        <source>История настроек…</source>
-        <translation>Settings history…</translation>
-    </message>
-    <message>
-        <source>Загрузить</source>
-        <comment>firmware</comment>
-        <translation>Upload</translation>
-    </message>
-    <message>
-        <source>О программе</source>
-        <translation>About</translation>
-    </message>
-    <message>
         <source>. Версия: v.</source>
         <translation>. Version: v.</translation>
-    </message>
-    <message>
-        <source>Восстановить прошивку…</source>
-        <translation>Recover firmware…</translation>
     </message>
     <message>
         <source>Программа завершается по сигналу: последние настройки сохранены в истории настроек (%1)</source>
@@ -854,8 +830,73 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>The program is ending on a signal: its last settings are not kept</translation>
     </message>
     <message>
-        <source>Сравнить…</source>
-        <translation>Compare…</translation>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Соединение</source>
+        <translation>&amp;Connection</translation>
+    </message>
+    <message>
+        <source>&amp;Настройки</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>&amp;Прошивка</source>
+        <translation>F&amp;irmware</translation>
+    </message>
+    <message>
+        <source>По&amp;мощь</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Язык / Language</source>
+        <translation>Язык / &amp;Language</translation>
+    </message>
+    <message>
+        <source>&amp;Выход</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Подключиться</source>
+        <translation>&amp;Connect</translation>
+    </message>
+    <message>
+        <source>&amp;Отключиться</source>
+        <translation>&amp;Disconnect</translation>
+    </message>
+    <message>
+        <source>&amp;Восстановить прошивку…</source>
+        <translation>&amp;Recover firmware…</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Загрузить</source>
+        <translation>&amp;Load</translation>
+    </message>
+    <message>
+        <source>Настройки по &amp;умолчанию на данной странице</source>
+        <translation>&amp;Default settings on this page</translation>
+    </message>
+    <message>
+        <source>&amp;История настроек…</source>
+        <translation>Settings &amp;history…</translation>
+    </message>
+    <message>
+        <source>Сра&amp;внить…</source>
+        <translation>&amp;Compare…</translation>
+    </message>
+    <message>
+        <source>&amp;Загрузить</source>
+        <comment>firmware</comment>
+        <translation>&amp;Upload</translation>
+    </message>
+    <message>
+        <source>&amp;О программе</source>
+        <translation>&amp;About</translation>
     </message>
 </context>
 <context>

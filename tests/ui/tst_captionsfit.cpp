@@ -69,14 +69,16 @@ QString Clipping(QWidget* widget, const QFont& font) {
         if (label->text().isEmpty() || label->textFormat() == Qt::RichText) return {};
         const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
                                                           -label->margin(), -label->margin());
+        // A label with a buddy draws its mnemonic marker as an underline.
+        const int mnemonic = label->buddy() != nullptr ? Qt::TextShowMnemonic : 0;
         QSize need;
         if (label->wordWrap()) {
             need = metrics
-                       .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap,
+                       .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | mnemonic,
                                      label->text())
                        .size();
         } else {
-            need = metrics.size(Qt::TextExpandTabs, label->text());
+            need = metrics.size(Qt::TextExpandTabs | mnemonic, label->text());
         }
         if (need.width() > room.width() || need.height() > room.height())
             return Describe(label, label->text(), need, room.size());

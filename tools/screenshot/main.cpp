@@ -4,7 +4,10 @@
 // ulvarn-screenshot --about OUT.png: saves the About box instead.
 // ulvarn-screenshot --compare OUT.png PORT: connects as above, changes a few controls and
 // saves the compare dialog of the window against the module.
-// --lang en before the rest draws the windows in English.
+// --lang en before the rest draws the windows in English; --dark draws them in Fusion with a
+// dark palette, the connected window with a change mark and its log open; --scale N at a
+// scale factor of N (the picture has N times the pixels).
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,13 +16,16 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 
 #include "settings/window/CompareFormUnit.h"
+#include "support/window/DarkPalette.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/common/AppFont.h"
+#include "ui/window/common/FocusStyle.h"
 #include "ui/window/common/Prompts.h"
 #include "ui/window/common/QtTranslation.h"
 
@@ -78,19 +84,37 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The scale factor holds from the application's start.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--scale") == 0) qputenv("QT_SCALE_FACTOR", argv[i + 1]);
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     std::optional<Language> language = Language::Russian;
-    if (args.size() > 2 && args.at(1) == QLatin1String("--lang")) {
-        language = LanguageOfName(args.at(2));
-        args.remove(1, 2);
+    bool dark = false;
+    for (bool more = true; more && args.size() > 1;) {
+        more = false;
+        if (args.size() > 2 && args.at(1) == QLatin1String("--lang")) {
+            language = LanguageOfName(args.at(2));
+            args.remove(1, 2);
+            more = true;
+        } else if (args.size() > 2 && args.at(1) == QLatin1String("--scale")) {
+            args.remove(1, 2);
+            more = true;
+        } else if (args.at(1) == QLatin1String("--dark")) {
+            dark = true;
+            args.remove(1);
+            more = true;
+        }
     }
     if (args.size() < 2 || !language) {
         std::fprintf(stderr,
-                     "usage: ulvarn-screenshot [--lang ru|en] OUT.png [PORT] | --about OUT.png | "
-                     "--compare OUT.png PORT\n");
+                     "usage: ulvarn-screenshot [--lang ru|en] [--dark] [--scale N] OUT.png [PORT] "
+                     "| --about OUT.png | --compare OUT.png PORT\n");
         return 2;
     }
+    if (dark) QApplication::setStyle(QStringLiteral("Fusion"));
+    InstallFocusStyle();
+    if (dark) QApplication::setPalette(DarkPalette());
     InstallAppFont();
     ApplyLanguage(*language);
     if (args.at(1) == QLatin1String("--about")) {
@@ -142,6 +166,12 @@ int main(int argc, char* argv[]) {
         };
         find("mnuCompare")->trigger();
     } else if (ready) {
+        if (dark && !port.isEmpty()) {
+            // What must stay legible in the dark: a change mark and the open log's lines.
+            window.findChild<QAbstractButton*>(QStringLiteral("RBlenKO3"))->click();
+            window.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
+            QTest::qWait(300);
+        }
         saved = Save(window, out);
     }
     if (window.Thread() != nullptr) window.DisconnectDevice();

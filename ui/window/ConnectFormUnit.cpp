@@ -10,8 +10,8 @@
 
 #include "device/COMUtils.h"
 #include "device/LineSpeeds.h"
-#include "ui/window/common/Pictures.h"
 #include "ui/window/common/Prompts.h"
+#include "ui/window/common/Theme.h"
 #include "ui/window/common/WindowFrame.h"
 #include "ui_ConnectFormUnit.h"
 
@@ -20,9 +20,10 @@ namespace {
 // New or pulled ports show within a second.
 constexpr int kFollowMs = 500;
 
-// Drawn at the screen's pixel ratio too, so the pictures stay sharp on dense screens.
+// Drawn at the screen's pixel ratio, so the pictures stay sharp on dense screens, and for the
+// palette of the time.
 QIcon ButtonIcon(const QString& resource) {
-    return SvgIcon(resource, {16, 32});
+    return ThemedSvgIcon(resource);
 }
 
 }  // namespace

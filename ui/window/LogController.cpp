@@ -12,6 +12,7 @@
 #include "ui/window/LogPane.h"
 #include "ui/window/common/ControlTag.h"
 #include "ui/window/common/Prompts.h"
+#include "ui/window/common/Theme.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kPaneStep = 120;
 
 QIcon LogGlyph(const QString& name) {
     // Resource names are kept in upper case and matched without regard to case.
-    return QIcon(QStringLiteral(":/log/") + name.toUpper());
+    return ThemedGlyph(QStringLiteral(":/log/") + name.toUpper());
 }
 
 }  // namespace
@@ -67,8 +68,8 @@ LogController::LogController(MainView& view, const LogControls& controls, QObjec
 void LogController::retranslate() {
     const QMenu* menu = m_controls.ListBoxLog->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == u"mnuClear") action->setText(tr("Очистить"));
-        if (action->objectName() == u"mnuSave") action->setText(tr("Сохранить"));
+        if (action->objectName() == u"mnuClear") action->setText(tr("&Очистить"));
+        if (action->objectName() == u"mnuSave") action->setText(tr("&Сохранить"));
     }
     m_logPane->Retranslate();
 }

@@ -25,6 +25,7 @@
 #include "ui/window/LanguageController.h"
 #include "ui/window/LogController.h"
 #include "ui/window/MainFormWidgets.h"
+#include "ui/window/WindowAids.h"
 #include "ui/window/common/BarButtonPlacer.h"
 #include "ui/window/common/ElidingLabel.h"
 #include "ui/window/common/OpaqueGroup.h"
@@ -74,6 +75,7 @@ TMainForm::TMainForm(const CurrentIniStart& start, QWidget* parent)
     m_settingsWidgets = SettingsWidgetsOf(ui.get());
     InitCommands();
     InitControllers();
+    AttachWindowAids(this, ui.get());
     FormCreate(start);
 }
 

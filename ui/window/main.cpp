@@ -10,6 +10,7 @@
 #include "ui/TerminationSignals.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/common/AppFont.h"
+#include "ui/window/common/FocusStyle.h"
 #include "ui/window/common/Pictures.h"
 #include "ui/window/common/Prompts.h"
 #include "ui/window/common/QtTranslation.h"
@@ -97,12 +98,16 @@ int main(int argc, char* argv[]) {
     AlignEnvironmentWithUserFolders();
     int status = 0;
     {
+        // The windows' class (WM_CLASS) whatever the executable is called, as the desktop
+        // entry's StartupWMClass names it.
+        QCoreApplication::setApplicationName(QStringLiteral("ulvarn"));
         QApplication app(argc, argv);
         // From the start: one that comes before the window exists is handled once it does.
         const TerminationSignals& termination = TerminationSignals::instance();
         QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
         QApplication::setWindowIcon(
             SvgIcon(QStringLiteral(":/app/ulvarn.svg"), {16, 24, 32, 48, 64, 128, 256}));
+        InstallFocusStyle();
         InstallAppFont();
         // current.ini is read once, here: its language is the program's before the window is
         // made, and the window takes its settings and port from the same read. The command

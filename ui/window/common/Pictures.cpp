@@ -5,6 +5,8 @@
 #include <QSvgRenderer>
 #include <array>
 
+#include "ui/window/common/Theme.h"
+
 namespace {
 
 constexpr std::array<const char*, kPictureCount> kFiles = {
@@ -32,6 +34,6 @@ QIcon SvgIcon(const QString& resource, std::initializer_list<int> sides) {
 
 QIcon Picture(int index) {
     if (index < 0 || index >= kPictureCount) return {};
-    // Drawn at twice the size too, so they stay sharp on dense screens.
-    return SvgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kFiles[index])), {16, 32});
+    // Drawn at the size asked for, sharp on dense screens, and for the palette of the time.
+    return ThemedSvgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kFiles[index])));
 }

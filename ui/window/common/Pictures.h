@@ -1,4 +1,5 @@
-// The ten 16 x 16 pictures shared by the toolbar and the main menu, by index:
+// The ten 16 x 16 pictures shared by the toolbar and the main menu, by index (drawn for the
+// palette, see Theme.h):
 // 0 plug, 1 plug crossed out, 2 read from the module, 3 write to the module, 4 defaults,
 // 5 floppy, 6 striped stick (unused), 7 open folder, 8 firmware, 9 about.
 #pragma once

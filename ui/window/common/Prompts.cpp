@@ -17,7 +17,7 @@ public:
     void message(QWidget* owner, MessageKind kind, const QString& text) override {
         QMessageBox box(
             kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-            QString(), text, QMessageBox::Ok, owner);
+            ProgramName(), text, QMessageBox::Ok, owner);
         place(box, owner);
         box.exec();
     }
@@ -26,8 +26,8 @@ public:
                            const QString& action) override {
         QMessageBox box(
             kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-            QString(), text, QMessageBox::Ok, owner);
-        QPushButton* command = box.addButton(action, QMessageBox::ActionRole);
+            ProgramName(), text, QMessageBox::Ok, owner);
+        QPushButton* command = box.addButton(WithMnemonic(action), QMessageBox::ActionRole);
         box.setDefaultButton(QMessageBox::Ok);
         place(box, owner);
         box.exec();
@@ -36,8 +36,8 @@ public:
 
     // A box or dialog closed because the program ends was answered by nobody: No, cancelled.
     bool askYesNo(QWidget* owner, const QString& text) override {
-        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                        owner);
+        QMessageBox box(QMessageBox::Critical, ProgramName(), text,
+                        QMessageBox::Yes | QMessageBox::No, owner);
         place(box, owner);
         const int answer = box.exec();
         return !Prompts::ending() && answer != QMessageBox::No;
@@ -49,6 +49,7 @@ public:
         // The callers ask their own question about an existing file.
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         dialog.setDefaultSuffix(spec.defaultSuffix);
+        if (spec.title.isEmpty()) nameProgram(dialog);
         if (!spec.proposedName.isEmpty()) dialog.selectFile(spec.proposedName);
         const bool accepted = dialog.exec() == QDialog::Accepted;
         if (!accepted || Prompts::ending() || dialog.selectedFiles().isEmpty()) return {};
@@ -59,6 +60,7 @@ public:
         QFileDialog dialog(owner, spec.title, spec.folder, QtFileFilter(spec.filter));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
+        if (spec.title.isEmpty()) nameProgram(dialog);
         const bool accepted = dialog.exec() == QDialog::Accepted;
         if (!accepted || Prompts::ending() || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().constFirst();
@@ -70,6 +72,18 @@ public:
     }
 
 private:
+    // The toolkit's own title ("Open", "Save As") and the program's beside it.
+    static void nameProgram(QFileDialog& dialog) {
+        if (!dialog.windowTitle().isEmpty())
+            dialog.setWindowTitle(
+                QStringLiteral("%1 \u2014 %2").arg(dialog.windowTitle(), ProgramName()));
+    }
+
+    // A command's button answers Alt and its first letter unless its text names a letter.
+    static QString WithMnemonic(const QString& text) {
+        return text.contains(u'&') ? text : u'&' + text;
+    }
+
     static void place(QMessageBox& box, QWidget* owner) {
         if (owner == nullptr) return;
         PlaceFrameFrom(&box, owner, QPoint(100, 100));
@@ -121,6 +135,11 @@ void Prompts::endWaiting() {
 
 bool Prompts::ending() {
     return ended;
+}
+
+QString ProgramName() {
+    // The main window's designed caption, in the language of the time.
+    return QCoreApplication::translate("TMainForm", "Программа настройки Ulvarn");
 }
 
 QString QtFileFilter(const QString& designedFilter) {

@@ -46,5 +46,9 @@ public:
     static bool ending();
 };
 
+// The program's name, as its main window's title begins: the title of its message boxes, and
+// beside the title the toolkit gives a file dialog without one of its own.
+QString ProgramName();
+
 // Turns a designed filter ("Ini File|*.ini") into Qt's form ("Ini File (*.ini)").
 QString QtFileFilter(const QString& designedFilter);
