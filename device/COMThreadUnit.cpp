@@ -345,8 +345,11 @@ void TCOMThread::Execute() {
         }
         lock.lock();
         FRunning = false;
+        const bool told = !FTerminated;
+        lock.unlock();
         // After the command's own notifications, so the owner has handled them by then.
-        if (!FTerminated) PostToReceiver(FHOwner, new WorkerIdleEvent(FSerial, taken.ticket));
+        if (told) PostToReceiver(FHOwner, new WorkerIdleEvent(FSerial, taken.ticket));
+        lock.lock();
     }
     lock.unlock();
     if (FHPort != INVALID_PORT_HANDLE) ClosePort(FHPort);

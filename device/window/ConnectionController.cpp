@@ -75,7 +75,7 @@ void ConnectionController::ConnectBtnClick() {
     if (connectTag() == 0)
         ConnectDevice();
     else
-        disconnect();
+        endConnection();
 }
 
 void ConnectionController::ConnectDevice() {
@@ -94,7 +94,7 @@ void ConnectionController::DisconnectDevice() {
     m_owner.release();
 }
 
-void ConnectionController::disconnect() {
+void ConnectionController::endConnection() {
     DisconnectDevice();
     setConnectedState(false);
 }

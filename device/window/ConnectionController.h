@@ -34,7 +34,7 @@ public:
     void ConnectDevice();
     void DisconnectDevice();
     // The disconnect branch of ConnectBtnClick: DisconnectDevice, FConnected cleared, Tag 0.
-    void disconnect();
+    void endConnection();
     // firmwareSpeedOnly: the dialog of a recovery, at the speed of uploads only; the settings
     // speed list and FSpeed stay as they are.
     bool ExecConnectDialog(TConnect& rec, bool firmwareSpeedOnly = false);

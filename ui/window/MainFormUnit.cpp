@@ -202,7 +202,7 @@ void TMainForm::InitControllers() {
     connect(m_firmware, &FirmwareController::uploadStarting, m_settings,
             &SettingsController::dropRequests);
     connect(m_firmware, &FirmwareController::disconnectRequested, m_connection,
-            &ConnectionController::disconnect);
+            &ConnectionController::endConnection);
     connect(m_firmware, &FirmwareController::connectionLost, m_connection,
             [this](const QString& message) { m_connection->dropConnection(message); });
     // A signal came during the upload and waited for its line in flight; the outcome is then
