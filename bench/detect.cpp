@@ -37,14 +37,13 @@ Figures Measure(const QStringList& simArgs, int startSpeed, int skipSpeed) {
         auto worker =
             std::make_unique<TCOMThread>(owner.handle(), sim.portName(), startSpeed, true);
         if (!owner.waitFor(ntPortOpened, 5000)) return figures;
-        worker->setSkipSpeed(skipSpeed);
         QElapsedTimer clock;
         clock.start();
-        worker->setCommand(cmdDetectSpeed);
+        worker->Give(WorkerCommand::detectSpeed(skipSpeed));
         if (!owner.waitFor(ntSpeedDetected, 10000)) return figures;
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        figures.found = worker->DetectedSpeed();
-        worker->setCommand(cmdDisconnect);
+        figures.found = owner.last().detectedSpeed;
+        worker->Give(WorkerCommand::disconnect());
         worker->WaitFor(5000);
     }
     std::sort(times.begin(), times.end());

@@ -111,18 +111,18 @@ public:
                                     m_args.autoSpeed ? ConnectionSequence::SpeedChoice::Detected
                                                      : ConnectionSequence::SpeedChoice::Given);
         m_lineSpeed = m_args.speed;
-        int code = m_session->Open();
+        Session::Outcome outcome = m_session->Open();
         for (;;) {
-            if (code < 0) return Expect(code, ntPortOpened);
+            if (outcome.code < 0) return Expect(outcome, ntPortOpened);
+            const int code = outcome.code;
+            m_last = outcome.notice;
             const ConnectionSequence::Step step =
-                sequence.onNotification(code, ConnectionSequence::FactsOf(worker()));
-            if (step.portOpened) m_session->InstallLog();
+                sequence.onNotification(code, ConnectionSequence::FactsOf(outcome.notice));
             if (step.versionRead) {
                 m_version = step.version;
                 m_generation = step.generation;
                 worker().setVerBef33(m_generation.verBef33);
             }
-            if (step.command == cmdDetectSpeed) worker().setSkipSpeed(step.skipSpeed);
             if (step.lineSpeed > 0) m_lineSpeed = step.lineSpeed;
             // --speed auto goes on at a speed a failed version read found, and says why.
             if (step.foundSpeed > 0 && step.state != ConnectionSequence::State::Lost) {
@@ -148,8 +148,10 @@ public:
                 default:
                     break;
             }
-            if (step.command == 0) return Expect(Session::kNoOutcome, ntPortOpened);
-            code = m_session->Run(step.command);
+            if (step.command == 0) return Expect({}, ntPortOpened);
+            outcome = m_session->Run(step.command == cmdDetectSpeed
+                                         ? WorkerCommand::detectSpeed(step.skipSpeed)
+                                         : WorkerCommand::of(step.command));
         }
     }
 
@@ -158,12 +160,11 @@ public:
     // otherwise (a refusal among them).
     bool CheckRecovery(RecoverySequence& recovery, RecoverySequence::Step& first) {
         m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log, m_args.timing);
-        int code = m_session->Open();
+        Session::Outcome outcome = m_session->Open();
         for (;;) {
-            if (code < 0) return Expect(code, ntPortOpened);
-            const RecoverySequence::Step step =
-                recovery.onOwnerNotification(code, ConnectionSequence::FactsOf(worker()));
-            if (step.portOpened) m_session->InstallLog();
+            if (outcome.code < 0) return Expect(outcome, ntPortOpened);
+            const RecoverySequence::Step step = recovery.onOwnerNotification(
+                outcome.code, ConnectionSequence::FactsOf(outcome.notice));
             if (step.uploading) {
                 first = step;
                 return true;
@@ -178,8 +179,8 @@ public:
                                                                          : kExitExchange;
                 return false;
             }
-            if (step.command == 0) return Expect(Session::kNoOutcome, ntPortOpened);
-            code = m_session->Run(step.command);
+            if (step.command == 0) return Expect({}, ntPortOpened);
+            outcome = m_session->Run(WorkerCommand::of(step.command));
         }
     }
 
@@ -187,14 +188,14 @@ public:
     int DetectSpeed() {
         m_session = std::make_unique<Session>(m_args.port, kFirmwareSpeed, &m_log, m_args.timing);
         SpeedDetection detection;
-        int code = m_session->Open();
+        Session::Outcome outcome = m_session->Open();
         for (;;) {
-            if (code == Session::kNoOutcome || code == Session::kInterrupted) {
-                Expect(code, ntSpeedDetected);
+            if (outcome.code == Session::kNoOutcome || outcome.code == Session::kInterrupted) {
+                Expect(outcome, ntSpeedDetected);
                 return 0;
             }
             const SpeedDetection::Step step =
-                detection.onNotification(code, SpeedDetection::FactsOf(worker()));
+                detection.onNotification(outcome.code, SpeedDetection::FactsOf(outcome.notice));
             if (step.state == SpeedDetection::State::Done) {
                 if (step.speed > 0) return step.speed;
                 ErrMessage(step.message);
@@ -202,20 +203,19 @@ public:
                 return 0;
             }
             if (step.command == 0) {
-                Expect(Session::kNoOutcome, ntSpeedDetected);
+                Expect({}, ntSpeedDetected);
                 return 0;
             }
-            if (code == ntPortOpened) m_session->InstallLog();
-            worker().setSkipSpeed(0);
-            code = m_session->Run(step.command);
+            outcome = m_session->Run(WorkerCommand::detectSpeed(0));
         }
     }
 
-    // False with status() set unless code is the expected notification.
-    bool Expect(int code, int expected) {
+    // False with status() set unless the outcome is the expected notification.
+    bool Expect(const Session::Outcome& outcome, int expected) {
+        const int code = outcome.code;
         if (code == expected) return true;
         if (code == ntExchangeError) {
-            ErrMessage(ExchangeErrorMessage(worker().LastFailure()));
+            ErrMessage(ExchangeErrorMessage(outcome.notice.failure));
             m_status = kExitExchange;
         } else if (code == Session::kInterrupted) {
             ReportInterrupted();
@@ -231,6 +231,8 @@ public:
     Session& session() { return *m_session; }
     TCOMThread& worker() { return m_session->worker(); }
     const QString& version() const { return m_version; }
+    // The last notification of the connection's course: after Connect(true), the settings read.
+    const DeviceNotice& lastNotice() const { return m_last; }
     FirmwareGeneration generation() const { return m_generation; }
     // The speed the line runs at: --speed's, or the one --speed auto found.
     int lineSpeed() const { return m_lineSpeed; }
@@ -271,15 +273,15 @@ private:
     int m_status = kExitOk;
     QString m_version;
     FirmwareGeneration m_generation;
+    DeviceNotice m_last;
     int m_lineSpeed = 0;
 };
 
 // The module's strings after a read, decoded onto the defaults; false when they do not
 // decode, with the read-error message.
-bool DecodeRead(TCOMThread& worker, DeviceSettings& set) {
+bool DecodeRead(const DeviceNotice& read, DeviceSettings& set) {
     set = DeviceSettings::Defaults();
-    const DeviceStrings strings{worker.StrCom(), worker.StrPar(), worker.StrHS()};
-    const DecodeResult result = DecodeSettings(strings, worker.VerBef33(), set);
+    const DecodeResult result = DecodeSettings(read.strings, read.verBef33, set);
     if (result.ok()) return true;
     Err(ReadErrorText());
     Err(result.describe());
@@ -385,7 +387,7 @@ int ReadModuleSide(const Arguments& args, const QString& port, std::optional<Com
         return unread ? kExitSource : status;
     }
     DeviceSettings set;
-    if (!DecodeRead(c.worker(), set)) return c.Finish(kExitSource);
+    if (!DecodeRead(c.lastNotice(), set)) return c.Finish(kExitSource);
     const QString shownPort = c.worker().Port();
     KeepHistory(HistoryEvent::Read, shownPort, c.version(), set);
     side = ModuleSide(shownPort, c.version(), set, c.generation().verBef33);
@@ -482,7 +484,7 @@ int CmdRead(const Arguments& args) {
     if (!c.Connect(true)) return c.Fail();
     c.PrintVersion();
     DeviceSettings set;
-    if (!DecodeRead(c.worker(), set)) return c.Finish(kExitUnreadable);
+    if (!DecodeRead(c.lastNotice(), set)) return c.Finish(kExitUnreadable);
     PrintSettings(set, c.generation().verBef33);
     JsonSet(QStringLiteral("settings"), JsonSettings(set, c.generation().verBef33));
     const QString port = c.worker().Port();
@@ -532,12 +534,9 @@ int CmdWrite(const Arguments& args) {
         Err(plan.refusal());
         return c.Finish(kExitFile);
     }
-    // The strings first, then the command.
-    c.worker().setStrCom(plan.strings.StrCom);
-    c.worker().setStrPar(plan.strings.StrPar);
-    if (!verBef33) c.worker().setStrHS(plan.strings.StrHS);
     const qsizetype sentBefore = c.session().SentLines().size();
-    const int written = c.session().RunUntilIdle(cmdWriteSettings);
+    const Session::Outcome written =
+        c.session().RunUntilIdle(WorkerCommand::writeSettings(plan.strings));
     if (!c.Expect(written, Session::kIdle)) {
         // The lines as the worker sends them, in its order.
         QStringList writeLines{QStringLiteral("+r=") + plan.strings.StrCom};
@@ -557,9 +556,10 @@ int CmdWrite(const Arguments& args) {
     // Written whole: kept now, whether or not the read back gets through.
     KeepHistory(HistoryEvent::Write, c.worker().Port(), c.version(), expected);
 
-    if (!c.Expect(c.session().Run(cmdReadSettings), ntSettingsRead)) return c.Fail();
+    const Session::Outcome readBack = c.session().Run(WorkerCommand::readSettings());
+    if (!c.Expect(readBack, ntSettingsRead)) return c.Fail();
     DeviceSettings back;
-    if (!DecodeRead(c.worker(), back)) return c.Finish(kExitUnreadable);
+    if (!DecodeRead(readBack.notice, back)) return c.Finish(kExitUnreadable);
 
     PrintSettings(expected, verBef33);
     if (const QList<SettingsDifference> differences = CompareSettings(expected, back, verBef33);
@@ -640,15 +640,15 @@ int CmdFlash(const Arguments& args) {
         }
     }
 
-    TCOMThread& worker = c.worker();
-    worker.setHfwUpgrade(c.session().uploadHandle());
     UploadSequence sequence(blocks);
     ProgressView progress(StdoutIsTerminal());
+    Session::Outcome outcome;
     const auto give = [&](const UploadSequence::Step& step) {
-        if (step.command == cmdWriteBlock) worker.setStrFw(prepared.lines.at(step.block));
-        if (step.command != 0) worker.setCommand(step.command);
         if (step.writing) Out(QCoreApplication::translate("ulvarn-cli", "ИДЕТ ПРОШИВКА, ЖДИТЕ"));
         progress.Show(step.position, step.maximum);
+        if (step.command == 0) return;
+        outcome = c.session().RunUpload(
+            UploadSequence::commandOf(step, prepared.lines, c.session().uploadHandle()), 1);
     };
     // Stops after the line in flight: the module is left in its bootloader, without block 0.
     const auto stopped = [&](int written) {
@@ -668,7 +668,7 @@ int CmdFlash(const Arguments& args) {
     give(step);
     int written = 0;
     while (!step.finished) {
-        const int code = c.session().WaitUpload(1);
+        const int code = outcome.code;
         if (code == Session::kInterrupted) return stopped(written);
         if (code == Session::kNoOutcome) {
             progress.Finish(false);
@@ -684,7 +684,7 @@ int CmdFlash(const Arguments& args) {
     if (step.result == UploadSequence::Ok) {
         Out(UploadSequence::Message(step.result));
     } else {
-        const bool gone = worker.DeviceGone();
+        const bool gone = outcome.notice.deviceGone;
         ErrMessage(JoinMessage(
             UploadSequence::Message(step.result),
             {FailureCauseText(gone ? ExchangeFailure::DeviceGone : ExchangeFailure::None)}));

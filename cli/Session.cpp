@@ -1,6 +1,5 @@
 #include "cli/Session.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -12,40 +11,34 @@
 namespace {
 
 constexpr int kOpenGuardMs = 10000;
-constexpr int kIdlePollMs = 20;
-constexpr int kProgressPollMs = 100;
 
 }  // namespace
 
-bool Mailbox::event(QEvent* e) {
-    if (e->type() == DeviceEvent::eventType()) {
-        m_codes.enqueue(static_cast<DeviceEvent*>(e)->code());
-        emit arrived();
-        return true;
-    }
-    return QObject::event(e);
-}
-
 Session::Session(const QString& port, int speed, ExchangeLog* log, ExchangeTiming timing)
-    : m_log(log),
-      m_worker(std::make_unique<TCOMThread>(m_owner.handle(), port, speed, true, timing)) {}
-
-Session::~Session() {
-    Disconnect();
-}
-
-int Session::Open() {
-    return Wait(m_owner, kOpenGuardMs, false);
-}
-
-void Session::InstallLog() {
-    m_worker->SetLog([this](TCOMThread*, const QString& aLog, const QString& aDir) {
+    : m_log(log), m_timing(timing) {
+    QObject::connect(&m_owner, &WorkerOwner::notified,
+                     [this](const DeviceNotice& notice) { m_ownerBox.enqueue(notice); });
+    QObject::connect(&m_upload, &DeviceReceiver::notified,
+                     [this](const DeviceNotice& notice) { m_uploadBox.enqueue(notice); });
+    QObject::connect(&m_owner, &WorkerOwner::progress,
+                     [this](const WaitProgress& progress) { ReportProgress(progress); });
+    m_owner.setLog([this](TCOMThread*, const QString& aLog, const QString& aDir) {
         if (aDir == QLatin1String(kMarkSent)) {
             std::lock_guard lock(m_sentLock);
             m_sent << aLog;
         }
         if (m_log) m_log->Log(aLog, aDir);
     });
+    m_owner.setTiming(timing);
+    m_owner.start(port, speed);
+}
+
+Session::~Session() {
+    Disconnect();
+}
+
+Session::Outcome Session::Open() {
+    return Wait(m_ownerBox, kOpenGuardMs, false);
 }
 
 QStringList Session::SentLines() const {
@@ -65,56 +58,70 @@ int Session::TransactionsOf(int command) {
     }
 }
 
-int Session::Run(int command) {
-    m_worker->setCommand(command);
-    return Wait(m_owner, GuardFor(TransactionsOf(command)), false);
+Session::Outcome Session::Run(const WorkerCommand& command) {
+    m_owner.give(command);
+    return Wait(m_ownerBox, GuardFor(TransactionsOf(command.code)), false);
 }
 
-int Session::RunUntilIdle(int command) {
-    m_worker->setCommand(command);
-    return Wait(m_owner, GuardFor(TransactionsOf(command)), true);
+Session::Outcome Session::RunUntilIdle(const WorkerCommand& command) {
+    m_owner.give(command);
+    return Wait(m_ownerBox, GuardFor(TransactionsOf(command.code)), true);
 }
 
-int Session::WaitUpload(int transactions) {
-    return Wait(m_upload, GuardFor(transactions), false, 2);
+Session::Outcome Session::RunUpload(const WorkerCommand& command, int transactions) {
+    m_owner.give(command);
+    return WaitUpload(transactions);
 }
 
-int Session::Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd) {
+Session::Outcome Session::WaitUpload(int transactions) {
+    return Wait(m_uploadBox, GuardFor(transactions), false, 2);
+}
+
+Session::Outcome Session::Wait(QQueue<DeviceNotice>& box, int guardMs, bool untilIdle,
+                               int interruptsToEnd) {
     const TerminationSignals& interrupts = TerminationSignals::instance();
     const auto interrupted = [&] { return interrupts.count() >= interruptsToEnd; };
     QEventLoop loop;
+    bool idle = false;
+    // An interrupt or the guard ends the wait only once what the worker posted before it has
+    // been taken: its end is queued behind that, so a result that is in always wins.
+    bool ended = false;
+    bool ending = false;
+    const auto endBehindPosted = [&] {
+        if (ending) return;
+        ending = true;
+        QMetaObject::invokeMethod(
+            &loop,
+            [&] {
+                ended = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    };
     QTimer guard;
     guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&box, &Mailbox::arrived, &loop, &QEventLoop::quit);
-    QObject::connect(&interrupts, &TerminationSignals::arrived, &loop, &QEventLoop::quit);
-    QTimer poll;
-    bool idle = false;
+    QObject::connect(&guard, &QTimer::timeout, &loop, endBehindPosted);
+    QObject::connect(&interrupts, &TerminationSignals::arrived, &loop, [&] {
+        if (interrupted()) endBehindPosted();
+    });
+    const auto quitOnNotice = [&] { loop.quit(); };
+    QObject::connect(&m_owner, &WorkerOwner::notified, &loop, quitOnNotice);
+    QObject::connect(&m_upload, &DeviceReceiver::notified, &loop, quitOnNotice);
     if (untilIdle) {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (m_worker->Busy()) return;
+        QObject::connect(&m_owner, &WorkerOwner::commandEnded, &loop, [&] {
             idle = true;
             loop.quit();
         });
-        poll.start(kIdlePollMs);
     }
-    // A reply awaited long is told once per attempt, as the window's status bar tells it.
-    QTimer progress;
-    QObject::connect(&progress, &QTimer::timeout, &loop, [this] { ReportProgress(); });
-    progress.start(kProgressPollMs);
     guard.start(guardMs);
-    while (box.empty() && !idle && guard.isActive() && !interrupted()) loop.exec();
-    // A failure is posted before the worker turns idle, and an outcome may be on its way when
-    // the interrupt comes: what the worker has posted is taken first, so a result that is in
-    // is never reported as stopped.
-    if (box.empty()) QCoreApplication::sendPostedEvents(&box, DeviceEvent::eventType());
-    if (box.empty() && !idle && interrupted()) return kInterrupted;
-    if (!box.empty()) return box.take();
-    return idle ? kIdle : kNoOutcome;
+    if (interrupted()) endBehindPosted();
+    while (box.isEmpty() && !idle && !ended) loop.exec();
+    if (!box.isEmpty()) return {box.head().code, box.dequeue()};
+    if (idle) return {kIdle, {}};
+    return {interrupted() ? kInterrupted : kNoOutcome, {}};
 }
 
-void Session::ReportProgress() {
-    const WaitProgress now = m_worker->Progress();
+void Session::ReportProgress(const WaitProgress& now) {
     const QString note = WaitProgressText(now);
     if (note.isEmpty()) return;
     if (now.transaction == m_reported.transaction && now.attempt == m_reported.attempt) return;
@@ -123,10 +130,8 @@ void Session::ReportProgress() {
 }
 
 void Session::Disconnect() {
-    if (!m_worker) return;
+    if (!m_owner.worker()) return;
     // Cuts a command still running short, as the window's disconnect does.
-    m_worker->setCommand(cmdDisconnect);
-    m_worker->WaitFor();
-    m_worker.reset();
+    m_owner.release();
     if (m_log) m_log->Drain();
 }

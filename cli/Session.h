@@ -1,45 +1,21 @@
-// One connection to a module, as the main window holds it: the worker created with the
-// session's own receiver as owner and AutoOpen, the log receiver installed once the port is
-// open, and the program's disconnect at the end. Waits run a local event loop under a guard
-// timer longer than the worker's own retries; a notification that has come wins over an
-// interrupt that comes with it.
+// One connection to a module, as the main window holds it: the worker created with AutoOpen,
+// the log receiver installed once the port is open, and the program's disconnect at the end.
+// Waits run a local event loop under a guard timer longer than the worker's own retries; a
+// notification that has come wins over an interrupt or a guard that comes with it.
 #pragma once
 
-#include <QObject>
 #include <QQueue>
 #include <QStringList>
-#include <memory>
 #include <mutex>
 
-#include "device/COMThreadUnit.h"
-#include "device/DeviceEvents.h"
+#include "device/DeviceReceiver.h"
+#include "device/WorkerOwner.h"
 
 class ExchangeLog;
 
-// Receives the worker's notifications for one role (owner or upload window).
-class Mailbox : public QObject {
-    Q_OBJECT
-
-public:
-    Mailbox() = default;
-    ReceiverHandle handle() const { return m_registration.handle(); }
-    bool empty() const { return m_codes.isEmpty(); }
-    int take() { return m_codes.dequeue(); }
-
-signals:
-    void arrived();
-
-protected:
-    bool event(QEvent* e) override;
-
-private:
-    QQueue<int> m_codes;
-    ReceiverRegistration m_registration{this};  // last: unregisters first
-};
-
 class Session {
 public:
-    // A code no worker posts: the guard timer ran out first.
+    // Codes no worker posts: the guard timer ran out first.
     static constexpr int kNoOutcome = -1;
     // A command that posts nothing on success has ended.
     static constexpr int kIdle = -2;
@@ -48,30 +24,37 @@ public:
 
     static constexpr int kGuardMarginMs = 10000;
 
+    // How a wait ended: a notification (its code, and what it carried), or one of the codes
+    // above with an empty notification.
+    struct Outcome {
+        int code = kNoOutcome;
+        DeviceNotice notice;
+    };
+
     Session(const QString& port, int speed, ExchangeLog* log, ExchangeTiming timing = {});
     ~Session();  // disconnects
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     // Waits for the outcome of the worker's cmdOpen: ntPortOpened, ntPortFailed, or kNoOutcome
-    // and kInterrupted as Run gives them.
-    int Open();
-    // Installs the log receiver; called once the port is open, while the worker is idle.
-    void InstallLog();
-    // Every line handed to the port since InstallLog, in order, repeats included.
+    // and kInterrupted as Run gives them. The log receiver is in place once the port is open.
+    Outcome Open();
+    // Every line handed to the port since the port opened, in order, repeats included.
     QStringList SentLines() const;
 
     // Gives the command and waits for the owner's next notification; kNoOutcome when the
     // guard, set by the transactions the command runs at most, ran out.
-    int Run(int command);
-    // For a command that posts nothing on success: kIdle once the worker is idle, else the
+    Outcome Run(const WorkerCommand& command);
+    // For a command that posts nothing on success: kIdle once it has ended, else the
     // notification that came first.
-    int RunUntilIdle(int command);
+    Outcome RunUntilIdle(const WorkerCommand& command);
+    // Gives an upload command (its notifications come to uploadHandle()) and waits for one.
+    Outcome RunUpload(const WorkerCommand& command, int transactions);
     // Waits for the upload receiver's next notification. The first interrupt lets the line in
     // flight finish (the caller stops after it); only a second one ends the wait.
-    int WaitUpload(int transactions);
+    Outcome WaitUpload(int transactions);
 
-    TCOMThread& worker() { return *m_worker; }
+    TCOMThread& worker() { return *m_owner.worker(); }
     ReceiverHandle uploadHandle() const { return m_upload.handle(); }
 
     // cmdDisconnect ("+rb"), then waits for the worker to end and releases it; the log
@@ -82,17 +65,19 @@ private:
     // The most transactions a command of the connection runs.
     static int TransactionsOf(int command);
     int GuardFor(int transactions) const {
-        return transactions * m_worker->Timing().TransactionMs() + kGuardMarginMs;
+        return transactions * m_timing.TransactionMs() + kGuardMarginMs;
     }
-    int Wait(Mailbox& box, int guardMs, bool untilIdle, int interruptsToEnd = 1);
+    Outcome Wait(QQueue<DeviceNotice>& box, int guardMs, bool untilIdle, int interruptsToEnd = 1);
     // Prints the attempt of a reply awaited long, once per attempt.
-    void ReportProgress();
+    void ReportProgress(const WaitProgress& now);
 
     ExchangeLog* m_log;
+    const ExchangeTiming m_timing;
     mutable std::mutex m_sentLock;  // the worker's thread adds, the tool's reads
     QStringList m_sent;
-    Mailbox m_owner;
-    Mailbox m_upload;
-    WaitProgress m_reported;               // the attempt last printed
-    std::unique_ptr<TCOMThread> m_worker;  // after the mailboxes: ends before they go
+    QQueue<DeviceNotice> m_ownerBox;
+    QQueue<DeviceNotice> m_uploadBox;
+    WaitProgress m_reported;  // the attempt last printed
+    DeviceReceiver m_upload;
+    WorkerOwner m_owner;  // after what its worker reports to: ends first
 };

@@ -65,7 +65,9 @@ TCOMThread::TCOMThread(ReceiverHandle AOwner, const QString& APort, int ASpeed, 
       FSpeed(ASpeed),
       FTiming(timing),
       FMatcher(OwedBound(timing)),
-      FCommand(AutoOpen ? cmdOpen : 0) {
+      FCommand(AutoOpen ? cmdOpen : 0),
+      FTicket(AutoOpen ? 1 : 0),
+      FLastTicket(FTicket) {
     FThread = std::thread(&TCOMThread::Execute, this);
 }
 
@@ -85,12 +87,47 @@ int TCOMThread::Command() const {
     return FCommand;
 }
 
-void TCOMThread::setCommand(int code) {
+quint64 TCOMThread::Give(const WorkerCommand& command) {
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(FLock);
+        switch (command.code) {
+            case cmdWriteSettings:
+                FStrCom = command.strings.StrCom;
+                FStrPar = command.strings.StrPar;
+                FStrHS = command.strings.StrHS;
+                break;
+            case cmdWriteBlock:
+                FStrFw = command.line;
+                break;
+            case cmdDetectSpeed:
+                FSkipSpeed = command.skipSpeed;
+                break;
+            default:
+                break;
+        }
+        if (command.upload != kNoReceiver) FHfwUpgrade = command.upload;
+        FCommand = command.code;
+        ticket = FTicket = ++FLastTicket;
+    }
+    FWake.notify_all();
+    return ticket;
+}
+
+quint64 TCOMThread::setCommand(int code) {
+    quint64 ticket = 0;
     {
         std::lock_guard lock(FLock);
         FCommand = code;
+        ticket = FTicket = ++FLastTicket;
     }
     FWake.notify_all();
+    return ticket;
+}
+
+quint64 TCOMThread::LastTicket() const {
+    std::lock_guard lock(FLock);
+    return FLastTicket;
 }
 
 bool TCOMThread::Aborting() const {
@@ -204,11 +241,6 @@ void TCOMThread::setHfwUpgrade(ReceiverHandle value) {
     FHfwUpgrade = value;
 }
 
-void TCOMThread::setSkipSpeed(int value) {
-    std::lock_guard lock(FLock);
-    FSkipSpeed = value;
-}
-
 int TCOMThread::DetectedSpeed() const {
     std::lock_guard lock(FLock);
     return FDetectedSpeed;
@@ -245,6 +277,7 @@ bool TCOMThread::Finished() const {
 TCOMThread::Slot TCOMThread::TakeSlot() {
     Slot taken;
     taken.code = FCommand;
+    taken.ticket = FTicket;
     FCommand = 0;
     FRunning = true;
     taken.verBef33 = FverBef33;
@@ -312,6 +345,11 @@ void TCOMThread::Execute() {
         }
         lock.lock();
         FRunning = false;
+        const bool told = !FTerminated;
+        lock.unlock();
+        // After the command's own notifications, so the owner has handled them by then.
+        if (told) PostToReceiver(FHOwner, new WorkerIdleEvent(FSerial, taken.ticket));
+        lock.lock();
     }
     lock.unlock();
     if (FHPort != INVALID_PORT_HANDLE) ClosePort(FHPort);
@@ -340,10 +378,58 @@ void TCOMThread::Log(const QString& text, const char* mark) {
     if (receiver) receiver(this, text, QString::fromLatin1(mark));
 }
 
+DeviceNotice TCOMThread::NoticeOf(int code) const {
+    DeviceNotice notice;
+    notice.code = code;
+    notice.source = FSerial;
+    notice.port = FPort;
+    notice.speed = FSpeed;
+    notice.version = FDevVersion;
+    notice.verBef33 = FverBef33;
+    notice.strings = {FStrCom, FStrPar, FStrHS};
+    notice.detectedSpeed = FDetectedSpeed;
+    notice.failure = FLastFailure;
+    notice.openError = FOpenError;
+    notice.deviceGone = FGone;
+    return notice;
+}
+
 void TCOMThread::Post(ReceiverHandle to, int code) {
-    // An exchange cut short by a disconnect has nobody waiting for its outcome.
-    if (Aborting()) return;
-    PostDeviceEvent(to, code, FSerial);
+    DeviceNotice notice;
+    {
+        std::lock_guard lock(FLock);
+        // An exchange cut short by a disconnect has nobody waiting for its outcome.
+        if (FCommand == cmdDisconnect || FTerminated) return;
+        notice = NoticeOf(code);
+    }
+    PostDeviceEvent(to, notice);
+}
+
+int TCOMThread::ProgressDueInMs() const {
+    std::lock_guard lock(FLock);
+    if (FProgress.transaction == 0 || FProgressTold == FProgress.attempt) return -1;
+    // Told once the wait is longer than the notice's threshold.
+    return std::max(0, kWaitNoticeAfterMs + 1 - MsSince(FProgressStart));
+}
+
+void TCOMThread::AnnounceProgress() {
+    WaitProgress progress;
+    {
+        std::lock_guard lock(FLock);
+        if (FCommand == cmdDisconnect || FTerminated) return;
+        progress = FProgress;
+        if (progress.transaction != 0) {
+            progress.waitedMs = MsSince(FProgressStart);
+            if (progress.waitedMs <= kWaitNoticeAfterMs || FProgressTold == progress.attempt)
+                return;
+            FProgressTold = progress.attempt;
+        } else if (FProgressTold == 0) {
+            return;
+        } else {
+            FProgressTold = 0;
+        }
+    }
+    PostToReceiver(FHOwner, new WaitProgressEvent(FSerial, progress));
 }
 
 void TCOMThread::WatchIdlePort() {
@@ -461,7 +547,16 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* o
                 break;
             }
         }
-        const int slice = std::min(FTiming.pollMs, timeoutMs - MsSince(start));
+        int slice = std::min(FTiming.pollMs, timeoutMs - MsSince(start));
+        // A long wait is told when it is due, not a poll later; an attempt whose wait has run
+        // out is not told, the next one is.
+        if (const int due = ProgressDueInMs(); due >= 0 && slice > 0) {
+            if (due == 0) {
+                AnnounceProgress();
+                continue;
+            }
+            slice = std::min(slice, due);
+        }
         if (slice <= 0) continue;
         if (FHPort != INVALID_PORT_HANDLE) {
             WaitPortReadable(FHPort, slice);
@@ -488,12 +583,16 @@ bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
         std::lock_guard lock(FLock);
         FProgress = {++FTransactions, 0, FTiming.attempts, 0};
         FProgressStart = Clock::now();
+        FProgressTold = 0;
     }
     struct ProgressEnd {
         TCOMThread* worker;
         ~ProgressEnd() {
-            std::lock_guard lock(worker->FLock);
-            worker->FProgress = {};
+            {
+                std::lock_guard lock(worker->FLock);
+                worker->FProgress = {};
+            }
+            worker->AnnounceProgress();
         }
     } progressEnd{this};
     BeginLine();
@@ -505,6 +604,8 @@ bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
             std::lock_guard lock(FLock);
             FProgress.attempt = attempt + 1;
         }
+        // A later attempt of a transaction told already is told at once.
+        AnnounceProgress();
         SendLine(line);
         bool anyByte = false;
         // An answer "ERROR" fails this send; the next goes when its wait has run out all the

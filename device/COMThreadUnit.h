@@ -1,9 +1,9 @@
 // The exchange worker: the only code that talks to the module. One per connection.
 //
-// Windows hand it work through a single-slot mailbox: they write the parameters a command
-// needs, then the command code, and return at once. The worker takes the code together with
-// its parameters in one step, runs the exchange on its own thread and posts one notification
-// (DeviceEvents.h) per outcome.
+// Callers hand it work through a single-slot mailbox: Give puts a command's code and its
+// parameters into the slot in one step and returns at once. The worker takes them together,
+// runs the exchange on its own thread and posts one notification (DeviceEvents.h) per outcome,
+// its results with it; after every command it tells its owner that it has ended the command.
 #pragma once
 
 #include <QString>
@@ -17,30 +17,7 @@
 #include "device/AnswerMatcher.h"
 #include "device/COMUtils.h"
 #include "device/DeviceEvents.h"
-
-// Command codes; 0 is the empty slot.
-enum : int {
-    cmdOpen = 1,
-    cmdDisconnect = 2,
-    cmdReadVersion = 3,
-    cmdBootloader = 5,
-    cmdErase = 6,
-    cmdWriteBlock = 7,
-    cmdReadSettings = 8,
-    cmdWriteSettings = 9,
-    // "+sp" at each line speed in turn, but SkipSpeed, until one is confirmed; the port is left
-    // at the speed that answered. ntSpeedDetected to the owner, DetectedSpeed says which.
-    cmdDetectSpeed = 11,
-};
-
-// What the last failed transaction heard, for telling the user the likely cause.
-enum class ExchangeFailure {
-    None,
-    Silent,          // not a single byte came back
-    NoConfirmation,  // bytes came, but never "OK": a wrong line speed, most likely
-    NoVersion,       // "+sp" was confirmed, but "+v" gave no version: the speed is right
-    DeviceGone,      // the device behind the port vanished
-};
+#include "device/WorkerCommand.h"
 
 // Direction marks passed to the log receiver.
 inline constexpr char kMarkSeparator[] = "$$$";
@@ -67,14 +44,6 @@ struct ExchangeTiming {
     constexpr int TransactionMs() const { return attempts * replyMs; }
 };
 
-// Where a transaction's wait for "OK" stands, so the user can be told while it lasts.
-struct WaitProgress {
-    quint64 transaction = 0;  // counts the worker's transactions; 0: none is running
-    int attempt = 0;          // the send being answered, 1 to attempts
-    int attempts = 0;
-    int waitedMs = 0;  // since the transaction's first send
-};
-
 class TCOMThread;
 
 // The log receiver; called on the worker's thread, one line at a time, in order.
@@ -94,11 +63,18 @@ public:
     // Installs the log receiver; called while the worker is idle.
     void SetLog(TLogNotify newLOG);
 
+    // Puts the command's code and parameters into the slot in one step and wakes the worker
+    // at once; the ticket it is given under (the owner is told when the command has ended).
+    // A command given before the worker took the last one replaces it. While cmdDisconnect
+    // waits in the slot, a running exchange is cut short: its waits end within one poll and its
+    // outcome is not posted, since nobody is waiting for it any more.
+    quint64 Give(const WorkerCommand& command);
+    // The slot's code. Written alone, the command takes the parameters the properties below
+    // hold.
     int Command() const;
-    // Wakes the worker at once. While cmdDisconnect waits in the slot, a running exchange is cut
-    // short: its waits end within one poll and its outcome is not posted, since nobody is
-    // waiting for it any more.
-    void setCommand(int code);
+    quint64 setCommand(int code);
+    // The ticket of the command given last.
+    quint64 LastTicket() const;
     // A command waits in the slot or is running.
     bool Busy() const;
 
@@ -131,8 +107,6 @@ public:
     void setVerBef33(bool value);
     ReceiverHandle HfwUpgrade() const;
     void setHfwUpgrade(ReceiverHandle value);
-    // cmdDetectSpeed leaves this speed out (the one that just failed); 0 tries all.
-    void setSkipSpeed(int value);
     // After ntSpeedDetected: the speed that confirmed "+sp", 0 when none did.
     int DetectedSpeed() const;
 
@@ -147,6 +121,7 @@ private:
     // The parameters a command uses, taken together with its code.
     struct Slot {
         int code = 0;
+        quint64 ticket = 0;
         QString strPar;
         QString strCom;
         QString strHS;
@@ -190,7 +165,14 @@ private:
     void WatchIdlePort();
 
     void Log(const QString& text, const char* mark);
+    // The notification of code with the results as they stand; called with FLock held.
+    DeviceNotice NoticeOf(int code) const;
     void Post(ReceiverHandle to, int code);
+    // Tells the owner where a long wait stands once it is due (kWaitNoticeAfterMs into the
+    // transaction, then at every attempt), and when such a transaction ends.
+    void AnnounceProgress();
+    // Milliseconds until the running transaction's progress is due to be told; -1: not due.
+    int ProgressDueInMs() const;
     std::string ToWire(const QString& text);
     QString FromWire(const std::string& bytes);
 
@@ -219,6 +201,8 @@ private:
     mutable std::mutex FLock;  // guards everything below
     std::condition_variable FWake;
     int FCommand = 0;
+    quint64 FTicket = 0;  // of the command in the slot
+    quint64 FLastTicket = 0;
     TLogNotify OnLog;
     QString FDevVersion;
     QString FStrPar;
@@ -236,6 +220,7 @@ private:
     quint64 FTransactions = 0;
     WaitProgress FProgress;  // waitedMs is counted from FProgressStart when read
     std::chrono::steady_clock::time_point FProgressStart;
+    int FProgressTold = 0;  // the attempt last told the owner; 0: none of this transaction
     bool FTerminated = false;
     bool FFinished = false;
     std::condition_variable FEnded;

@@ -3,9 +3,9 @@
 #include "device/ExchangeMessages.h"
 #include "device/LineSpeeds.h"
 
-ConnectionSequence::Facts ConnectionSequence::FactsOf(const TCOMThread& worker) {
-    return {worker.Port(),        worker.OpenError(), worker.DevVer(),
-            worker.LastFailure(), worker.Speed(),     worker.DetectedSpeed()};
+ConnectionSequence::Facts ConnectionSequence::FactsOf(const DeviceNotice& notice) {
+    return {notice.port,    notice.openError, notice.version,
+            notice.failure, notice.speed,     notice.detectedSpeed};
 }
 
 ConnectionSequence::ConnectionSequence(bool firmwareSpeed, bool readSettings,

@@ -17,9 +17,10 @@
 
 #include <QString>
 
-#include "device/COMThreadUnit.h"
 #include "device/COMUtils.h"
+#include "device/DeviceNotice.h"
 #include "device/VersionRules.h"
+#include "device/WorkerCommand.h"
 
 class ConnectionSequence {
 public:
@@ -41,7 +42,7 @@ public:
         int speed = 0;                                    // the speed the port was opened at
         int detectedSpeed = 0;                            // after ntSpeedDetected
     };
-    static Facts FactsOf(const TCOMThread& worker);
+    static Facts FactsOf(const DeviceNotice& notice);
 
     // How the line speed is had: the one the port was opened at, or detected first.
     enum class SpeedChoice { Given, Detected };

@@ -4,9 +4,11 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <memory>
 
 namespace {
 
+// The one table shared by every worker and receiver of the process.
 struct Registry {
     QMutex mutex;
     QHash<ReceiverHandle, QObject*> receivers;
@@ -18,11 +20,24 @@ Registry& registry() {
     return instance;
 }
 
+QEvent::Type RegisteredType(int hint) {
+    return static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + hint));
+}
+
 }  // namespace
 
 QEvent::Type DeviceEvent::eventType() {
-    static const auto type =
-        static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + WM_DEVICE_EVENT));
+    static const QEvent::Type type = RegisteredType(WM_DEVICE_EVENT);
+    return type;
+}
+
+QEvent::Type WorkerIdleEvent::eventType() {
+    static const QEvent::Type type = RegisteredType(WM_DEVICE_EVENT + 1);
+    return type;
+}
+
+QEvent::Type WaitProgressEvent::eventType() {
+    static const QEvent::Type type = RegisteredType(WM_DEVICE_EVENT + 2);
     return type;
 }
 
@@ -39,12 +54,24 @@ ReceiverRegistration::~ReceiverRegistration() {
     r.receivers.remove(m_handle);
 }
 
-bool PostDeviceEvent(ReceiverHandle handle, int code, quint64 source) {
+bool PostToReceiver(ReceiverHandle handle, QEvent* event) {
+    std::unique_ptr<QEvent> owned(event);
     Registry& r = registry();
     // Posting under the lock: the receiver cannot unregister (and be freed) meanwhile.
     QMutexLocker lock(&r.mutex);
     QObject* receiver = r.receivers.value(handle, nullptr);
     if (receiver == nullptr) return false;
-    QCoreApplication::postEvent(receiver, new DeviceEvent(code, source));
+    QCoreApplication::postEvent(receiver, owned.release());
     return true;
+}
+
+bool PostDeviceEvent(ReceiverHandle handle, int code, quint64 source) {
+    DeviceNotice notice;
+    notice.code = code;
+    notice.source = source;
+    return PostDeviceEvent(handle, notice);
+}
+
+bool PostDeviceEvent(ReceiverHandle handle, const DeviceNotice& notice) {
+    return PostToReceiver(handle, new DeviceEvent(notice));
 }

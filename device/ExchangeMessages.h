@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "device/COMThreadUnit.h"
 #include "device/COMUtils.h"
+#include "device/DeviceNotice.h"
 
 // "Ошибка обмена с прибором" and "Не удалось открыть порт", in the program's language.
 QString ExchangeErrorText();
@@ -17,8 +17,6 @@ QString FailureCauseText(ExchangeFailure failure);
 // leaves it there); the connection never looks, the user may recover it on purpose.
 QString BootloaderHintText();
 
-// A transaction that has waited longer than this is shown to the user, with its attempt.
-inline constexpr int kWaitNoticeAfterMs = 1000;
 // "Нет ответа от прибора: попытка 2 из 4" while a transaction has waited longer than
 // kWaitNoticeAfterMs; empty otherwise.
 QString WaitProgressText(const WaitProgress& progress);

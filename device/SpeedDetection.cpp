@@ -3,8 +3,8 @@
 #include "device/DeviceEvents.h"
 #include "device/ExchangeMessages.h"
 
-SpeedDetection::Facts SpeedDetection::FactsOf(const TCOMThread& worker) {
-    return {worker.Port(), worker.OpenError(), worker.LastFailure(), worker.DetectedSpeed()};
+SpeedDetection::Facts SpeedDetection::FactsOf(const DeviceNotice& notice) {
+    return {notice.port, notice.openError, notice.failure, notice.detectedSpeed};
 }
 
 SpeedDetection::Step SpeedDetection::done(const QString& message, bool error) {

@@ -5,8 +5,9 @@
 
 #include <QString>
 
-#include "device/COMThreadUnit.h"
 #include "device/COMUtils.h"
+#include "device/DeviceNotice.h"
+#include "device/WorkerCommand.h"
 
 class SpeedDetection {
 public:
@@ -22,7 +23,7 @@ public:
         ExchangeFailure failure = ExchangeFailure::None;  // after ntSpeedDetected
         int detectedSpeed = 0;                            // after ntSpeedDetected
     };
-    static Facts FactsOf(const TCOMThread& worker);
+    static Facts FactsOf(const DeviceNotice& notice);
 
     struct Step {
         State state = State::Opening;

@@ -2,10 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "device/COMThreadUnit.h"
 #include "device/DeviceEvents.h"
+#include "device/DeviceNotice.h"
 #include "device/ExchangeMessages.h"
 #include "device/VersionRules.h"
+#include "device/WorkerCommand.h"
 
 RecoverySequence::RecoverySequence(int blockCount) : m_upload(blockCount) {}
 

@@ -2,8 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "device/COMThreadUnit.h"
-#include "device/DeviceEvents.h"
+#include "device/DeviceNotice.h"
 #include "device/LineSpeeds.h"
 
 QString UploadSequence::Message(int result) {
@@ -57,6 +56,20 @@ UploadSequence::Step UploadSequence::writeBlock(int block) {
     step.command = cmdWriteBlock;
     step.block = block;
     return step;
+}
+
+WorkerCommand UploadSequence::commandOf(const Step& step, const QStringList& lines,
+                                        ReceiverHandle upload) {
+    switch (step.command) {
+        case cmdBootloader:
+            return WorkerCommand::bootloader(upload);
+        case cmdErase:
+            return WorkerCommand::erase(upload);
+        case cmdWriteBlock:
+            return WorkerCommand::writeBlock(lines.at(step.block), upload);
+        default:
+            return WorkerCommand::of(step.command);
+    }
 }
 
 UploadSequence::Step UploadSequence::start() {

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include "device/WorkerCommand.h"
 
 class UploadSequence {
 public:
@@ -39,6 +42,11 @@ public:
     };
 
     explicit UploadSequence(int blockCount);
+
+    // The worker command of a step that gives one, its notifications to upload; a block's line
+    // is taken from lines (by block number).
+    static WorkerCommand commandOf(const Step& step, const QStringList& lines,
+                                   ReceiverHandle upload);
 
     // The bootloader command; with no blocks, no command at all and ImageFailed.
     Step start();

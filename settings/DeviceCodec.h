@@ -5,15 +5,8 @@
 
 #include <QString>
 
+#include "device/DeviceStrings.h"
 #include "settings/SettingsModel.h"
-
-struct DeviceStrings {
-    QString StrCom;
-    QString StrPar;
-    QString StrHS;  // empty for the older firmware, which has none
-
-    bool operator==(const DeviceStrings&) const = default;
-};
 
 // Never fails: a group without a choice writes nothing (later fields move forward), a list
 // without an item its own "none" form.

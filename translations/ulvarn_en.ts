@@ -35,6 +35,25 @@
     </message>
 </context>
 <context>
+    <name>ConnectionController</name>
+    <message>
+        <source>Отключение</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку можно кнопкой ниже или в меню «Соединение» — прибор, который отвечает своей прошивкой, при этом не изменится.</source>
+        <translation>The firmware can be recovered with the button below or from the menu “Connection”; a module that answers with its own firmware is left unchanged.</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку…</source>
+        <translation>Recover firmware…</translation>
+    </message>
+</context>
+<context>
     <name>CurrentIniPlace</name>
     <message>
         <source>для него нет папки: не известна ни домашняя папка, ни папка среды выполнения</source>
@@ -90,6 +109,56 @@
     <message>
         <source>Возможно и другое: если прошивка была прервана, прибор может ждать в режиме загрузчика.</source>
         <translation>Or else: if an upload was cut short, the module may be waiting in its bootloader.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareController</name>
+    <message>
+        <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
+        <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>русскоязычной версией</source>
+        <translation>with the Russian-language version</translation>
+    </message>
+    <message>
+        <source>англоязычной версией</source>
+        <translation>with the English-language version</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку прибора на порту %1?
+
+Прибор, оставшийся в режиме загрузчика после прерванной прошивки, будет стёрт и прошит заново %2. Прибор, который отвечает своей прошивкой, не изменится.</source>
+        <translation>Recover the firmware of the module on port %1?
+
+A module left in its bootloader by an interrupted upload will be erased and flashed again %2. A module that answers with its own firmware is left unchanged.</translation>
+    </message>
+    <message>
+        <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
+        <translation>Connect to the module and choose “Firmware → Upload”.</translation>
+    </message>
+</context>
+<context>
+    <name>LogController</name>
+    <message>
+        <source>&amp;Очистить</source>
+        <translation>&amp;Clear</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА</source>
+        <translation>CHOOSE A FILE FOR THE EXCHANGE LOG</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить протокол обмена в файл &quot;%1&quot;: %2</source>
+        <translation>Could not save the exchange log to the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Файл существует. Заменить?</source>
+        <translation>The file exists. Replace it?</translation>
     </message>
 </context>
 <context>
@@ -383,6 +452,37 @@
     <message>
         <source>Различий нет</source>
         <translation>No differences</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsController</name>
+    <message>
+        <source>Файл существует. Заменить?</source>
+        <translation>The file exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Файл current.ini хранится в папке %1</source>
+        <translation>current.ini is kept in the folder %1</translation>
+    </message>
+    <message>
+        <source>Пункт меню «Файл → Выход» завершает программу без сохранения.</source>
+        <translation>The menu item &quot;File → Exit&quot; ends the program without saving.</translation>
+    </message>
+    <message>
+        <source>В приборе: </source>
+        <translation>In the module: </translation>
+    </message>
+    <message>
+        <source>Изменено, не записано: %1</source>
+        <translation>Changed, not written: %1</translation>
+    </message>
+    <message>
+        <source>Настройки записаны и проверены </source>
+        <translation>Settings written and verified </translation>
+    </message>
+    <message>
+        <source>История настроек не записана (%1): %2</source>
+        <translation>Settings history not written (%1): %2</translation>
     </message>
 </context>
 <context>
@@ -718,80 +818,8 @@
         <translation>Flash the module</translation>
     </message>
     <message>
-        <source>Отключение</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
-        <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
-    </message>
-    <message>
-        <source>В приборе: </source>
-        <translation>In the module: </translation>
-    </message>
-    <message>
-        <source>Изменено, не записано: %1</source>
-        <translation>Changed, not written: %1</translation>
-    </message>
-    <message>
-        <source>Настройки записаны и проверены </source>
-        <translation>Settings written and verified </translation>
-    </message>
-    <message>
-        <source>История настроек не записана (%1): %2</source>
-        <translation>Settings history not written (%1): %2</translation>
-    </message>
-    <message>
-        <source>Файл существует. Заменить?</source>
-        <translation>The file exists. Replace it?</translation>
-    </message>
-    <message>
-        <source>Файл current.ini хранится в папке %1</source>
-        <translation>current.ini is kept in the folder %1</translation>
-    </message>
-    <message>
-        <source>ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА</source>
-        <translation>CHOOSE A FILE FOR THE EXCHANGE LOG</translation>
-    </message>
-    <message>
-        <source>Не удалось сохранить протокол обмена в файл &quot;%1&quot;: %2</source>
-        <translation>Could not save the exchange log to the file &quot;%1&quot;: %2</translation>
-    </message>
-    <message>
         <source>. Версия: v.</source>
         <translation>. Version: v.</translation>
-    </message>
-    <message>
-        <source>Пункт меню «Файл → Выход» завершает программу без сохранения.</source>
-        <translation>The menu item &quot;File → Exit&quot; ends the program without saving.</translation>
-    </message>
-    <message>
-        <source>Восстановить прошивку…</source>
-        <translation>Recover firmware…</translation>
-    </message>
-    <message>
-        <source>Восстановить прошивку можно кнопкой ниже или в меню «Соединение» — прибор, который отвечает своей прошивкой, при этом не изменится.</source>
-        <translation>The firmware can be recovered with the button below or from the menu “Connection”; a module that answers with its own firmware is left unchanged.</translation>
-    </message>
-    <message>
-        <source>русскоязычной версией</source>
-        <translation>with the Russian-language version</translation>
-    </message>
-    <message>
-        <source>англоязычной версией</source>
-        <translation>with the English-language version</translation>
-    </message>
-    <message>
-        <source>Восстановить прошивку прибора на порту %1?
-
-Прибор, оставшийся в режиме загрузчика после прерванной прошивки, будет стёрт и прошит заново %2. Прибор, который отвечает своей прошивкой, не изменится.</source>
-        <translation>Recover the firmware of the module on port %1?
-
-A module left in its bootloader by an interrupted upload will be erased and flashed again %2. A module that answers with its own firmware is left unchanged.</translation>
-    </message>
-    <message>
-        <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
-        <translation>Connect to the module and choose “Firmware → Upload”.</translation>
     </message>
     <message>
         <source>Программа завершается по сигналу: последние настройки сохранены в истории настроек (%1)</source>
@@ -869,10 +897,6 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>&amp;О программе</source>
         <translation>&amp;About</translation>
-    </message>
-    <message>
-        <source>&amp;Очистить</source>
-        <translation>&amp;Clear</translation>
     </message>
 </context>
 <context>

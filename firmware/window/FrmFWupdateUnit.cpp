@@ -7,11 +7,10 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "device/COMThreadUnit.h"
+#include "device/WorkerOwner.h"
 #include "firmware/FirmwareBlocks.h"
-#include "ui/window/AppFont.h"
-#include "ui/window/MainFormUnit.h"
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/WindowFrame.h"
 #include "ui_FrmFWupdateUnit.h"
 
 namespace {
@@ -21,12 +20,15 @@ constexpr int kClientHeight = 149;
 
 }  // namespace
 
-TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmFWupdate>()), m_main(mainForm) {
+TFrmFWupdate::TFrmFWupdate(WorkerOwner* owner, bool isFwRus, QWidget* parent)
+    : QDialog(parent),
+      ui(std::make_unique<Ui::TFrmFWupdate>()),
+      m_owner(owner),
+      m_isFwRus(isFwRus) {
     ui->setupUi(this);
     // A dialog frame with a caption only: no system menu, no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    CentreFrameOn(this, parent ? parent : mainForm);
+    CentreFrameOn(this, parent);
     setFont(TahomaOfHeight(font(), 11));
     setFixedSize(kClientWidth, kClientHeight);
     ui->Label1->setFont(TahomaOfHeight(font(), 21));
@@ -42,10 +44,12 @@ TFrmFWupdate::TFrmFWupdate(TMainForm* mainForm, QWidget* parent)
     // them whatever the hints say), so there the window draws its title bar itself.
     UseTitleBarWithoutButtons(this);
 
-    if (m_main) {
-        connect(m_main, &TMainForm::WorkerReleased, this, &TFrmFWupdate::WorkerReleased);
-        connect(m_main, &TMainForm::UploadStopRequested, this, &TFrmFWupdate::StopRequested);
+    if (m_owner) {
+        connect(m_owner, &WorkerOwner::released, this, &TFrmFWupdate::WorkerReleased);
+        // A recovery's check comes to the worker's owner.
+        connect(m_owner, &WorkerOwner::notified, this, &TFrmFWupdate::OwnerEvent);
     }
+    connect(&m_receiver, &DeviceReceiver::notified, this, &TFrmFWupdate::Notified);
     connect(this, &QDialog::finished, this, &TFrmFWupdate::FormClose);
     FormCreate();
 }
@@ -54,11 +58,10 @@ TFrmFWupdate::~TFrmFWupdate() = default;
 
 void TFrmFWupdate::FormCreate() {
     FError = kFwOk;
-    const bool isFwRus = m_main ? m_main->IsFwRus() : true;
-    FwPreparation prepared = PrepareFirmware(FirmwareImageName(isFwRus));
+    FwPreparation prepared = PrepareFirmware(FirmwareImageName(m_isFwRus));
     if (prepared.fwError != kFwPrepared) {
         // The user's message is fixed; what was wrong goes to the diagnostics.
-        qWarning("firmware image %s: line %d: %s", qPrintable(FirmwareImageName(isFwRus)),
+        qWarning("firmware image %s: line %d: %s", qPrintable(FirmwareImageName(m_isFwRus)),
                  prepared.line, qPrintable(prepared.reason));
         FError = kFwImageFailed;
         return;
@@ -67,10 +70,10 @@ void TFrmFWupdate::FormCreate() {
     m_sequence = UploadSequence(static_cast<int>(Fw_str.size()));
 }
 
-int TFrmFWupdate::UploadStarted() {
+void TFrmFWupdate::UploadStarted() {
     const UploadSequence::Step step = m_sequence.start();
     m_running = step.command != 0;
-    return step.command;
+    Give(step);
 }
 
 void TFrmFWupdate::RecoveryStarted() {
@@ -79,12 +82,12 @@ void TFrmFWupdate::RecoveryStarted() {
     ui->Label1->setText(tr("ПРОВЕРКА ПРИБОРА, ЖДИТЕ"));
 }
 
-void TFrmFWupdate::OwnerEvent(int code) {
+void TFrmFWupdate::OwnerEvent(const DeviceNotice& notice) {
     if (!m_running || !m_recovery) return;
-    TCOMThread* worker = Worker();
-    if (worker == nullptr) return;
+    if (Worker() == nullptr) return;
+    m_deviceGone = notice.deviceGone;
     const RecoverySequence::Step step =
-        m_recovery->onOwnerNotification(code, ConnectionSequence::FactsOf(*worker));
+        m_recovery->onOwnerNotification(notice.code, ConnectionSequence::FactsOf(notice));
     if (step.finished) {
         m_resultMessage = step.message;
         m_ordinaryUpload = step.ordinaryUpload;
@@ -93,7 +96,7 @@ void TFrmFWupdate::OwnerEvent(int code) {
     }
     // The module's firmware did not answer: the bootloader is reached from here on.
     if (step.uploading) ui->Label1->setText(tr("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
-    Give(worker, step);
+    Give(step);
 }
 
 QString TFrmFWupdate::ResultMessage() const {
@@ -117,19 +120,16 @@ quint8 TFrmFWupdate::BlockChecksum(const QString& block) {
     return ::BlockChecksum(block);
 }
 
-bool TFrmFWupdate::event(QEvent* e) {
-    if (e->type() == DeviceEvent::eventType()) {
-        const int code = static_cast<DeviceEvent*>(e)->code();
-        if (m_inStep) {
-            // Not expected (the worker is idle while a handler runs), but never handled
-            // inside another handler: it goes to the back of the queue instead.
-            QCoreApplication::postEvent(this, new DeviceEvent(code));
-        } else {
-            WMDeviceEvent(code);
-        }
-        return true;
+void TFrmFWupdate::Notified(const DeviceNotice& notice) {
+    if (m_inStep) {
+        // Not expected (the worker is idle while a handler runs), but never handled inside
+        // another handler: it goes to the back of the queue instead.
+        QMetaObject::invokeMethod(
+            this, [this, notice] { Notified(notice); }, Qt::QueuedConnection);
+        return;
     }
-    return QDialog::event(e);
+    if (m_running) m_deviceGone = notice.deviceGone;
+    WMDeviceEvent(notice.code);
 }
 
 void TFrmFWupdate::closeEvent(QCloseEvent* e) {
@@ -187,21 +187,14 @@ void TFrmFWupdate::WorkerReleased() {
 }
 
 TCOMThread* TFrmFWupdate::Worker() {
-    TCOMThread* worker = m_main ? m_main->Thread() : nullptr;
+    TCOMThread* worker = m_owner ? m_owner->worker() : nullptr;
     if (worker == nullptr) Finish(kFwWorkerLost);
     return worker;
 }
 
-void TFrmFWupdate::WriteBlock(TCOMThread* worker, int index) {
-    worker->setStrFw(Fw_str.at(index));
-    worker->setCommand(cmdWriteBlock);
-}
-
-void TFrmFWupdate::Give(TCOMThread* worker, const UploadSequence::Step& step) {
-    if (step.command == cmdWriteBlock)
-        WriteBlock(worker, step.block);
-    else if (step.command != 0)
-        worker->setCommand(step.command);
+void TFrmFWupdate::Give(const UploadSequence::Step& step) {
+    if (step.command == 0 || !m_owner) return;
+    m_owner->give(UploadSequence::commandOf(step, Fw_str, Handle()));
 }
 
 void TFrmFWupdate::ShowProgress(const UploadSequence::Step& step) {
@@ -218,8 +211,7 @@ void TFrmFWupdate::ShowProgress(const UploadSequence::Step& step) {
 void TFrmFWupdate::WMDeviceEvent(int code) {
     // Only an upload in progress has a command in flight; anything else is stale.
     if (!m_running) return;
-    TCOMThread* worker = Worker();
-    if (worker == nullptr) return;
+    if (Worker() == nullptr) return;
     const UploadSequence::Step step =
         m_recovery ? m_recovery->onUploadNotification(code) : m_sequence.onNotification(code);
     if (step.finished) {
@@ -238,8 +230,8 @@ void TFrmFWupdate::WMDeviceEvent(int code) {
             // The pending events may have taken the worker away, ended the upload or asked
             // for its stop.
             if (!m_running || StoppedHere()) return;
-            if ((worker = Worker()) == nullptr) return;
+            if (Worker() == nullptr) return;
         }
     }
-    Give(worker, step);
+    Give(step);
 }

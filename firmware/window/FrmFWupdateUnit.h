@@ -9,15 +9,15 @@
 #include <memory>
 #include <optional>
 
-#include "device/DeviceEvents.h"
+#include "device/DeviceReceiver.h"
 #include "firmware/RecoverySequence.h"
 #include "firmware/UploadSequence.h"
 
 namespace Ui {
 class TFrmFWupdate;
 }
-class TMainForm;
 class TCOMThread;
+class WorkerOwner;
 
 // fwError values; 0 to 4 are the upload sequence's results, as the main window reports them.
 enum : int {
@@ -41,9 +41,9 @@ class TFrmFWupdate : public QDialog {
     Q_OBJECT
 
 public:
-    // Runs FormCreate with mainForm's IsFwRus; the worker is reached through mainForm's
-    // Thread() at each step. The parent only places the window.
-    explicit TFrmFWupdate(TMainForm* mainForm, QWidget* parent = nullptr);
+    // Runs FormCreate with the image isFwRus chooses; the worker is reached through owner at
+    // each step, and the upload ends when owner releases it. The parent only places the window.
+    explicit TFrmFWupdate(WorkerOwner* owner, bool isFwRus = true, QWidget* parent = nullptr);
     ~TFrmFWupdate() override;
 
     Ui::TFrmFWupdate* form() const { return ui.get(); }  // the designed controls
@@ -54,21 +54,25 @@ public:
     int BlockCount() const { return m_sequence.blockCount(); }
     // The receiver handle the worker posts the upload's notifications to; the same for
     // the window's whole life.
-    ReceiverHandle Handle() const { return m_registration.handle(); }
+    ReceiverHandle Handle() const { return m_receiver.handle(); }
     // The bootloader command has been given and no result is set yet.
     bool Running() const { return m_running; }
-    // Starts the sequence; the caller gives the bootloader command it returns.
-    int UploadStarted();
-    // Starts a recovery instead: the worker, created to open the port, reports to the main
-    // window, which hands its notifications to OwnerEvent; the check comes first, and the
-    // upload follows only for a module whose firmware does not answer.
+    // Starts the sequence: the bootloader command goes to the worker, its notifications to
+    // this window.
+    void UploadStarted();
+    // Starts a recovery instead: the worker, created to open the port, reports to its owner,
+    // whose notifications come to OwnerEvent; the check comes first, and the upload follows
+    // only for a module whose firmware does not answer.
     void RecoveryStarted();
-    void OwnerEvent(int code);
+    void OwnerEvent(const DeviceNotice& notice);
     // What the main window tells of the result.
     QString ResultMessage() const;
     // A recovery that ended at its check found the module's firmware answering, with a version
     // the ordinary upload takes.
     bool OrdinaryUploadFits() const { return m_ordinaryUpload; }
+    // The last notification of the upload or its check said the device behind the port has
+    // gone.
+    bool DeviceGone() const { return m_deviceGone; }
 
     void WMDeviceEvent(int code);
     // The program is to end: the upload stops once the line in flight is answered (its
@@ -80,7 +84,6 @@ public:
     static quint8 BlockChecksum(const QString& block);
 
 protected:
-    bool event(QEvent* e) override;
     // While the upload runs the window cannot be closed: neither the window system's close
     // request nor Escape may end it.
     void closeEvent(QCloseEvent* e) override;
@@ -97,19 +100,20 @@ private:
     // Sets the result and ends the modal run.
     void Finish(int result);
     void WorkerReleased();
-    // The main window's worker; without one the upload ends with kFwWorkerLost.
+    // A notification of the upload's receiver; never handled inside another's handler.
+    void Notified(const DeviceNotice& notice);
+    // The owner's worker; without one the upload ends with kFwWorkerLost.
     TCOMThread* Worker();
-    // StrFw first, then the command.
-    void WriteBlock(TCOMThread* worker, int index);
     // Ends the upload when a stop was asked for; true when it did.
     bool StoppedHere();
     // Shows where the upload stands after a step.
     void ShowProgress(const UploadSequence::Step& step);
-    // Gives the step's command, a block's line first.
-    void Give(TCOMThread* worker, const UploadSequence::Step& step);
+    // Gives the step's command, with a block's line.
+    void Give(const UploadSequence::Step& step);
 
     std::unique_ptr<Ui::TFrmFWupdate> ui;
-    QPointer<TMainForm> m_main;
+    QPointer<WorkerOwner> m_owner;
+    bool m_isFwRus = true;
     int FError = kFwOk;
     QStringList Fw_str;
     // Which command follows which notification; shared with the command-line tool.
@@ -120,5 +124,6 @@ private:
     bool m_running = false;
     bool m_inStep = false;  // a handler is letting pending events run
     bool m_stopAsked = false;
-    ReceiverRegistration m_registration{this};
+    bool m_deviceGone = false;
+    DeviceReceiver m_receiver;
 };

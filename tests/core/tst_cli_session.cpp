@@ -26,10 +26,9 @@ void tst_cli_session::interrupts_outcomeAlreadyPostedWins_nothingPostedEndsAtOnc
     QVERIFY(sim.start());
     TerminationSignals::instance();
     Session session(sim.portName(), 19200, nullptr, kShortTiming);
-    QCOMPARE(session.Open(), int(ntPortOpened));
+    QCOMPARE(session.Open().code, int(ntPortOpened));
     TCOMThread& worker = session.worker();
-    worker.setHfwUpgrade(session.uploadHandle());
-    worker.setCommand(cmdBootloader);
+    worker.Give(WorkerCommand::bootloader(session.uploadHandle()));
     // Posted once the worker is idle; no event is handled meanwhile, so it waits in the queue.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (worker.Busy() && std::chrono::steady_clock::now() < deadline)
@@ -39,8 +38,8 @@ void tst_cli_session::interrupts_outcomeAlreadyPostedWins_nothingPostedEndsAtOnc
     std::raise(SIGINT);
     QCOMPARE(TerminationSignals::instance().count(), 2);
 
-    QCOMPARE(session.WaitUpload(1), int(ntBootOk));
-    QCOMPARE(session.WaitUpload(1), int(Session::kInterrupted));
+    QCOMPARE(session.WaitUpload(1).code, int(ntBootOk));
+    QCOMPARE(session.WaitUpload(1).code, int(Session::kInterrupted));
 }
 
 QTEST_GUILESS_MAIN(tst_cli_session)

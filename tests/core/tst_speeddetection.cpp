@@ -55,7 +55,6 @@ Trace Run(int speed, const QList<Event>& events,
 }  // namespace
 
 Q_DECLARE_METATYPE(State)
-Q_DECLARE_METATYPE(WaitProgress)
 
 class tst_speeddetection : public QObject {
     Q_OBJECT

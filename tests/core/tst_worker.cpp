@@ -19,8 +19,12 @@ namespace {
 
 // A block line the simulator accepts: address 0, 64 zero bytes, XOR checksum 00.
 const QString kBlockLine = QStringLiteral("+W0000:") + QString(128, u'0') + QStringLiteral(":00");
+// Stands in a data row for the rig's upload recorder.
+constexpr ReceiverHandle kUploadRecorder = ~ReceiverHandle(0);
 
 }  // namespace
+
+Q_DECLARE_METATYPE(WorkerCommand)
 
 class tst_worker : public QObject {
     Q_OBJECT
@@ -89,30 +93,37 @@ void tst_worker::cleanup() {
 void tst_worker::commands_sendTheirLinesAndNotify_data() {
     QTest::addColumn<QStringList>("simArgs");
     QTest::addColumn<bool>("verBef33");
-    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<QList<WorkerCommand>>("commands");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QList<int>>("ownerCodes");
     QTest::addColumn<QList<int>>("fwCodes");
 
     const QStringList older{"--no-pace", "--version", "VER 02.001.032"};
     const QStringList newer{"--no-pace", "--version", "VER 02.001.033"};
-    QTest::newRow("read version") << newer << false << QList<int>{cmdReadVersion}
+    const WorkerCommand write = WorkerCommand::writeSettings({"3", "PARAM", "HS9"});
+    // The upload's receiver is the rig's, whose handle the test knows only once it runs.
+    const ReceiverHandle upload = kUploadRecorder;
+    QTest::newRow("read version") << newer << false
+                                  << QList<WorkerCommand>{WorkerCommand::readVersion()}
                                   << QStringList{"+sp", "+v"}
                                   << QList<int>{ntPortOpened, ntVersionRead} << QList<int>{};
     QTest::newRow("read settings, newer")
-        << newer << false << QList<int>{cmdReadSettings} << QStringList{"+p", "+r", "+h"}
-        << QList<int>{ntPortOpened, ntSettingsRead} << QList<int>{};
+        << newer << false << QList<WorkerCommand>{WorkerCommand::readSettings()}
+        << QStringList{"+p", "+r", "+h"} << QList<int>{ntPortOpened, ntSettingsRead}
+        << QList<int>{};
     QTest::newRow("read settings, older never asks for +h")
-        << older << true << QList<int>{cmdReadSettings} << QStringList{"+p", "+r"}
-        << QList<int>{ntPortOpened, ntSettingsRead} << QList<int>{};
+        << older << true << QList<WorkerCommand>{WorkerCommand::readSettings()}
+        << QStringList{"+p", "+r"} << QList<int>{ntPortOpened, ntSettingsRead} << QList<int>{};
     QTest::newRow("write settings, newer")
-        << newer << false << QList<int>{cmdWriteSettings}
+        << newer << false << QList<WorkerCommand>{write}
         << QStringList{"+r=3", "+h=HS9", "+p=PARAM"} << QList<int>{ntPortOpened} << QList<int>{};
     QTest::newRow("write settings, older")
-        << older << true << QList<int>{cmdWriteSettings} << QStringList{"+r=3", "+p=PARAM"}
+        << older << true << QList<WorkerCommand>{write} << QStringList{"+r=3", "+p=PARAM"}
         << QList<int>{ntPortOpened} << QList<int>{};
     QTest::newRow("firmware upload to the upload window")
-        << newer << false << QList<int>{cmdBootloader, cmdErase, cmdWriteBlock}
+        << newer << false
+        << QList<WorkerCommand>{WorkerCommand::bootloader(upload), WorkerCommand::erase(upload),
+                                WorkerCommand::writeBlock(kBlockLine, upload)}
         << QStringList{"+BL", "+BE", kBlockLine} << QList<int>{ntPortOpened}
         << QList<int>{ntBootOk, ntEraseOk, ntBlockOk};
 }
@@ -120,18 +131,17 @@ void tst_worker::commands_sendTheirLinesAndNotify_data() {
 void tst_worker::commands_sendTheirLinesAndNotify() {
     QFETCH(QStringList, simArgs);
     QFETCH(bool, verBef33);
-    QFETCH(QList<int>, commands);
+    QFETCH(QList<WorkerCommand>, commands);
     QFETCH(QStringList, lines);
     QFETCH(QList<int>, ownerCodes);
     QFETCH(QList<int>, fwCodes);
 
     QVERIFY(openWorker(simArgs));
     m_rig->worker->setVerBef33(verBef33);
-    m_rig->worker->setStrCom("3");
-    m_rig->worker->setStrHS("HS9");
-    m_rig->worker->setStrPar("PARAM");
-    m_rig->worker->setStrFw(kBlockLine);
-    for (int code : commands) QVERIFY(run(code));
+    for (WorkerCommand command : commands) {
+        if (command.upload == kUploadRecorder) command.upload = m_fw->handle();
+        QVERIFY(m_rig->run(command));
+    }
 
     QCOMPARE(m_rig->sim->received(), lines);
     QCOMPARE(m_owner->codes(), ownerCodes);
@@ -220,6 +230,11 @@ void tst_worker::readSettings_storesRepliesAsReceived() {
     QCOMPARE(m_rig->worker->StrPar(), strPar);
     QCOMPARE(m_rig->worker->StrCom(), strCom);
     QCOMPARE(m_rig->worker->StrHS(), strHS);
+    // The notification carries them, with the generation they were read for.
+    const DeviceNotice read = m_owner->last();
+    QCOMPARE(read.strings, (DeviceStrings{strCom, strPar, strHS}));
+    QCOMPARE(read.verBef33, verBef33);
+    QCOMPARE(read.source, m_rig->worker->Serial());
 }
 
 // At 1200 baud the line end after an "OK" comes 8 ms or more after it, often in a later read
@@ -259,10 +274,8 @@ void tst_worker::onlyLineEnds() {
 void tst_worker::writeSettings_consumesStringsAndPostsNothing() {
     QVERIFY(openWorker({"--no-pace"}));
     m_rig->worker->setVerBef33(false);
-    m_rig->worker->setStrCom("2");
-    m_rig->worker->setStrHS("789");
-    m_rig->worker->setStrPar("4321");
-    QVERIFY(run(cmdWriteSettings));
+    // Its end is told all the same, after the notifications it did not post.
+    QVERIFY(m_rig->run(WorkerCommand::writeSettings({"2", "4321", "789"})));
 
     QCOMPARE(m_rig->worker->StrCom(), QString());
     QCOMPARE(m_rig->worker->StrHS(), QString());
@@ -330,9 +343,7 @@ void tst_worker::cyrillicText_goesOutInAnsiCodePageAndComesBack() {
     if (!QStringDecoder("windows-1251").isValid()) QSKIP("no Windows-1251 converter in this Qt");
     QVERIFY(openWorker({"--no-pace"}));
     m_rig->worker->setVerBef33(true);
-    m_rig->worker->setStrCom("3");
-    m_rig->worker->setStrPar(QStringLiteral("Пар"));
-    QVERIFY(run(cmdWriteSettings));
+    QVERIFY(m_rig->run(WorkerCommand::writeSettings({"3", QStringLiteral("Пар"), {}})));
     QCOMPARE(m_rig->sim->transcript().last().bytes, QByteArray("+p=\xCF\xE0\xF0"));
     QVERIFY(run(cmdReadSettings));
     QCOMPARE(m_rig->worker->StrPar(), QStringLiteral("Пар"));
@@ -356,10 +367,7 @@ void tst_worker::secondCode_replacesFirstBeforeTaken() {
 void tst_worker::slotWrittenWhileRunning_doesNotChangeRunningCommand() {
     QVERIFY(openWorker({"--no-pace", "--delay", "300"}));
     m_rig->worker->setVerBef33(false);
-    m_rig->worker->setStrCom("3");
-    m_rig->worker->setStrHS("HS1");
-    m_rig->worker->setStrPar("P1");
-    m_rig->worker->setCommand(cmdWriteSettings);
+    m_rig->worker->Give(WorkerCommand::writeSettings({"3", "P1", "HS1"}));
     QTRY_COMPARE(m_rig->worker->Command(), 0);
     QCOMPARE(m_rig->worker->StrPar(), QString());
     m_rig->worker->setVerBef33(true);
@@ -450,14 +458,12 @@ void tst_worker::goneReceiver_notificationDroppedWorkerGoesOn() {
 
     // A receiver deleted with the notification already queued for it.
     auto late = std::make_unique<NotificationRecorder>();
-    worker.setHfwUpgrade(late->handle());
-    worker.setCommand(cmdBootloader);
+    worker.Give(WorkerCommand::bootloader(late->handle()));
     QTRY_VERIFY_WITH_TIMEOUT(!worker.Busy(), 2000);
     late.reset();
     QCoreApplication::processEvents();
 
-    worker.setHfwUpgrade(m_owner->handle());
-    worker.setCommand(cmdBootloader);
+    worker.Give(WorkerCommand::bootloader(m_owner->handle()));
     QVERIFY(m_owner->waitFor(ntBootFailed));
     QCOMPARE(m_owner->codes(), QList<int>{ntBootFailed});
 }
@@ -468,10 +474,8 @@ void tst_worker::silentModule_sendsFourTimesThenExchangeError() {
     m_rig->timing = timing;
     QVERIFY(openWorker({"--no-pace", "--silent"}));
     m_rig->worker->setVerBef33(false);
-    m_rig->worker->setStrCom("3");
-    m_rig->worker->setStrHS("HS");
-    m_rig->worker->setStrPar("P");
-    QVERIFY(run(cmdWriteSettings, FailingTransactionMs(timing)));
+    QVERIFY(
+        m_rig->run(WorkerCommand::writeSettings({"3", "P", "HS"}), FailingTransactionMs(timing)));
 
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntExchangeError}));
     const QList<SimProcess::Line> lines = m_rig->sim->transcript();
@@ -491,6 +495,12 @@ void tst_worker::silentModule_sendsFourTimesThenExchangeError() {
     }
     QCOMPARE(m_log->entries(), expected);
     QCOMPARE(m_rig->worker->StrHS(), QString());
+    // A wait that lasts is told to the owner once it is due, then at every attempt, and its end.
+    QList<int> told;
+    for (const WaitProgress& progress : m_owner->progress()) told << progress.attempt;
+    QCOMPARE(told, (QList<int>{1, 2, 3, 4, 0}));
+    QVERIFY(m_owner->progress().first().waitedMs > kWaitNoticeAfterMs);
+    QCOMPARE(m_owner->progress().last().transaction, quint64(0));
 }
 
 QTEST_GUILESS_MAIN(tst_worker)

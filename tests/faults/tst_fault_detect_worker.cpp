@@ -57,10 +57,10 @@ void tst_fault_detect_worker::detect_findsModuleSpeed_andLeavesLineThere() {
     const int moduleSpeed = LineSpeedAt(moduleIndex);
     WorkerRig rig;
     QVERIFY(rig.open({"--no-pace", "--com", QString::number(moduleIndex)}, openSpeed));
-    rig.worker->setSkipSpeed(skipSpeed);
-    QVERIFY(rig.run(cmdDetectSpeed, 5000));
+    QVERIFY(rig.run(WorkerCommand::detectSpeed(skipSpeed), 5000));
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntSpeedDetected}));
     QCOMPARE(rig.worker->DetectedSpeed(), moduleSpeed);
+    QCOMPARE(rig.owner.last().detectedSpeed, moduleSpeed);
 
     // One "+sp" per speed tried; only the last was heard as sent.
     const int probes = ProbesUntil(moduleSpeed, skipSpeed);
@@ -95,11 +95,11 @@ void tst_fault_detect_worker::detect_noSpeedAnswers_reportsNone() {
     QFETCH(int, probes);
     WorkerRig rig;
     QVERIFY(rig.open(simArgs));
-    rig.worker->setSkipSpeed(skipSpeed);
-    QVERIFY(rig.run(cmdDetectSpeed, 5000));
+    QVERIFY(rig.run(WorkerCommand::detectSpeed(skipSpeed), 5000));
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntSpeedDetected}));
     QCOMPARE(rig.worker->DetectedSpeed(), 0);
     QVERIFY(!rig.worker->DeviceGone());
+    QCOMPARE(rig.owner.last().detectedSpeed, 0);
     QVERIFY(rig.sim->waitForReceived(probes, 2000));
     QCOMPARE(rig.sim->received().size(), probes);
     QCOMPARE(rig.log.withMark(kMarkTimeout).size(), probes);
@@ -115,6 +115,8 @@ void tst_fault_detect_worker::detect_deviceGone_stopsAndSaysSo() {
     QCOMPARE(rig.worker->DetectedSpeed(), 0);
     QVERIFY(rig.worker->DeviceGone());
     QCOMPARE(rig.worker->LastFailure(), ExchangeFailure::DeviceGone);
+    QVERIFY(rig.owner.last().deviceGone);
+    QCOMPARE(rig.owner.last().failure, ExchangeFailure::DeviceGone);
     // Nothing is sent to a device that has gone.
     QCOMPARE(rig.log.withMark(kMarkSent).size(), 2);
     QVERIFY(rig.disconnect());
@@ -156,6 +158,14 @@ void tst_fault_detect_worker::progress_followsAttemptsOfOneTransaction() {
     QVERIFY(rig.idle(5000));
     QCOMPARE(rig.owner.codes().last(), ntExchangeError);
     QCOMPARE(rig.worker->Progress().transaction, quint64(0));
+    // The owner was told once the wait had lasted (in the second attempt), at the third, and
+    // at its end: no poll of its own is needed.
+    QList<int> told;
+    for (const WaitProgress& progress : rig.owner.progress()) {
+        told << progress.attempt;
+        if (progress.transaction != 0) QCOMPARE(progress.transaction, first.transaction);
+    }
+    QCOMPARE(told, (QList<int>{2, 3, 0}));
 
     // The next transaction is told apart from the last.
     rig.worker->setCommand(cmdReadVersion);

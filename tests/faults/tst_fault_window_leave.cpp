@@ -146,7 +146,7 @@ void tst_fault_window_leave::lateNotificationOfReleasedWorker_neverShown() {
     if (reconnect) QVERIFY(rig.connectTo(sim));
 
     QVERIFY(PostDeviceEvent(rig.probe().Handle(), code, released));
-    QCoreApplication::sendPostedEvents(rig.window.get(), DeviceEvent::eventType());
+    QCoreApplication::sendPostedEvents(nullptr, DeviceEvent::eventType());
     QVERIFY2(rig.prompts.messages.isEmpty(), qPrintable(rig.prompts.lastMessage()));
     if (reconnect) {
         QVERIFY(rig.window->Thread() != nullptr);

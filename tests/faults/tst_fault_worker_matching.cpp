@@ -95,10 +95,8 @@ void tst_fault_worker_matching::lateAndRefusedAnswers_neverTakenForAnotherLine()
             QCOMPARE(rig.owner.codes().last(), int(succeeds ? ntSettingsRead : ntExchangeError));
             break;
         case Job::Write:
-            worker.setStrCom("3");
-            worker.setStrHS(kWrittenHs);
-            worker.setStrPar(kWrittenPar);
-            QVERIFY(rig.run(cmdWriteSettings, 3 * FailingTransactionMs(rig.timing)));
+            QVERIFY(rig.run(WorkerCommand::writeSettings({"3", kWrittenPar, kWrittenHs}),
+                            3 * FailingTransactionMs(rig.timing)));
             // A write that succeeds posts nothing.
             QCOMPARE(rig.owner.codes().last(), int(succeeds ? ntPortOpened : ntExchangeError));
             break;

@@ -1,6 +1,7 @@
 // A worker on its own simulator, as the worker's tests and benchmarks use it: the port
 // opened, the log recorded, the owner's and the upload window's notifications going to
-// recorders of their own.
+// recorders of their own. The worker's properties are the test's to set: HfwUpgrade names
+// the upload recorder.
 #pragma once
 
 #include <QCoreApplication>
@@ -34,14 +35,24 @@ public:
         worker->setHfwUpgrade(upload.handle());
         return true;
     }
-    // Waits until the worker is idle, then delivers what it posted.
+    // Waits until the worker has told the owner that the command given last has ended: what
+    // it posted for it has been delivered by then.
     bool idle(int timeoutMs = kCommandMs) {
-        const bool done = QTest::qWaitFor([this] { return !worker->Busy(); }, timeoutMs);
-        QCoreApplication::sendPostedEvents();
+        return owner.waitForEnd(worker->LastTicket(), timeoutMs);
+    }
+    // Gives the command; true when it has ended within timeoutMs. elapsedMs gets the time the
+    // command took.
+    bool run(const WorkerCommand& command, int timeoutMs = kCommandMs,
+             qint64* elapsedMs = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        worker->Give(command);
+        const bool done = idle(timeoutMs);
+        if (elapsedMs) *elapsedMs = clock.elapsed();
         return done;
     }
-    // Writes code; true when the worker is idle again within timeoutMs. elapsedMs gets the
-    // time the command took.
+    // Writes code alone into the slot, the command taking the parameters the worker's
+    // properties hold.
     bool run(int code, int timeoutMs = kCommandMs, qint64* elapsedMs = nullptr) {
         QElapsedTimer clock;
         clock.start();
@@ -57,9 +68,8 @@ public:
         UploadSequence sequence(static_cast<int>(lines.size()));
         UploadSequence::Step step = sequence.start();
         while (!step.finished) {
-            if (step.command == cmdWriteBlock) worker->setStrFw(lines.at(step.block));
             const qsizetype before = upload.codes().size();
-            worker->setCommand(step.command);
+            worker->Give(UploadSequence::commandOf(step, lines, upload.handle()));
             if (!upload.waitForCount(static_cast<int>(before) + 1, FailingTransactionMs(timing)))
                 return -1;
             step = sequence.onNotification(upload.codes().last());
@@ -70,7 +80,7 @@ public:
     bool disconnect(qint64* elapsedMs = nullptr) {
         QElapsedTimer clock;
         clock.start();
-        worker->setCommand(cmdDisconnect);
+        worker->Give(WorkerCommand::disconnect());
         const bool ended = worker->WaitFor(FailingTransactionMs(timing) + DisconnectMs(timing));
         if (elapsedMs) *elapsedMs = clock.elapsed();
         worker.reset();
@@ -94,8 +104,8 @@ inline QString ConnectsAgain() {
     if (!rig.run(cmdReadVersion)) return QStringLiteral("version read did not end");
     if (rig.owner.codes() != QList<int>{ntPortOpened, ntVersionRead})
         return QStringLiteral("notifications: %1").arg(rig.owner.codes().size());
-    if (rig.worker->DevVer() != kHealthyVersion)
-        return QStringLiteral("version ") + rig.worker->DevVer();
+    if (rig.owner.last().version != kHealthyVersion)
+        return QStringLiteral("version ") + rig.owner.last().version;
     if (!rig.disconnect()) return QStringLiteral("disconnect did not end");
     return {};
 }

@@ -28,7 +28,7 @@
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/QtTranslation.h"
+#include "ui/window/common/QtTranslation.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_FrmAboutUnit.h"
 #include "ui_MainFormUnit.h"

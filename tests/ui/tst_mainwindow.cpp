@@ -20,10 +20,10 @@
 
 #include "support/SimProcess.h"
 #include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Pictures.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/Pictures.h"
 #include "ui_FrmAboutUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -445,8 +445,9 @@ void tst_mainwindow::statusPanels_atStart_areEmpty() {
 }
 
 void tst_mainwindow::deviceEvent_reachesController() {
-    // With no worker, a port failure still shows its message.
-    QCoreApplication::postEvent(m_window, new DeviceEvent(ntPortFailed));
+    // With no worker, a port failure posted where the window's workers post still shows its
+    // message.
+    QVERIFY(PostDeviceEvent(probe().Handle(), ntPortFailed));
     QTRY_COMPARE(m_prompts->messages.size(), 1);
     QVERIFY(m_prompts->lastMessage().startsWith(QStringLiteral("Не удалось открыть порт")));
     QCOMPARE(m_prompts->messages.constFirst().kind, MessageKind::Error);

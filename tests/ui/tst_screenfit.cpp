@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/MainFormUnit.h"
+#include "ui/window/common/AppFont.h"
 #include "ui_MainFormUnit.h"
 
 namespace {

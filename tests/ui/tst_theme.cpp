@@ -22,11 +22,11 @@
 
 #include "support/window/DarkPalette.h"
 #include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/ConnectFormUnit.h"
-#include "ui/window/FocusStyle.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Pictures.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/FocusStyle.h"
+#include "ui/window/common/Pictures.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 

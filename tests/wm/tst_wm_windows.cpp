@@ -36,7 +36,7 @@
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Prompts.h"
+#include "ui/window/common/Prompts.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_MainFormUnit.h"

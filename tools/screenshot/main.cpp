@@ -7,25 +7,33 @@
 // --lang en before the rest draws the windows in English; --dark draws them in Fusion with a
 // dark palette, the connected window with a change mark and its log open; --scale N at a
 // scale factor of N (the picture has N times the pixels).
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "settings/window/CompareFormUnit.h"
 #include "support/window/DarkPalette.h"
-#include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
-#include "ui/window/FocusStyle.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/QtTranslation.h"
-#include "ui_MainFormUnit.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/FocusStyle.h"
+#include "ui/window/common/Prompts.h"
+#include "ui/window/common/QtTranslation.h"
 
 namespace {
+
+// Within this the module's version and settings have been read, on a loaded machine too.
+constexpr int kConnectMs = 10000;
+constexpr int kSpeed19200 = 3;  // in the connection dialog's speed list
 
 bool Save(QWidget& window, const QString& file) {
     if (!window.grab().save(file)) {
@@ -34,6 +42,44 @@ bool Save(QWidget& window, const QString& file) {
     }
     return true;
 }
+
+// Answers what would ask the user: the connection dialog picks the port, a message is told on
+// standard error, a question is answered No, a file dialog cancelled, and a dialog given a
+// handler goes to it.
+class ScreenshotPrompts final : public Prompts {
+public:
+    explicit ScreenshotPrompts(QString port) : m_port(std::move(port)) { Prompts::install(this); }
+    ~ScreenshotPrompts() override { Prompts::install(nullptr); }
+
+    std::function<int(QDialog*)> onCompare;
+
+    void message(QWidget*, MessageKind, const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
+                           const QString&) override {
+        message(owner, kind, text);
+        return false;
+    }
+    bool askYesNo(QWidget*, const QString&) override { return false; }
+    QString saveFileName(QWidget*, const FileDialogSpec&) override { return {}; }
+    QString openFileName(QWidget*, const FileDialogSpec&) override { return {}; }
+    int execModal(QDialog* dialog) override {
+        if (dialog->objectName() == QLatin1String("TConnectForm")) {
+            dialog->show();  // fills its lists as it does for the user
+            dialog->findChild<QComboBox*>(QStringLiteral("PortCombo"))->setCurrentText(m_port);
+            dialog->findChild<QComboBox*>(QStringLiteral("SpeedCombo"))
+                ->setCurrentIndex(kSpeed19200);
+            return QDialog::Accepted;
+        }
+        if (dialog->objectName() == QLatin1String("TCompareForm") && onCompare)
+            return onCompare(dialog);
+        return QDialog::Rejected;
+    }
+
+private:
+    QString m_port;
+};
 
 }  // namespace
 
@@ -86,43 +132,48 @@ int main(int argc, char* argv[]) {
     const QString out = args.at(1);
     const QString port = args.size() > 2 ? args.at(2) : QString();
 
-    // The window as a user sees it, with the protocol's waits; whatever would ask the user is
-    // answered by script and reported below.
-    WindowRig rig(kProtocolTiming);
-    if (!QTest::qWaitForWindowExposed(rig.window.get())) {
+    // The window as a user sees it, with the protocol's waits.
+    ScreenshotPrompts prompts(port);
+    TMainForm window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "the window was not shown\n");
         return 1;
     }
+    const auto find = [&window](const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    };
     bool ready = true;
     if (!port.isEmpty()) {
-        ready = rig.connectTo(port) && !rig.probe().StatusPanel(1)->text().isEmpty();
+        find("ConnectBtn")->trigger();
+        // Connected once the version is read; ready once the settings read after it has ended.
+        ready = QTest::qWaitFor([&] { return window.Connected() && window.Idle(); }, kConnectMs) &&
+                !window.findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text().isEmpty();
         if (!ready) std::fprintf(stderr, "no module version within %d ms\n", kConnectMs);
     }
-    for (const ScriptedPrompts::Shown& shown : rig.prompts.messages)
-        std::fprintf(stderr, "message: %s\n", qPrintable(shown.text));
     bool saved = false;
     if (ready && compare) {
         // A few entries changed in the window since the module was read.
-        DeviceSettings edited = rig.window->CurrentSettings();
+        DeviceSettings edited = window.CurrentSettings();
         edited.HShCountCB.setIndex(4);
         edited.RBlenKO.choose(3);
         edited.CBhs[1].setIndex(5);
-        rig.window->ShowSettings(edited);
-        rig.prompts.onDialog(QStringLiteral("TCompareForm"), [&](QDialog* dialog) {
+        window.ShowSettings(edited);
+        prompts.onCompare = [&](QDialog* dialog) {
             dialog->show();
             saved = QTest::qWaitForWindowExposed(dialog) && Save(*dialog, out);
             return int(QDialog::Rejected);
-        });
-        rig.form()->mnuCompare->trigger();
+        };
+        find("mnuCompare")->trigger();
     } else if (ready) {
         if (dark && !port.isEmpty()) {
             // What must stay legible in the dark: a change mark and the open log's lines.
-            rig.form()->RBlenKO3->click();
-            rig.form()->BitBtn1->click();
+            window.findChild<QAbstractButton*>(QStringLiteral("RBlenKO3"))->click();
+            window.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
             QTest::qWait(300);
         }
-        saved = Save(*rig.window, out);
+        saved = Save(window, out);
     }
-    if (rig.window->Thread() != nullptr) rig.window->DisconnectDevice();
+    if (window.Thread() != nullptr) window.DisconnectDevice();
     return saved ? 0 : 1;
 }

@@ -15,8 +15,8 @@
 #include <QToolButton>
 
 #include "device/COMThreadUnit.h"
-#include "settings/window/SettingsWidgets.h"
-#include "ui/window/ControlTag.h"
+#include "ui/window/MainFormWidgets.h"
+#include "ui/window/common/ControlTag.h"
 #include "ui_MainFormUnit.h"
 
 namespace {

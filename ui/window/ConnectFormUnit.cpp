@@ -10,9 +10,9 @@
 
 #include "device/COMUtils.h"
 #include "device/LineSpeeds.h"
-#include "ui/window/Prompts.h"
-#include "ui/window/Theme.h"
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/Prompts.h"
+#include "ui/window/common/Theme.h"
+#include "ui/window/common/WindowFrame.h"
 #include "ui_ConnectFormUnit.h"
 
 namespace {
@@ -37,6 +37,8 @@ TConnectForm::TConnectForm(QWidget* parent) : QDialog(parent), ui(new Ui::TConne
     connect(ui->SpeedCombo, &QComboBox::currentIndexChanged, this, &TConnectForm::SpeedComboChange);
     connect(ui->ConnectButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->PortCombo, &QComboBox::currentIndexChanged, this, &TConnectForm::ShowPortInfo);
+    // A late one of a detection already ended has nothing to say: the owner drops it.
+    connect(&m_detector, &WorkerOwner::notified, this, &TConnectForm::DetectionStep);
     m_follow.setInterval(kFollowMs);
     connect(&m_follow, &QTimer::timeout, this, &TConnectForm::FollowPorts);
     // Small and grey: what is known of the selected port, beneath the designed list.
@@ -112,7 +114,7 @@ void TConnectForm::ShowPorts(const QList<PortDetails>& ports) {
 }
 
 void TConnectForm::FollowPorts() {
-    if (m_detector) return;  // the detection holds the port; the list waits
+    if (Detecting()) return;  // the detection holds the port; the list waits
     std::vector<std::string> names;
     ListPorts(names);
     QStringList now;
@@ -148,32 +150,22 @@ void TConnectForm::SelectPort(const QString& name) {
 }
 
 void TConnectForm::DetectButtonClick() {
-    if (m_detector || m_firmwareSpeedOnly) return;
+    if (Detecting() || m_firmwareSpeedOnly) return;
     ui->DetectLabel->clear();
     SetDetecting(true);
     m_detection.emplace();
-    m_detector = std::make_unique<TCOMThread>(m_registration.handle(), ui->PortCombo->currentText(),
-                                              kFirmwareSpeed, true, m_timing);
+    // The detection's lines are logged from the opening of its port.
+    m_detector.setLog(m_log);
+    m_detector.setTiming(m_timing);
+    m_detector.start(ui->PortCombo->currentText(), kFirmwareSpeed);
 }
 
-bool TConnectForm::event(QEvent* e) {
-    if (e->type() == DeviceEvent::eventType()) {
-        const auto* notification = static_cast<DeviceEvent*>(e);
-        // A late one of a detection already ended has nothing to say.
-        if (m_detector && notification->source() == m_detector->Serial())
-            DetectionStep(notification->code());
-        return true;
-    }
-    return QDialog::event(e);
-}
-
-void TConnectForm::DetectionStep(int code) {
+void TConnectForm::DetectionStep(const DeviceNotice& notice) {
+    if (!Detecting() || !m_detection) return;
     const SpeedDetection::Step step =
-        m_detection->onNotification(code, SpeedDetection::FactsOf(*m_detector));
+        m_detection->onNotification(notice.code, SpeedDetection::FactsOf(notice));
     if (step.command != 0) {
-        if (code == ntPortOpened && m_log) m_detector->SetLog(m_log);
-        m_detector->setSkipSpeed(0);
-        m_detector->setCommand(step.command);
+        m_detector.give(WorkerCommand::detectSpeed(0));
         return;
     }
     if (step.state != SpeedDetection::State::Done) return;
@@ -190,10 +182,8 @@ void TConnectForm::DetectionStep(int code) {
 }
 
 void TConnectForm::EndDetection() {
-    if (!m_detector) return;
-    m_detector->setCommand(cmdDisconnect);
-    m_detector->WaitFor();
-    m_detector.reset();
+    if (!Detecting()) return;
+    m_detector.release();
     m_detection.reset();
     SetDetecting(false);
 }

@@ -13,19 +13,14 @@
 #include <vector>
 
 #include "device/COMThreadUnit.h"
-#include "device/DeviceEvents.h"
 #include "device/PortDetails.h"
 #include "device/SpeedDetection.h"
+#include "device/WorkerOwner.h"
+#include "ui/window/common/MainView.h"
 
 namespace Ui {
 class TConnectForm;
 }
-
-// The dialog's result.
-struct TConnect {
-    QString port;   // the port name as listed
-    int speed = 0;  // baud
-};
 
 class TConnectForm : public QDialog {
     Q_OBJECT
@@ -65,11 +60,10 @@ public:
     // Looks for the speed the module on the selected port answers at, through a worker of the
     // dialog's own, and selects it; the dialog waits meanwhile.
     void DetectButtonClick();
-    bool Detecting() const { return m_detector != nullptr; }
+    bool Detecting() const { return m_detector.worker() != nullptr; }
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* e) override;  // the detection worker's notifications
 
 private:
     void FormCreate();
@@ -82,7 +76,7 @@ private:
     void FollowPorts();
     void ShowPortInfo();
 
-    void DetectionStep(int code);
+    void DetectionStep(const DeviceNotice& notice);
     // Sends the detection's worker "+rb" and releases it; the dialog takes input again.
     void EndDetection();
     void SetDetecting(bool detecting);
@@ -96,7 +90,6 @@ private:
     ExchangeTiming m_timing;
     TLogNotify m_log;
     PortDescriber m_describe = DescribePorts;
-    ReceiverRegistration m_registration{this};
     std::optional<SpeedDetection> m_detection;
-    std::unique_ptr<TCOMThread> m_detector;  // after the registration: ends before it goes
+    WorkerOwner m_detector;  // the detection's worker, while one runs
 };

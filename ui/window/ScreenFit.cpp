@@ -13,7 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "ui/window/ControlTag.h"
+#include "ui/window/common/ControlTag.h"
 
 namespace {
 

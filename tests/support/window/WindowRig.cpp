@@ -10,17 +10,15 @@
 
 #include "support/WorkerRig.h"
 #include "ui/window/ConnectFormUnit.h"
-#include "ui/window/Pictures.h"
+#include "ui/window/common/Pictures.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 namespace {
 
 bool Settled(TMainForm& window, int timeoutMs) {
-    const bool idle = QTest::qWaitFor(
-        [&] { return window.Thread() != nullptr && !window.Thread()->Busy(); }, timeoutMs);
-    QCoreApplication::sendPostedEvents();
-    return idle;
+    return QTest::qWaitFor(
+        [&] { return window.Thread() != nullptr && MainFormProbe(window).Idle(); }, timeoutMs);
 }
 
 }  // namespace

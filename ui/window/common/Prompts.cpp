@@ -1,4 +1,4 @@
-#include "ui/window/Prompts.h"
+#include "ui/window/common/Prompts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/WindowFrame.h"
 
 namespace {
 

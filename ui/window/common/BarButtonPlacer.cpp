@@ -1,4 +1,4 @@
-#include "ui/window/BarButtonPlacer.h"
+#include "ui/window/common/BarButtonPlacer.h"
 
 #include <QEvent>
 #include <QWidget>

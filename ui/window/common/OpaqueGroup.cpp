@@ -1,4 +1,4 @@
-#include "ui/window/OpaqueGroup.h"
+#include "ui/window/common/OpaqueGroup.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/window/AppFont.h"
+#include "ui/window/common/AppFont.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "ui/window/Pictures.h"
+#include "ui/window/common/Pictures.h"
 
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <array>
 
-#include "ui/window/Theme.h"
+#include "ui/window/common/Theme.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/window/ElidingLabel.h"
+#include "ui/window/common/ElidingLabel.h"
 
 #include <QPainter>
 #include <QStyle>

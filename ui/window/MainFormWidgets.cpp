@@ -1,4 +1,4 @@
-#include "settings/window/SettingsWidgets.h"
+#include "ui/window/MainFormWidgets.h"
 
 #include "ui_MainFormUnit.h"
 

@@ -1,6 +1,6 @@
 // The settings controls of the main window, by entry: the widget that captions each entry and
-// the controls that show its value. The one place where the window's widgets meet the table
-// of entries.
+// the controls that show its value. The main window fills it (MainFormWidgets.h); the settings
+// controller reads, shows and marks the entries through it.
 #pragma once
 
 #include <array>
@@ -11,9 +11,6 @@
 class QComboBox;
 class QRadioButton;
 class QWidget;
-namespace Ui {
-class TMainForm;
-}
 
 struct EntryWidgets {
     QWidget* caption = nullptr;          // its label or group box
@@ -23,8 +20,6 @@ struct EntryWidgets {
 
 // By EntryId.
 using SettingsWidgets = std::array<EntryWidgets, kEntryCount>;
-
-SettingsWidgets SettingsWidgetsOf(const Ui::TMainForm* form);
 
 inline const EntryWidgets& WidgetsOf(const SettingsWidgets& widgets, EntryId id) {
     return widgets[static_cast<std::size_t>(id)];

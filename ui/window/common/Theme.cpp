@@ -1,4 +1,4 @@
-#include "ui/window/Theme.h"
+#include "ui/window/common/Theme.h"
 
 #include <QApplication>
 #include <QIconEngine>

@@ -1,4 +1,4 @@
-#include "ui/window/FocusStyle.h"
+#include "ui/window/common/FocusStyle.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -6,7 +6,7 @@
 #include <QStyleOptionFocusRect>
 #include <QToolButton>
 
-#include "ui/window/Theme.h"
+#include "ui/window/common/Theme.h"
 
 namespace {
 

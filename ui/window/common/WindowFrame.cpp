@@ -1,4 +1,4 @@
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/WindowFrame.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/window/QtTranslation.h"
+#include "ui/window/common/QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
