@@ -67,11 +67,12 @@ QString RecentFiles::DefaultStore() {
 }
 
 std::optional<FileError> RecentFiles::reload() {
-    if (m_store.isEmpty()) return std::nullopt;
+    // While the store lags behind this run's changes, this run's list is the newer one.
+    if (m_store.isEmpty() || m_unkept) return std::nullopt;
     QByteArray bytes;
-    std::optional<FileError> error = ReadWholeFile(m_store, bytes);
+    if (std::optional<FileError> error = ReadWholeFile(m_store, bytes)) return error;
     m_files = Parsed(bytes);
-    return error;
+    return std::nullopt;
 }
 
 std::optional<FileError> RecentFiles::change(const std::function<void(QStringList&)>& edit) {
@@ -79,20 +80,22 @@ std::optional<FileError> RecentFiles::change(const std::function<void(QStringLis
         edit(m_files);
         return std::nullopt;
     }
-    // What another copy of the program added meanwhile stays.
     QByteArray bytes;
-    if (std::optional<FileError> error = ReadWholeFile(m_store, bytes)) {
-        edit(m_files);
-        return error;
-    }
-    m_files = Parsed(bytes);
+    std::optional<FileError> error = ReadWholeFile(m_store, bytes);
+    // What another copy of the program added meanwhile stays.
+    if (!error && !m_unkept) m_files = Parsed(bytes);
     edit(m_files);
-    const QString folder = QFileInfo(m_store).path();
-    if (!QDir().mkpath(folder))
-        return FileError{folder,
-                         QCoreApplication::translate("RecentFiles", "папку не удалось создать"),
-                         FileError::Kind::Folder};
-    return SaveWholeFile(m_store, Written(m_files));
+    if (!error) {
+        const QString folder = QFileInfo(m_store).path();
+        error =
+            QDir().mkpath(folder)
+                ? SaveWholeFile(m_store, Written(m_files))
+                : FileError{folder,
+                            QCoreApplication::translate("RecentFiles", "папку не удалось создать"),
+                            FileError::Kind::Folder};
+    }
+    m_unkept = error.has_value();
+    return error;
 }
 
 std::optional<FileError> RecentFiles::add(const QString& path) {

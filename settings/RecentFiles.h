@@ -28,8 +28,8 @@ public:
     // Newest first, absolute paths as they were given.
     const QStringList& files() const { return m_files; }
 
-    // Reads the store again. One that is not there is an empty list, and so is one that
-    // cannot be read, which is then not replaced by a change either.
+    // Reads the store again; one that is not there is an empty list. One that cannot be read
+    // leaves the list as this run has it, and is not replaced by a change either.
     std::optional<FileError> reload();
     // Puts path first; a name of a file already listed takes that one's place. A name with a
     // line break in it cannot be kept and is passed by.
@@ -41,4 +41,5 @@ private:
 
     QString m_store;
     QStringList m_files;
+    bool m_unkept = false;  // the last change could not be kept in the store
 };

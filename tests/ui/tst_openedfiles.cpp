@@ -7,15 +7,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 
 #include "settings/IniFile.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsFile.h"
+#include "settings/window/HistoryFormUnit.h"
 #include "support/FarSettings.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
@@ -59,6 +64,7 @@ private slots:
     void recent_newestFirstEachOnceAtMostEight();
     void recent_itemLoadsItsFileAndMissingOneIsGreyed();
     void recent_clearEmptiesTheListForGood();
+    void recent_storeCannotBeKept_loadGoesOnToldOnce();
 
 private:
     Ui::TMainForm* form() const { return m_rig->form(); }
@@ -78,6 +84,8 @@ void tst_openedfiles::init() {
     // The list is the test's own, never the user's.
     QVERIFY(qEnvironmentVariableIsSet("XDG_STATE_HOME"));
     QFile::remove(RecentFiles::DefaultStore());
+    // What a test put where the store's folder goes.
+    QFile::remove(QFileInfo(RecentFiles::DefaultStore()).path());
     const QString ini = QCoreApplication::applicationDirPath() + "/current.ini";
     QFile::remove(ini);
     m_dir = std::make_unique<QTemporaryDir>();
@@ -240,7 +248,8 @@ void tst_openedfiles::drop_loadsOneLocalIniFileOnly() {
 void tst_openedfiles::recent_newestFirstEachOnceAtMostEight_data() {
     // Steps, each a command and a file's letter: "o" the open dialog, "s" the save dialog, "n"
     // a named file (command line, drop), "r" a recent item by its place, "x" a named file that
-    // is not there; "l" a load of a second name of the file before.
+    // is not there; "l" a load of a second name of the file before; "h" the newest record of the
+    // history loaded through its window (its letter unused).
     QTest::addColumn<QString>("steps");
     // The letters, as the submenu lists them; a capital stands for the second name of its file.
     QTest::addColumn<QString>("listed");
@@ -259,6 +268,8 @@ void tst_openedfiles::recent_newestFirstEachOnceAtMostEight_data() {
                                                                               << "Ab";
     QTest::addRow("a refused file is not listed") << "oa xb"
                                                   << "a";
+    QTest::addRow("a history record is not the user's file") << "oa ob h-"
+                                                             << "ba";
     QTest::addRow("eight at most, the oldest go") << "oa ob oc od oe of og oh oi oj"
                                                   << "jihgfedc";
 }
@@ -266,10 +277,12 @@ void tst_openedfiles::recent_newestFirstEachOnceAtMostEight_data() {
 void tst_openedfiles::recent_newestFirstEachOnceAtMostEight() {
     QFETCH(QString, steps);
     QFETCH(QString, listed);
+    QString chosen;  // in the history's window
     for (const QString& step : steps.split(u' ')) {
         const QChar command = step[0];
         const QChar name = step[1];
-        if (command != u'x' && command != u's' && command != u'r' && !QFile::exists(file(name)))
+        if (command != u'x' && command != u's' && command != u'r' && command != u'h' &&
+            !QFile::exists(file(name)))
             QVERIFY(WriteAll(file(name), FileOfPort(QString("COM") + name)));
         if (command == u'o') {
             m_rig->prompts.answerOpen(file(name));
@@ -287,6 +300,19 @@ void tst_openedfiles::recent_newestFirstEachOnceAtMostEight() {
         } else if (command == u'x') {
             QVERIFY(!window()->OpenSettingsFile(file(name)));
             m_rig->prompts.messages.removeLast();
+        } else if (command == u'h') {
+            m_rig->prompts.onDialog("THistoryForm", [&chosen](QDialog* dialog) {
+                auto* history = static_cast<THistoryForm*>(dialog);
+                history->List()->setCurrentItem(history->List()->topLevelItem(0));
+                chosen = history->ChosenPath();
+                dialog->findChild<QPushButton*>("LoadButton")->click();
+                return dialog->result();
+            });
+            // The record holds a file of the defaults: the window shows others until it loads.
+            window()->ShowSettings(FarFromDefaults());
+            form()->mnuHistory->trigger();
+            QVERIFY(!chosen.isEmpty());
+            QCOMPARE(Describe(window()->CurrentSettings()), Describe(DeviceSettings::Defaults()));
         } else if (command == u'l') {
             // Through a link and a roundabout path: both lead to the same file.
             const QString link = m_dir->filePath(QString("link-") + name + ".ini");
@@ -352,6 +378,29 @@ void tst_openedfiles::recent_clearEmptiesTheListForGood() {
     QVERIFY(!form()->mnuClearRecent->isEnabled());
     m_rig->reopen();
     QCOMPARE(recentShown(), QStringList());
+}
+
+void tst_openedfiles::recent_storeCannotBeKept_loadGoesOnToldOnce() {
+    // A file where the store's folder should be.
+    const QString folder = QFileInfo(RecentFiles::DefaultStore()).path();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(WriteAll(folder, "not a folder"));
+    QVERIFY(WriteAll(file('a'), FarFile()));
+    QVERIFY(WriteAll(file('b'), FileOfPort("COM2")));
+
+    QVERIFY(window()->OpenSettingsFile(file('a')));
+
+    QCOMPARE(window()->Port(), QStringLiteral("COM7"));
+    QCOMPARE(m_rig->prompts.messages.size(), 0);
+    const QString note = m_rig->probe().StatusPanel(3)->text();
+    QVERIFY2(note.startsWith("Список недавних файлов не записан"), qPrintable(note));
+    // The window still lists it for this run.
+    QCOMPARE(recentShown(), QStringList{file('a')});
+    window()->ClearNotice();
+    QVERIFY(window()->OpenSettingsFile(file('b')));
+    QCOMPARE(window()->Port(), QStringLiteral("COM2"));
+    QCOMPARE(m_rig->probe().StatusPanel(3)->text(), QString());
+    QCOMPARE(ReadAll(folder), QByteArray("not a folder"));
 }
 
 QTEST_MAIN(tst_openedfiles)
