@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The real program given a settings file on its command line, as the desktop entry's "%f"
-# gives it: the window shows what the file holds (the close keeps it in current.ini) and the
-# file heads the recent files; a file that is not there is told in a box over the window, which
-# still opens; two files are refused before any window.
-# Usage: open_file.sh PROGRAM
+# The real program given a settings file on its command line, as the desktop entry's Exec
+# line ("%f") gives it: the window shows what the file holds (the close keeps it in
+# current.ini) and the file heads the recent files; a file that is not there is told in a box
+# over the window, which still opens; two files are refused before any window.
+# Usage: open_file.sh PROGRAM DESKTOP_ENTRY
 set -u
-program=$1
+program=$1 entry=$2
 . "$(dirname "$0")/rig.sh"
 use_program "$program"
 
@@ -46,6 +46,10 @@ other_window() {  # PID MAIN
     done
     echo "$found"
 }
+
+# The entry's command for a file, the program as copied here.
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "${exec_line% %f}" = ulvarn ] || fail "$entry: Exec=$exec_line, not 'ulvarn %f'"
 
 mkdir -p "$work/files"
 printf '[Connect]\r\nComPort=COM7\r\n[formCommon]\r\ncbSpeed=2\r\nrbZOn=0\r\nrbZOff=1\r\n' \
