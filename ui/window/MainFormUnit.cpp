@@ -11,7 +11,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -175,11 +174,8 @@ void TMainForm::InitCommands() {
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { ClearNotice(); });
 
-    // A settings file dropped anywhere on the window is loaded: the typed lists' fields would
-    // take its name as text instead.
+    // A settings file dropped anywhere on the window is loaded.
     setAcceptDrops(true);
-    for (QLineEdit* field : ui->centralwidget->findChildren<QLineEdit*>())
-        field->setAcceptDrops(false);
 
     ensurePolished();
     resize(kDesignedClientWidth,
