@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
@@ -62,11 +63,13 @@ void SetBold(QWidget* widget, bool bold) {
 
 SettingsController::SettingsController(MainView& view, WorkerOwner& owner, QObject* parent)
     : QObject(parent), m_view(view), m_owner(owner) {
-    // A typed value is read as none; it must not become an item of the list either.
     for (const SettingsEntry& entry : kSettingsEntries) {
-        if (entry.typed)
-            WidgetsOf(m_view.settingsControls(), entry.id)
-                .list->setInsertPolicy(QComboBox::NoInsert);
+        if (!entry.typed) continue;
+        QComboBox* list = WidgetsOf(m_view.settingsControls(), entry.id).list;
+        // A typed value is read as none; it must not become an item of the list either.
+        list->setInsertPolicy(QComboBox::NoInsert);
+        // A settings file dropped over the list is the window's to load, not text to take.
+        list->lineEdit()->setAcceptDrops(false);
     }
     initChangeMarks();
     connect(&m_owner, &WorkerOwner::commandEnded, this, &SettingsController::pumpRequests);
@@ -270,14 +273,19 @@ void SettingsController::rememberRecent(const QString& path) {
     // Said once, as for the history: the list must never stand in the way of the work.
     if (!error || m_recentReported) return;
     m_recentReported = true;
-    m_view.showNotice(tr("Список недавних файлов не записан (%1): %2")
-                          .arg(QDir::toNativeSeparators(error->path), error->reason));
+    m_view.showNotice(recentFailure(*error));
 }
 
 void SettingsController::clearRecent() {
+    // Asked for: told in a box if the list stays in its store.
     if (const std::optional<FileError> error = m_recent.clear())
-        m_view.showMessage(true, SettingsSaveFailure(*error));
+        m_view.showMessage(true, recentFailure(*error));
     fillRecentMenu();
+}
+
+QString SettingsController::recentFailure(const FileError& error) {
+    return tr("Список недавних файлов не записан (%1): %2")
+        .arg(QDir::toNativeSeparators(error.path), error.reason);
 }
 
 void SettingsController::fillRecentMenu() {

@@ -105,6 +105,7 @@ private:
     bool loadFile(const QString& path, bool mustExist);
     void rememberRecent(const QString& path);
     void clearRecent();
+    static QString recentFailure(const FileError& error);
     void fillRecentMenu();
     // The comparison of two sides: what they can be switched to, the dialog, and one side
     // loaded into the controls as "Загрузить" would.

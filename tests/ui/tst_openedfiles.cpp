@@ -64,7 +64,7 @@ private slots:
     void recent_newestFirstEachOnceAtMostEight();
     void recent_itemLoadsItsFileAndMissingOneIsGreyed();
     void recent_clearEmptiesTheListForGood();
-    void recent_storeCannotBeKept_loadGoesOnToldOnce();
+    void recent_storeCannotBeKept_workGoesOnToldOnce();
 
 private:
     Ui::TMainForm* form() const { return m_rig->form(); }
@@ -380,7 +380,7 @@ void tst_openedfiles::recent_clearEmptiesTheListForGood() {
     QCOMPARE(recentShown(), QStringList());
 }
 
-void tst_openedfiles::recent_storeCannotBeKept_loadGoesOnToldOnce() {
+void tst_openedfiles::recent_storeCannotBeKept_workGoesOnToldOnce() {
     // A file where the store's folder should be.
     const QString folder = QFileInfo(RecentFiles::DefaultStore()).path();
     QVERIFY(QDir(folder).removeRecursively());
@@ -400,6 +400,12 @@ void tst_openedfiles::recent_storeCannotBeKept_loadGoesOnToldOnce() {
     QVERIFY(window()->OpenSettingsFile(file('b')));
     QCOMPARE(window()->Port(), QStringLiteral("COM2"));
     QCOMPARE(m_rig->probe().StatusPanel(3)->text(), QString());
+    // Asked for, the clear is told in a box when it cannot be kept.
+    form()->mnuClearRecent->trigger();
+    QCOMPARE(m_rig->prompts.messages.size(), 1);
+    QVERIFY2(m_rig->prompts.lastMessage().startsWith("Список недавних файлов не записан (" +
+                                                     QDir::toNativeSeparators(folder)),
+             qPrintable(m_rig->prompts.lastMessage()));
     QCOMPARE(ReadAll(folder), QByteArray("not a folder"));
 }
 
