@@ -255,6 +255,13 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     </message>
 </context>
 <context>
+    <name>RecentFiles</name>
+    <message>
+        <source>папку не удалось создать</source>
+        <translation>the folder could not be created</translation>
+    </message>
+</context>
+<context>
     <name>RecoverySequence</name>
     <message>
         <source>Восстановление прошивки не нужно: прибор отвечает своей прошивкой</source>
@@ -484,6 +491,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>История настроек не записана (%1): %2</source>
         <translation>Settings history not written (%1): %2</translation>
     </message>
+    <message>
+        <source>Список недавних файлов не записан (%1): %2</source>
+        <translation>The list of recent files was not written (%1): %2</translation>
+    </message>
 </context>
 <context>
     <name>SettingsExchange</name>
@@ -509,6 +520,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>Не удалось прочитать файл настроек %1: %2</source>
         <translation>Could not read the settings file %1: %2</translation>
+    </message>
+    <message>
+        <source>файл не найден</source>
+        <translation>file not found</translation>
     </message>
 </context>
 <context>
@@ -898,6 +913,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>&amp;О программе</source>
         <translation>&amp;About</translation>
     </message>
+    <message>
+        <source>&amp;Недавние файлы</source>
+        <translation>Recent &amp;files</translation>
+    </message>
+    <message>
+        <source>О&amp;чистить список</source>
+        <translation>&amp;Clear list</translation>
+    </message>
 </context>
 <context>
     <name>UploadSequence</name>
@@ -937,9 +960,18 @@ A module left in its bootloader by an interrupted upload will be erased and flas
 <context>
     <name>ulvarn</name>
     <message>
-        <source>Использование: ulvarn [параметры]
+        <source>Недопустимый язык: %1 (допустимы ru, en)</source>
+        <translation>Unknown language: %1 (ru or en)</translation>
+    </message>
+    <message>
+        <source>Можно открыть только один файл настроек, а названы: %1</source>
+        <translation>Only one settings file can be opened, but these were named: %1</translation>
+    </message>
+    <message>
+        <source>Использование: ulvarn [параметры] [ФАЙЛ.ini]
 Программа настройки модуля Ulvarn: подключение через последовательный порт,
 чтение и запись настроек, файлы настроек, журнал обмена, прошивка модуля.
+ФАЙЛ.ini, когда он назван, загружается в окно, как по команде «Загрузить».
 
   -h, --help   показать эту справку и выйти
   --version    показать версию программы и выйти
@@ -950,9 +982,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
 Последние настройки хранятся в current.ini рядом с программой, а если в эту
 папку нельзя писать, то в папке настроек пользователя (~/.config/ulvarn/).
 </source>
-        <translation>Usage: ulvarn [options]
+        <translation>Usage: ulvarn [options] [FILE.ini]
 Configuration tool for the Ulvarn module: connection over a serial port,
 reading and writing the settings, settings files, exchange log, firmware upload.
+FILE.ini, when named, is loaded into the window as the command &quot;Load&quot; loads it.
 
   -h, --help   show this help and exit
   --version    show the program&apos;s version and exit
@@ -963,10 +996,6 @@ Qt options (for example -platform or -style) are passed on to Qt.
 The last settings are kept in current.ini beside the program or, when that
 folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/).
 </translation>
-    </message>
-    <message>
-        <source>Недопустимый язык: %1 (допустимы ru, en)</source>
-        <translation>Unknown language: %1 (ru or en)</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,11 @@
 // The settings controller of the main window: the controls of "Общие настройки" as a
 // DeviceSettings record, the module's read, write and defaults (requests queued while the
 // worker is busy), the marks on the entries that differ from the module, the history of every
-// state the window passed through, the settings files and their comparison, and current.ini.
+// state the window passed through, the settings files (the recent ones among them) and their
+// comparison, and current.ini.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "device/WorkerOwner.h"
 #include "settings/ChangeMarks.h"
 #include "settings/CurrentIniPlace.h"
+#include "settings/RecentFiles.h"
 #include "settings/SettingsCompare.h"
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
@@ -18,6 +21,16 @@
 #include "ui/window/common/MainView.h"
 
 struct CompareChoices;
+class QAction;
+class QMenu;
+class QMimeData;
+
+// Where a settings file to be loaded was named.
+enum class SettingsFileOrigin {
+    OpenDialog,  // picked in the open dialog: a missing one reads as all defaults
+    Named,       // the command line, a drop, the recent files: a missing one is refused
+    History,     // a state the history kept: a record, not one of the user's files
+};
 
 class SettingsController : public QObject {
     Q_OBJECT
@@ -38,6 +51,17 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
+    // Every load of a settings file the user asks for, from wherever it was named: the file's
+    // port and settings into the window as "Загрузить" takes them (refused as it refuses, with
+    // the same message), the load kept in the history, and the user's own file put first in
+    // the recent files. False (and reported) when refused.
+    bool openSettingsFile(const QString& path, SettingsFileOrigin origin);
+    // The settings file a drag carries: one local file whose name ends in ".ini" in any letter
+    // case; empty for anything else.
+    static QString DroppedSettingsFile(const QMimeData* data);
+    // The submenu of the recent files, its item that clears the list last; kept filled here.
+    void setRecentMenu(QMenu* menu, QAction* clear);
+    const RecentFiles& recentFiles() const { return m_recent; }
     // "История настроек…": the kept states, one of which is loaded as "Загрузить" would, or
     // one or two of which are compared.
     void mnuHistoryClick();
@@ -77,6 +101,12 @@ private:
     void updateChangeMarks();
     void checkWrite(const SettingsRequestQueue::WriteCheck& check, const DeviceNotice& read);
     void reportHistory(const std::optional<FileError>& error);
+    // The port and settings of a file into the window; mustExist: a missing file is refused.
+    bool loadFile(const QString& path, bool mustExist);
+    void rememberRecent(const QString& path);
+    void clearRecent();
+    static QString recentFailure(const FileError& error);
+    void fillRecentMenu();
     // The comparison of two sides: what they can be switched to, the dialog, and one side
     // loaded into the controls as "Загрузить" would.
     CompareChoices compareOffer() const;
@@ -90,4 +120,9 @@ private:
     ChangeMarks m_marks;
     SettingsHistory m_history;
     bool m_historyReported = false;
+    RecentFiles m_recent;
+    bool m_recentReported = false;
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_clearRecent = nullptr;
+    QList<QAction*> m_recentItems;
 };

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -172,6 +174,9 @@ void TMainForm::InitCommands() {
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { ClearNotice(); });
 
+    // A settings file dropped anywhere on the window is loaded.
+    setAcceptDrops(true);
+
     ensurePolished();
     resize(kDesignedClientWidth,
            kDesignedClientHeight + ui->MainMenu1->heightForWidth(kDesignedClientWidth));
@@ -183,6 +188,7 @@ void TMainForm::InitControllers() {
         LogOn(sender, text, dir);
     });
     m_settings = new SettingsController(*this, m_owner, this);
+    m_settings->setRecentMenu(ui->mnuRecent, ui->mnuClearRecent);
     m_logs = new LogController(*this, {ui->ListBoxLog, ui->BitBtn1, ui->StatusBar1}, this);
     m_firmware = new FirmwareController(*this, m_owner, this);
     m_language = new LanguageController(ui->mnuLangRus, ui->mnuLangEng, this);
@@ -241,6 +247,25 @@ void TMainForm::closeEvent(QCloseEvent* e) {
         e->accept();
     else
         e->ignore();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (!SettingsController::DroppedSettingsFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* e) {
+    if (!SettingsController::DroppedSettingsFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+    const QString path = SettingsController::DroppedSettingsFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    // Once the drop has ended: the source waits for it, and a refusal's box would hold it.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenSettingsFile(path); }, Qt::QueuedConnection);
 }
 
 void TMainForm::TerminationRequested(int count) {
@@ -458,6 +483,9 @@ void TMainForm::BtnSaveSetClick() {
 }
 void TMainForm::BtnLoadSetClick() {
     m_settings->BtnLoadSetClick();
+}
+bool TMainForm::OpenSettingsFile(const QString& path) {
+    return m_settings->openSettingsFile(path, SettingsFileOrigin::Named);
 }
 void TMainForm::mnuHistoryClick() {
     m_settings->mnuHistoryClick();

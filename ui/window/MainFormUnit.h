@@ -69,6 +69,10 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
+    // A settings file named on the command line, dropped on the window or picked among the
+    // recent files: loaded as "Загрузить" loads it, a missing one refused. False (and
+    // reported) when refused.
+    bool OpenSettingsFile(const QString& path);
     void mnuHistoryClick();
     void mnuCompareClick();
 
@@ -112,6 +116,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;  // FormClose
+    // A settings file dropped on the window.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // Tests, the benchmarks and the screenshot tool reach these through MainFormProbe
