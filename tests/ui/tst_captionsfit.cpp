@@ -241,10 +241,13 @@ void tst_captionsfit::windowCaptions_fitTheirControls() {
         shown = std::make_unique<TFrmAbout>();
     } else if (window == u"history dialog") {
         QList<HistoryEntry> entries;
-        for (HistoryEvent event :
-             {HistoryEvent::Read, HistoryEvent::Write, HistoryEvent::Load, HistoryEvent::Exit}) {
+        for (HistoryEvent event : {HistoryEvent::Read, HistoryEvent::Write, HistoryEvent::Load,
+                                   HistoryEvent::Exit, HistoryEvent::Backup}) {
+            const QString label = event == HistoryEvent::Backup
+                                      ? Translated("SettingsBackup", "перед прошивкой")
+                                      : QString();
             entries.append({QStringLiteral("/tmp/x.ini"), QDateTime::currentDateTime(), event,
-                            QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.033")});
+                            QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.033"), label});
         }
         shown = std::make_unique<THistoryForm>(entries);
     } else if (window == u"compare dialog") {
