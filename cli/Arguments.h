@@ -33,6 +33,8 @@ struct Arguments {
     bool restore = false;       // "flash": write the backup back once the new firmware runs
     bool noBackup = false;      // "flash": no backup read before the upload
     bool longList = false;      // "ports": with what the system knows of each
+    bool autoSpeed = false;     // --speed auto: the speed is detected first; speed is 19200
+    bool json = false;          // --json: one JSON document on stdout instead of lines
     QString compare;            // "read": the settings file the module's settings are compared with
     QList<SourceSpec> sources;  // "diff": A and B
     // The protocol's waits; only tests shorten them (--timing), the module wants its own.
@@ -46,13 +48,15 @@ struct ParsedArguments {
 };
 
 // The language of ulvarn-cli's own texts: --lang before the command, as the window takes it,
-// or --ui-lang anywhere; taken before the rest is parsed, so that every message is in it.
+// or --ui-lang anywhere, else fallback (the locale's); taken before the rest is parsed, so that
+// every message is in it.
 struct InterfaceChoice {
     Language language = Language::Russian;
-    QString error;     // a bad or doubled choice, for the user; the language stays Russian
+    QString error;     // a bad or doubled choice, for the user; the language stays fallback
     QStringList rest;  // the arguments without the choice and its value
 };
-InterfaceChoice TakeInterfaceLanguage(const QStringList& args);
+InterfaceChoice TakeInterfaceLanguage(const QStringList& args,
+                                      Language fallback = Language::Russian);
 
 // args without the program's name and the language choice.
 ParsedArguments ParseArguments(const QStringList& args);

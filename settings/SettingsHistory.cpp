@@ -167,6 +167,10 @@ QString SettingsHistory::EntryCaption(const HistoryEntry& entry) {
     return entry.label.isEmpty() ? caption : caption + QStringLiteral(": ") + entry.label;
 }
 
+QString SettingsHistory::EventWord(HistoryEvent event) {
+    return QString::fromLatin1(Named(event).name);
+}
+
 SettingsHistory::SettingsHistory(QString folder, int limit)
     : m_folder(std::move(folder)), m_limit(std::max(limit, 1)) {}
 

@@ -40,6 +40,9 @@ public:
     static QString EventCaption(HistoryEvent event);
     // The event's caption with the record's label: "Резервная копия: перед прошивкой".
     static QString EntryCaption(const HistoryEntry& entry);
+    // The event's own word, the same in every language: "read", "write", "load", "exit", "log",
+    // "backup", as record names hold it.
+    static QString EventWord(HistoryEvent event);
 
     explicit SettingsHistory(QString folder = DefaultFolder(), int limit = kDefaultLimit);
 
