@@ -637,10 +637,9 @@ bool KeepUploadBackup(Connection& c, std::optional<SettingsBackup>& backup, int&
     const BackupResult kept = KeepBackup(history, read.notice, BackupBeforeUploadLabel());
     if (!kept.kept()) {
         for (const QString& line : kept.error) Err(line);
-        Err(QCoreApplication::translate(
-            "ulvarn-cli",
-            "Прошивка не начата: в прибор ничего не отправлено. Прошить без резервной копии: "
-            "добавьте --no-backup"));
+        Err(UploadNotStartedText() + u' ' +
+            QCoreApplication::translate("ulvarn-cli",
+                                        "Прошить без резервной копии: добавьте --no-backup"));
         status = kept.backup ? kExitFile : kExitUnreadable;
         return false;
     }

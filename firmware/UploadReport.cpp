@@ -27,6 +27,11 @@ QString RecoveryCommand(const QString& port, const QString& lang) {
         .arg(port, lang.isEmpty() ? QStringLiteral("ru|en") : lang);
 }
 
+QString UploadNotStartedText() {
+    return QCoreApplication::translate("UploadReport",
+                                       "Прошивка не начата: в прибор ничего не отправлено.");
+}
+
 QString BlockLineStart(int block) {
     return QStringLiteral("+W%1").arg(QString::number(4 * block, 16).toUpper(), 4, u'0');
 }

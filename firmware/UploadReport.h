@@ -25,5 +25,8 @@ QString RecoveryCommand(const QString& port, const QString& lang = QString());
 // without its firmware. Empty after a success or when nothing was sent.
 QStringList UploadFailureDetails(const UploadSequence& upload, const QString& wayBack);
 
+// An upload that ended before "+BL": "Прошивка не начата: в прибор ничего не отправлено."
+QString UploadNotStartedText();
+
 // "+W0044": how the block's line begins.
 QString BlockLineStart(int block);

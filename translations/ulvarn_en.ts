@@ -137,6 +137,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
         <translation>Connect to the module and choose “Firmware → Upload”.</translation>
     </message>
+    <message>
+        <source>Записать в прибор резервную копию настроек, сохранённую перед прошивкой?
+
+Программа подключится к прибору снова, запишет настройки и проверит их чтением. «Нет» — прибор останется с настройками новой прошивки по умолчанию; резервная копия хранится в истории настроек.</source>
+        <translation>Write the settings backup kept before the upload back into the module?
+
+The program connects to the module again, writes the settings and reads them back to check them. “No” leaves the module on the new firmware&apos;s default settings; the backup stays in the settings history.</translation>
+    </message>
 </context>
 <context>
     <name>LogController</name>
@@ -503,6 +511,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>История настроек не записана (%1): %2</source>
         <translation>Settings history not written (%1): %2</translation>
     </message>
+    <message>
+        <source>Резервная копия настроек не записана в прибор. Она хранится в истории настроек: %1</source>
+        <translation>The settings backup was not written into the module. It is kept in the settings history: %1</translation>
+    </message>
 </context>
 <context>
     <name>SettingsExchange</name>
@@ -662,6 +674,18 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
         <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек сохранена перед прошлой попыткой</source>
+        <translation>Settings backup kept before the previous attempt</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек: чтение из прибора…</source>
+        <translation>Settings backup: reading the module…</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек сохранена в истории</source>
+        <translation>Settings backup kept in the history</translation>
     </message>
 </context>
 <context>
@@ -982,6 +1006,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>Если прибор не отвечает своей прошивкой: %1</source>
         <translation>If the module does not answer with its firmware: %1</translation>
+    </message>
+    <message>
+        <source>Прошивка не начата: в прибор ничего не отправлено.</source>
+        <translation>The upload did not start: nothing was sent to the module.</translation>
     </message>
 </context>
 <context>
@@ -1477,10 +1505,6 @@ Exit statuses:</translation>
         <translation>flash --restore: the upload succeeded, but the settings backup was not written back or did not match when checked</translation>
     </message>
     <message>
-        <source>Прошивка не начата: в прибор ничего не отправлено. Прошить без резервной копии: добавьте --no-backup</source>
-        <translation>The upload did not start: nothing was sent to the module. To flash without a backup: add --no-backup</translation>
-    </message>
-    <message>
         <source>Запись резервной копии настроек в прибор с новой прошивкой</source>
         <translation>Writing the settings backup into the module with its new firmware</translation>
     </message>
@@ -1499,6 +1523,10 @@ Exit statuses:</translation>
     <message>
         <source>Записать резервную копию настроек обратно: </source>
         <translation>To write the settings backup back: </translation>
+    </message>
+    <message>
+        <source>Прошить без резервной копии: добавьте --no-backup</source>
+        <translation>To flash without a backup: add --no-backup</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "device/WorkerOwner.h"
 #include "settings/ChangeMarks.h"
 #include "settings/CurrentIniPlace.h"
+#include "settings/SettingsBackup.h"
 #include "settings/SettingsCompare.h"
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
@@ -45,6 +46,12 @@ public:
     void mnuCompareClick();
     // A request still waiting would reach a module an upload leaves in its bootloader.
     void dropRequests() { m_requests.clear(); }
+    // The module's settings read before an upload, kept in the history as its backup.
+    BackupResult keepUploadBackup(const DeviceNotice& read);
+    // The next settings read (that of the connection after a successful upload) is shown as
+    // any, then the upload's backup goes into the controls and is written as "Записать" writes
+    // it, in that module's generation, and read back and compared.
+    void restoreBackupOnNextRead() { m_restoreBackup = m_uploadBackup.has_value(); }
 
     // current.ini: what the start read goes into the controls and the port; where a close
     // writes it; the close's save, with the language's name when one was chosen (empty:
@@ -83,6 +90,9 @@ private:
     void openCompare(const CompareSide& a, const CompareSide& b);
     void compareHistory(const QList<HistoryEntry>& chosen);
     void loadComparedSide(const CompareSide& side);
+    void writeUploadBackup();
+    // The connection that was to take the backup back has ended before it did.
+    void restoreNotReached();
 
     MainView& m_view;
     WorkerOwner& m_owner;
@@ -90,4 +100,6 @@ private:
     ChangeMarks m_marks;
     SettingsHistory m_history;
     bool m_historyReported = false;
+    std::optional<SettingsBackup> m_uploadBackup;  // kept before the last upload
+    bool m_restoreBackup = false;
 };

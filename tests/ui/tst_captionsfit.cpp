@@ -20,6 +20,7 @@
 
 #include "device/COMUtils.h"
 #include "device/ExchangeMessages.h"
+#include "firmware/UploadReport.h"
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
 #include "settings/SettingsCompare.h"
@@ -234,6 +235,27 @@ void tst_captionsfit::windowCaptions_fitTheirControls() {
             for (const QString& text : {Translated("TMainForm", "ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"),
                                         Translated("TFrmFWupdate", "ИДЕТ ПРОШИВКА, ЖДИТЕ")}) {
                 form->form()->Label1->setText(text);
+                clipped << ClippedCaptions(widget);
+            }
+            // Beside them: the image, the backup, then the figures at their longest.
+            for (bool rus : {true, false}) {
+                form->form()->ImageLabel->setText(
+                    UploadImageText(rus, QStringLiteral("VER 02.001.033")));
+                clipped << ClippedCaptions(widget);
+            }
+            const QString figures =
+                Translated("UploadFigures", "Записано блоков: %1 из %2 · %3%")
+                    .arg(285)
+                    .arg(286)
+                    .arg(99) +
+                Translated("UploadFigures", " · осталось ~%1").arg(QStringLiteral("59:59"));
+            for (const QString& text :
+                 {Translated("TFrmFWupdate", "Резервная копия настроек: чтение из прибора…"),
+                  Translated("TFrmFWupdate", "Резервная копия настроек сохранена в истории"),
+                  Translated("TFrmFWupdate",
+                             "Резервная копия настроек сохранена перед прошлой попыткой"),
+                  figures}) {
+                form->form()->FiguresLabel->setText(text);
                 clipped << ClippedCaptions(widget);
             }
             return clipped;
