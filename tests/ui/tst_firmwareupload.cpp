@@ -111,6 +111,7 @@ private slots:
     void fullUpload_writesBlocks1To285ThenBlock0AndDisconnects();
     void successfulUpload_backupWrittenBackOnlyOnYes_data();
     void successfulUpload_backupWrittenBackOnlyOnYes();
+    void restoreConnectionLost_backupNamedInHistory();
     void backupNotKept_nothingMoreIsSent_data();
     void backupNotKept_nothingMoreIsSent();
     void wrongSpeed_refusesWithoutDialogOrCommand();
@@ -366,6 +367,34 @@ void tst_firmwareupload::successfulUpload_backupWrittenBackOnlyOnYes() {
     const QMap<QString, QString> after = sim.state();
     for (auto it = held.cbegin(); it != held.cend(); ++it)
         QCOMPARE(after.value(it.key()), it.value());
+}
+
+// Yes, but the module is gone before the new connection reads it: the backup is not written,
+// and the message says where it is kept.
+void tst_firmwareupload::restoreConnectionLost_backupNamedInHistory() {
+    SimProcess sim({"--no-pace", "--erase-ms", "0"});
+    QVERIFY(connectTo(sim));
+    // The backup's read, "+BL", "+BE", 286 blocks and "+rb" go; the next line pulls the port.
+    QVERIFY(sim.control(QStringLiteral("vanish-after-lines %1").arg(3 + 2 + 286 + 1 + 1)));
+    const qsizetype before = sim.received().size();
+    m_prompts->answerQuestion(true);
+
+    upload();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 3, kConnectMs);
+    QCOMPARE(m_prompts->messages.at(0).text, kSuccess);
+    // Told as the connection ends, before the connection's own message.
+    QCOMPARE(m_prompts->messages.at(2).text, WithCause(kExchangeError, kCauseGone));
+    const QList<HistoryEntry> backups = BackupsOf(sim.portName());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(m_prompts->messages.at(1).kind, MessageKind::Error);
+    QCOMPARE(m_prompts->messages.at(1).text,
+             QStringLiteral("Резервная копия настроек не записана в прибор. Она хранится в "
+                            "истории настроек: ") +
+                 backups.first().path);
+    QCOMPARE(m_window->Thread(), nullptr);
+    const QStringList sent = sim.received().mid(before);
+    QCOMPARE(sent.mid(sent.indexOf(QStringLiteral("+rb"))), (QStringList{"+rb", "+sp"}));
 }
 
 // Without a backup there is no upload: a reply that does not decode, or a history that cannot
