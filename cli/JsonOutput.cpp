@@ -108,6 +108,7 @@ QJsonArray JsonHistory(const QList<HistoryEntry>& entries) {
                                 {"event", SettingsHistory::EventWord(entry.event)},
                                 {"port", entry.port},
                                 {"version", entry.version},
+                                {"label", entry.label},
                                 {"path", QDir::toNativeSeparators(entry.path)}});
     }
     return json;

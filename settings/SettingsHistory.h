@@ -1,6 +1,7 @@
-// Nothing is ever lost: every settings read from a module, every write, every file load and
-// the window's state at exit are kept as settings files (the format of "Сохранить"), and the
-// exchange log of each connection beside them, in the user's data folder. One file a record,
+// Nothing is ever lost: every settings read from a module, every write, every file load, the
+// window's state at exit and the backups read before a module is changed wholesale (an upload)
+// are kept as settings files (the format of "Сохранить"), and the exchange log of each
+// connection beside them, in the user's data folder. One file a record,
 // named by its time in UTC, event, port and module version; only the newest records are kept.
 #pragma once
 
@@ -13,7 +14,7 @@
 #include "settings/SafeFile.h"
 #include "settings/SettingsModel.h"
 
-enum class HistoryEvent { Read, Write, Load, Exit, Log };
+enum class HistoryEvent { Read, Write, Load, Exit, Log, Backup };
 
 struct HistoryEntry {
     QString path;
@@ -21,6 +22,9 @@ struct HistoryEntry {
     HistoryEvent event = HistoryEvent::Read;
     QString port;
     QString version;  // empty when no module was connected
+    // What a record was kept for, in the words of whoever kept it ("перед прошивкой"); read
+    // for backups, empty for the other records.
+    QString label;
 };
 
 class SettingsHistory {
@@ -34,8 +38,10 @@ public:
     static QString DefaultFolder();
     // What the user is shown of an event: "Чтение из прибора", "Запись в прибор", …
     static QString EventCaption(HistoryEvent event);
+    // The event's caption with the record's label: "Резервная копия: перед прошивкой".
+    static QString EntryCaption(const HistoryEntry& entry);
     // The event's own word, the same in every language: "read", "write", "load", "exit", "log",
-    // as record names hold it.
+    // "backup", as record names hold it.
     static QString EventWord(HistoryEvent event);
 
     explicit SettingsHistory(QString folder = DefaultFolder(), int limit = kDefaultLimit);
@@ -45,9 +51,12 @@ public:
 
     // Keeps the settings as a settings file; the oldest records beyond the limit go, by the
     // time they were made, never the one just kept. Files of other names are left alone.
+    // label: what the record is kept for, read back with it; path (when given) gets the
+    // record's file.
     std::optional<FileError> Record(HistoryEvent event, const QString& port, const QString& version,
                                     const DeviceSettings& set,
-                                    const QDateTime& when = QDateTime::currentDateTime());
+                                    const QDateTime& when = QDateTime::currentDateTime(),
+                                    const QString& label = QString(), QString* path = nullptr);
     // Keeps one connection's exchange log, as the log pane's "Сохранить" writes it.
     std::optional<FileError> RecordLog(const QString& port, const QString& version,
                                        const QByteArray& logFile,
@@ -58,7 +67,8 @@ public:
 
 private:
     std::optional<FileError> Keep(HistoryEvent event, const QString& port, const QString& version,
-                                  const QDateTime& when, const QByteArray& bytes);
+                                  const QDateTime& when, const QByteArray& bytes,
+                                  QString* path = nullptr);
 
     QString m_folder;
     int m_limit;

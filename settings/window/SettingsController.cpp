@@ -73,7 +73,10 @@ SettingsController::SettingsController(MainView& view, WorkerOwner& owner, QObje
     }
     initChangeMarks();
     connect(&m_owner, &WorkerOwner::commandEnded, this, &SettingsController::pumpRequests);
-    connect(&m_owner, &WorkerOwner::released, this, [this] { m_requests.clear(); });
+    connect(&m_owner, &WorkerOwner::released, this, [this] {
+        m_requests.clear();
+        if (m_restoreBackup) restoreNotReached();
+    });
     // A request held back by a modal window goes once the window has closed.
     m_view.window()->installEventFilter(this);
 }
@@ -172,10 +175,32 @@ void SettingsController::ApplyDeviceSettings(const DeviceNotice& read) {
     showSettings(set);
     if (!result.ok()) {
         m_view.showMessage(true, ReadErrorText());
-        return;
+    } else {
+        keepHistory(HistoryEvent::Read, set);
+        setModuleSettings(set, read.verBef33);
     }
-    keepHistory(HistoryEvent::Read, set);
-    setModuleSettings(set, read.verBef33);
+    // The generation of the firmware now running is known: the backup goes back in it.
+    if (m_restoreBackup) writeUploadBackup();
+}
+
+BackupResult SettingsController::keepUploadBackup(const DeviceNotice& read) {
+    BackupResult result = KeepBackup(m_history, read, BackupBeforeUploadLabel());
+    m_uploadBackup = result.kept() ? result.backup : std::nullopt;
+    return result;
+}
+
+void SettingsController::writeUploadBackup() {
+    m_restoreBackup = false;
+    if (!m_uploadBackup) return;
+    showSettings(m_uploadBackup->settings);
+    BtnToPCNClick();
+}
+
+void SettingsController::restoreNotReached() {
+    m_restoreBackup = false;
+    m_view.showMessage(true, tr("Резервная копия настроек не записана в прибор. Она хранится в "
+                                "истории настроек: %1")
+                                 .arg(QDir::toNativeSeparators(m_uploadBackup->path)));
 }
 
 bool SettingsController::SaveSettingsFile(const QString& FileName) {

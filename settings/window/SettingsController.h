@@ -14,6 +14,7 @@
 #include "settings/ChangeMarks.h"
 #include "settings/CurrentIniPlace.h"
 #include "settings/RecentFiles.h"
+#include "settings/SettingsBackup.h"
 #include "settings/SettingsCompare.h"
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
@@ -69,6 +70,12 @@ public:
     void mnuCompareClick();
     // A request still waiting would reach a module an upload leaves in its bootloader.
     void dropRequests() { m_requests.clear(); }
+    // The module's settings read before an upload, kept in the history as its backup.
+    BackupResult keepUploadBackup(const DeviceNotice& read);
+    // The next settings read (that of the connection after a successful upload) is shown as
+    // any, then the upload's backup goes into the controls and is written as "Записать" writes
+    // it, in that module's generation, and read back and compared.
+    void restoreBackupOnNextRead() { m_restoreBackup = m_uploadBackup.has_value(); }
 
     // current.ini: what the start read goes into the controls and the port; where a close
     // writes it; the close's save, with the language's name when one was chosen (empty:
@@ -113,6 +120,9 @@ private:
     void openCompare(const CompareSide& a, const CompareSide& b);
     void compareHistory(const QList<HistoryEntry>& chosen);
     void loadComparedSide(const CompareSide& side);
+    void writeUploadBackup();
+    // The connection that was to take the backup back has ended before it did.
+    void restoreNotReached();
 
     MainView& m_view;
     WorkerOwner& m_owner;
@@ -125,4 +135,6 @@ private:
     QMenu* m_recentMenu = nullptr;
     QAction* m_clearRecent = nullptr;
     QList<QAction*> m_recentItems;
+    std::optional<SettingsBackup> m_uploadBackup;  // kept before the last upload
+    bool m_restoreBackup = false;
 };

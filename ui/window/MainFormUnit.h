@@ -139,6 +139,7 @@ private:
     // MainView.
     QWidget* window() override { return this; }
     void showMessage(bool error, const QString& text) override { ShowMessage(error, text); }
+    void showMessage(bool error, const QString& text, const QString& details) override;
     void showNotice(const QString& text, int ms) override { ShowNotice(text, ms); }
     void clearNotice(const QString& text) override { ClearNotice(text); }
     void setStatusPanel(StatusPanelIndex panel, const QString& text) override;
