@@ -18,6 +18,7 @@
 #include "support/CliRun.h"
 #include "support/FarSettings.h"
 #include "support/FileKinds.h"
+#include "support/HistoryRecords.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "support/TestTiming.h"
@@ -35,21 +36,6 @@ QByteArray WindowSave(const QString& path, const QString& port, const DeviceStri
 }
 
 using Held = QMap<QString, QString>;  // what SimProcess::state() gives
-
-// The history's records of one port, newest first.
-QList<HistoryEntry> HistoryOf(const QString& port) {
-    QList<HistoryEntry> entries = SettingsHistory().List();
-    entries.removeIf([&](const HistoryEntry& entry) { return entry.port != port; });
-    return entries;
-}
-
-// The module's strings a settings file holds, in the generation's layout.
-DeviceStrings StringsOfFile(const QString& path, bool verBef33) {
-    DeviceSettings set = DeviceSettings::Defaults();
-    QString port;
-    if (LoadSettings(path, port, set)) return {};
-    return EncodeSettings(set, verBef33);
-}
 
 #define RUN_OK(run)                                                                             \
     do {                                                                                        \

@@ -22,6 +22,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "support/CliRun.h"
+#include "support/HistoryRecords.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
@@ -83,19 +84,7 @@ QString DetailsOfFailedBlock(int block, const QString& line, int written, bool c
 
 // The history's backup records of one port, newest first.
 QList<HistoryEntry> BackupsOf(const QString& port) {
-    QList<HistoryEntry> entries = SettingsHistory().List();
-    entries.removeIf([&](const HistoryEntry& entry) {
-        return entry.port != port || entry.event != HistoryEvent::Backup;
-    });
-    return entries;
-}
-
-// The module's strings a settings file holds, in the generation's layout.
-DeviceStrings StringsOfFile(const QString& path, bool verBef33) {
-    DeviceSettings set = DeviceSettings::Defaults();
-    QString port;
-    if (LoadSettings(path, port, set)) return {};
-    return EncodeSettings(set, verBef33);
+    return HistoryOf(port, HistoryEvent::Backup);
 }
 
 }  // namespace
