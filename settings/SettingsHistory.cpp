@@ -22,6 +22,7 @@ constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
 constexpr char kRecordSection[] = "History";
 constexpr char kPortKey[] = "Port";
 constexpr char kVersionKey[] = "Version";
+constexpr char kLabelKey[] = "Label";
 constexpr int kHashChars = 8;
 
 struct EventName {
@@ -190,6 +191,7 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
         if (!QFileInfo::exists(m_folder + u'/' + name)) break;
     }
     if (std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes)) return error;
+    m_lastKept = m_folder + u'/' + name;
 
     // The one just kept is not among these, so it stays even when its clock says it is the
     // oldest.
@@ -203,13 +205,14 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
 
 std::optional<FileError> SettingsHistory::Record(HistoryEvent event, const QString& port,
                                                  const QString& version, const DeviceSettings& set,
-                                                 const QDateTime& when) {
+                                                 const QDateTime& when, const QString& label) {
     IniFile file;
     WriteSettings(file, port, set);
     // Percent-encoded as in the name: any text reads back whole, whatever the file's encoding.
     const QString section = QString::fromLatin1(kRecordSection);
     file.WriteString(section, QString::fromLatin1(kPortKey), Encode(port));
     file.WriteString(section, QString::fromLatin1(kVersionKey), Encode(version));
+    if (!label.isEmpty()) file.WriteString(section, QString::fromLatin1(kLabelKey), Encode(label));
     return Keep(event, port, version, when, file.ToBytes());
 }
 
@@ -231,14 +234,19 @@ QList<HistoryEntry> SettingsHistory::List() const {
         entry.time = record.time.toLocalTime();
         entry.event = record.event;
         // A log is kept as the pane wrote it: the module's own answer in it holds its version.
+        // A settings record's own section may name its module; records of earlier builds
+        // have no label.
         std::optional<IniFile> file;
-        if (record.event != HistoryEvent::Log &&
-            (record.portPart.contains(u'+') || record.versionPart.contains(u'+'))) {
+        if (record.event != HistoryEvent::Log) {
             file.emplace();
             if (file->Load(entry.path)) file.reset();
         }
         entry.port = Shown(record.portPart, file ? &*file : nullptr, kPortKey);
         entry.version = Shown(record.versionPart, file ? &*file : nullptr, kVersionKey);
+        if (file) {
+            entry.label = Decode(file->ReadString(QString::fromLatin1(kRecordSection),
+                                                  QString::fromLatin1(kLabelKey), {}));
+        }
         entries.append(entry);
     }
     return entries;

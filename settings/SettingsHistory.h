@@ -21,6 +21,7 @@ struct HistoryEntry {
     HistoryEvent event = HistoryEvent::Read;
     QString port;
     QString version;  // empty when no module was connected
+    QString label;    // the name the user gave the module (a bench's label); empty for none
 };
 
 class SettingsHistory {
@@ -42,9 +43,11 @@ public:
 
     // Keeps the settings as a settings file; the oldest records beyond the limit go, by the
     // time they were made, never the one just kept. Files of other names are left alone.
+    // label: the name the user gave the module, kept in the record's own section.
     std::optional<FileError> Record(HistoryEvent event, const QString& port, const QString& version,
                                     const DeviceSettings& set,
-                                    const QDateTime& when = QDateTime::currentDateTime());
+                                    const QDateTime& when = QDateTime::currentDateTime(),
+                                    const QString& label = QString());
     // Keeps one connection's exchange log, as the log pane's "Сохранить" writes it.
     std::optional<FileError> RecordLog(const QString& port, const QString& version,
                                        const QByteArray& logFile,
@@ -53,10 +56,14 @@ public:
     // Every record, newest first.
     QList<HistoryEntry> List() const;
 
+    // The file the last successful Record or RecordLog made; empty before one.
+    const QString& lastKept() const { return m_lastKept; }
+
 private:
     std::optional<FileError> Keep(HistoryEvent event, const QString& port, const QString& version,
                                   const QDateTime& when, const QByteArray& bytes);
 
     QString m_folder;
     int m_limit;
+    QString m_lastKept;
 };

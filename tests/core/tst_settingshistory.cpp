@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "support/TestFiles.h"
@@ -76,6 +77,8 @@ private slots:
     void earlierBuildNames_listAsTheirEvents_prunedAsOurs();
     void oneMillisecond_distinctNames_inWritingOrder_data();
     void oneMillisecond_distinctNames_inWritingOrder();
+    void label_keptInRecordAndListed_data();
+    void label_keptInRecordAndListed();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("history")); }
@@ -317,6 +320,7 @@ void tst_settingshistory::earlierBuildNames_listAsTheirEvents_prunedAsOurs() {
         QCOMPARE(entries[i].version, QString::fromUtf8(old[i].version));
         QCOMPARE(entries[i].time, old[i].time);
         QCOMPARE(TagOf(entries[i]), i);
+        QVERIFY(entries[i].label.isEmpty());
     }
 
     // Between the log and the writes by local time; the full folder gives up its oldest.
@@ -376,6 +380,32 @@ void tst_settingshistory::oneMillisecond_distinctNames_inWritingOrder() {
         QCOMPARE(entries[i].time.toMSecsSinceEpoch(), kBase);
     }
     QCOMPARE(tags, expected);
+}
+
+void tst_settingshistory::label_keptInRecordAndListed_data() {
+    QTest::addColumn<QString>("label");
+    QTest::newRow("none") << QString();
+    QTest::newRow("number") << QStringLiteral("0017");
+    QTest::newRow("object, quotes, separators")
+        << QStringLiteral("Объект №5; корпус \"Б\" = 100%/a_b~c");
+    QTest::newRow("longer than a name part") << QString(3 * SettingsHistory::kMaxNamePart, u'Я');
+}
+
+// A bench's backup names its module: the label goes into the record's own section, whole, and
+// List() gives it; the record is still a settings file the load takes.
+void tst_settingshistory::label_keptInRecordAndListed() {
+    QFETCH(QString, label);
+    SettingsHistory history(folder());
+    QVERIFY(!history.Record(HistoryEvent::Read, "ttyUSB0", "VER 02.001.033", Tagged(3),
+                            QDateTime::currentDateTime(), label));
+    const QList<HistoryEntry> entries = history.List();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().label, label);
+    QCOMPARE(entries.first().path, history.lastKept());
+    QCOMPARE(TagOf(entries.first()), 3);
+    IniFile file;
+    QVERIFY(!file.Load(entries.first().path));
+    QCOMPARE(file.ReadString("History", "Label", "none") == u"none", label.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_settingshistory)

@@ -244,7 +244,8 @@ void tst_captionsfit::windowCaptions_fitTheirControls() {
         for (HistoryEvent event :
              {HistoryEvent::Read, HistoryEvent::Write, HistoryEvent::Load, HistoryEvent::Exit}) {
             entries.append({QStringLiteral("/tmp/x.ini"), QDateTime::currentDateTime(), event,
-                            QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.033")});
+                            QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.033"),
+                            QString()});
         }
         shown = std::make_unique<THistoryForm>(entries);
     } else if (window == u"compare dialog") {

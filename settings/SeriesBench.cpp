@@ -1,0 +1,118 @@
+#include "settings/SeriesBench.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <algorithm>
+
+SeriesBench::SeriesBench(SeriesSetup setup, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)) {}
+
+SeriesBench::~SeriesBench() = default;
+
+void SeriesBench::countLabelsFrom(const QString& start) {
+    m_labels.emplace(start);
+}
+
+SeriesRow* SeriesBench::addRow(const QString& port, SeriesRow::LabelSource labels) {
+    if (SeriesRow* existing = row(port)) return existing;
+    // Counted labels are handed out in the order the modules answer, whichever row they are on.
+    SeriesRow::LabelSource source = [this, labels] {
+        if (m_labels) return m_labels->take();
+        return labels ? labels() : QString();
+    };
+    m_rows.push_back(std::make_unique<SeriesRow>(port, m_setup, std::move(source)));
+    SeriesRow* added = m_rows.back().get();
+    connect(added, &SeriesRow::moduleFinished, this, &SeriesBench::onModuleFinished);
+    connect(added, &SeriesRow::finished, this, &SeriesBench::onRowEnded);
+    connect(added, &SeriesRow::stopped, this, &SeriesBench::onRowEnded);
+    return added;
+}
+
+bool SeriesBench::removeRow(const QString& port) {
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(),
+                                 [&](const auto& r) { return r->port() == port; });
+    if (it == m_rows.end()) return false;
+    const SeriesRow::Phase phase = (*it)->phase();
+    if (phase != SeriesRow::Phase::Idle && phase != SeriesRow::Phase::Finished &&
+        phase != SeriesRow::Phase::Stopped)
+        return false;
+    m_rows.erase(it);
+    return true;
+}
+
+SeriesRow* SeriesBench::row(const QString& port) const {
+    for (const auto& r : m_rows) {
+        if (r->port() == port) return r.get();
+    }
+    return nullptr;
+}
+
+QList<SeriesRow*> SeriesBench::rows() const {
+    QList<SeriesRow*> all;
+    for (const auto& r : m_rows) all << r.get();
+    return all;
+}
+
+void SeriesBench::start() {
+    m_stopping = false;
+    for (const auto& r : m_rows) {
+        if (r->phase() == SeriesRow::Phase::Idle) r->start();
+    }
+}
+
+void SeriesBench::stop() {
+    m_stopping = true;
+    m_stoppedTold = false;
+    for (SeriesRow* r : rows()) r->stop();
+    onRowEnded();
+}
+
+void SeriesBench::stopNow() {
+    m_stopping = true;
+    for (SeriesRow* r : rows()) r->stopNow();
+}
+
+bool SeriesBench::working() const {
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](const auto& r) { return r->phase() == SeriesRow::Phase::Working; });
+}
+
+void SeriesBench::onModuleFinished(const SeriesRecord& record) {
+    m_records << record;
+    if (record.outcome == SeriesSequence::Outcome::Passed)
+        ++m_done;
+    else
+        ++m_failed;
+    if (const std::optional<FileError> error = m_dayReport.Append(record)) {
+        emit reportFailed(QCoreApplication::translate("SeriesBench", "Отчёт не записан (%1): %2")
+                              .arg(QDir::toNativeSeparators(error->path), error->reason));
+    }
+    if (!m_runReport.isEmpty()) {
+        if (const std::optional<FileError> error = SaveSeriesReport(m_runReport, m_records)) {
+            emit reportFailed(
+                QCoreApplication::translate("SeriesBench", "Отчёт не записан (%1): %2")
+                    .arg(QDir::toNativeSeparators(error->path), error->reason));
+        }
+    }
+    emit recordAdded(record);
+}
+
+void SeriesBench::onRowEnded() {
+    const auto ended = [](SeriesRow::Phase phase) {
+        return phase == SeriesRow::Phase::Finished || phase == SeriesRow::Phase::Stopped;
+    };
+    if (!std::all_of(m_rows.begin(), m_rows.end(),
+                     [&](const auto& r) { return ended(r->phase()); }))
+        return;
+    if (m_stopping) {
+        const bool allStopped = std::all_of(m_rows.begin(), m_rows.end(), [](const auto& r) {
+            return r->phase() == SeriesRow::Phase::Stopped;
+        });
+        if (allStopped && !m_stoppedTold) {
+            m_stoppedTold = true;
+            emit stopped();
+        }
+        return;
+    }
+    emit finished();
+}
