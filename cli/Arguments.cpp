@@ -10,6 +10,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileNames.h"
 #include "device/LineSpeeds.h"
+#include "settings/SeriesLabels.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -18,8 +19,9 @@ struct CommandSpec {
     QStringList options;  // options taking a value
     bool needsPort = false;
     bool takesFile = false;
-    QStringList flags = {};  // options without a value
-    int sources = 0;         // settings to compare, "diff"'s A and B
+    QStringList flags = {};     // options without a value
+    int sources = 0;            // settings to compare, "diff"'s A and B
+    QStringList repeated = {};  // options that may be given more than once
 };
 
 const QMap<QString, CommandSpec>& Commands() {
@@ -35,6 +37,13 @@ const QMap<QString, CommandSpec>& Commands() {
         {QStringLiteral("flash"),
          {{"--port", "--speed", "--lang", "--log"}, true, false, {"--recover"}}},
         {QStringLiteral("diff"), {{"--speed", "--log"}, false, false, {}, 2}},
+        {QStringLiteral("series"),
+         {{"--port", "--speed", "--flash", "--label", "--report"},
+          true,
+          true,
+          {"--loop", "--no-verify", "--json"},
+          0,
+          {"--port"}}},
     };
     return commands;
 }
@@ -129,6 +138,7 @@ ParsedArguments ParseArguments(const QStringList& args) {
             QCoreApplication::translate("ulvarn-cli", "Неизвестная команда: %1").arg(a.command));
 
     QMap<QString, QString> values;
+    QMap<QString, QStringList> repeatedValues;
     QStringList positional;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -169,16 +179,31 @@ ParsedArguments ParseArguments(const QStringList& args) {
                         .arg(name));
             value = args[++i];
         }
-        if (values.contains(name))
-            return Fail(
-                QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды").arg(name));
         if (value.isEmpty())
             return Fail(QCoreApplication::translate("ulvarn-cli", "Пустое значение параметра %1")
                             .arg(name));
+        if (spec->repeated.contains(name)) {
+            if (repeatedValues[name].contains(value))
+                return Fail(QCoreApplication::translate("ulvarn-cli", "%1 %2 указан дважды")
+                                .arg(name, value));
+            repeatedValues[name] << value;
+            if (!values.contains(name)) values.insert(name, value);
+            continue;
+        }
+        if (values.contains(name))
+            return Fail(
+                QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды").arg(name));
         values.insert(name, value);
     }
 
     a.port = values.value(QStringLiteral("--port"));
+    a.ports = repeatedValues.value(QStringLiteral("--port"));
+    a.flash = values.value(QStringLiteral("--flash"));
+    a.label = values.value(QStringLiteral("--label"));
+    a.report = values.value(QStringLiteral("--report"));
+    a.loop = values.contains(QStringLiteral("--loop"));
+    a.verify = !values.contains(QStringLiteral("--no-verify"));
+    a.json = values.contains(QStringLiteral("--json"));
     a.out = values.value(QStringLiteral("--out"));
     a.log = values.value(QStringLiteral("--log"));
     a.lang = values.value(QStringLiteral("--lang"));
@@ -214,10 +239,23 @@ ParsedArguments ParseArguments(const QStringList& args) {
                             .arg(a.lang));
         }
     }
+    if (a.command == u"series" && !a.flash.isEmpty() && a.flash != u"ru" && a.flash != u"en") {
+        return Fail(QCoreApplication::translate("ulvarn-cli",
+                                                "Недопустимый язык прошивки: %1 (допустимы ru, en)")
+                        .arg(a.flash));
+    }
+    // Several modules, or one after another, would all get one label that does not count on.
+    if (a.command == u"series" && !a.label.isEmpty() && (a.ports.size() > 1 || a.loop) &&
+        !SeriesLabels::Counts(a.label)) {
+        return Fail(QCoreApplication::translate(
+                        "ulvarn-cli",
+                        "Метка %1 не оканчивается цифрой: нескольким приборам нужны разные метки")
+                        .arg(a.label));
+    }
     if (a.command == u"defaults" && a.out.isEmpty())
         return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан файл (--out)"));
     // "dir/" names no file: with ".ini" added it would become a hidden "dir/.ini".
-    for (const QString& name : {a.out, a.log, a.compare})
+    for (const QString& name : {a.out, a.log, a.compare, a.report})
         if (EndsInSeparator(name)) return FailEndsInSeparator(name);
 
     if (spec->takesFile) {
@@ -257,6 +295,12 @@ ParsedArguments ParseArguments(const QStringList& args) {
     if (!a.file.isEmpty()) settings << a.file;
     if (!a.out.isEmpty()) settings << WithIniExtension(a.out);
     if (!a.compare.isEmpty()) settings << a.compare;
+    // The run's report would replace the job it reports on.
+    if (!a.report.isEmpty() && !a.file.isEmpty() && SameFile(a.report, a.file)) {
+        return Fail(QCoreApplication::translate(
+                        "ulvarn-cli", "Отчёт %1 (--report) и файл задания %2 — один и тот же файл")
+                        .arg(QDir::toNativeSeparators(a.report), QDir::toNativeSeparators(a.file)));
+    }
     for (const SourceSpec& source : a.sources)
         if (source.kind == SourceSpec::Kind::File) settings << source.file;
     for (const QString& file : settings) {
@@ -356,6 +400,14 @@ QString HelpText() {
         "        --recover: прибор, оставшийся в режиме загрузчика после прерванной\n"
         "        прошивки; сначала проверка (+sp, +v): прибор, который отвечает\n"
         "        своей прошивкой, не прошивается (для него обычная прошивка)\n"
+        "  series --port A [--port B …] [--speed S] [--flash ru|en] [--label N]\n"
+        "         [--report FILE.csv] [--loop] [--no-verify] [--json] JOB.ini\n"
+        "        серийная настройка на всех портах сразу: подключение, резервная копия\n"
+        "        настроек прибора в истории (с меткой), прошивка (--flash), запись\n"
+        "        файла задания, проверка; строка на каждый шаг. --label: метки приборов\n"
+        "        по порядку от N; --report: отчёт этого запуска (CSV); --loop: после\n"
+        "        каждого прибора ждать следующий на том же порту. Отчёт дня — в папке\n"
+        "        данных (~/.local/share/ulvarn/series)\n"
         "\n"
         "  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)\n"
         "  --log    протокол обмена в формате программы (Windows-1251, CR LF)\n"
@@ -402,6 +454,8 @@ QString HelpText() {
          QT_TRANSLATE_NOOP("ulvarn-cli",
                            "diff, read --compare: не удалось прочитать одну из сторон (файл, "
                            "запись истории, прибор)")},
+        {kExitSeriesFailed,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "series: не все приборы настроены (отчёт называет их)")},
     };
     for (const auto& s : statuses)
         text += QStringLiteral("\n  %1  %2")

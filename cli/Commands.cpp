@@ -13,6 +13,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileNames.h"
 #include "cli/Output.h"
+#include "cli/SeriesCommand.h"
 #include "cli/Session.h"
 #include "device/COMUtils.h"
 #include "device/ConnectionSequence.h"
@@ -43,11 +44,11 @@ void ErrMessage(const QString& message) {
 }
 
 void ReportNoOutcome() {
-    Err(QCoreApplication::translate("ulvarn-cli", "Поток обмена не сообщил результат вовремя"));
+    Err(NoOutcomeText());
 }
 
 void ReportInterrupted() {
-    Err(QCoreApplication::translate("ulvarn-cli", "Остановлено по запросу пользователя"));
+    Err(InterruptedText());
 }
 
 QString RecoverCommand(const QString& port) {
@@ -475,26 +476,13 @@ int CmdRead(const Arguments& args) {
 int CmdWrite(const Arguments& args) {
     // Nobody looks at the loaded values before a batch write: a file that cannot be read or
     // holds no settings would reset the module (its port speed included), so it sends nothing.
-    IniFile file;
-    if (const auto error = file.Load(args.file)) {
-        Err(SettingsLoadFailure(*error));
-        return kExitFile;
-    }
-    if (!file.SectionHasKeys(QStringLiteral("formCommon"))) {
-        Err(QCoreApplication::translate("ulvarn-cli", "В файле %1 нет настроек (раздел formCommon)")
-                .arg(args.file));
-        return kExitFile;
-    }
     // A file cut short or damaged would read its missing values as defaults.
-    if (const QStringList bad = UnreadableCommonKeys(file); !bad.isEmpty()) {
-        Err(QCoreApplication::translate("ulvarn-cli",
-                                        "В файле %1 нет значений или они не читаются: %2")
-                .arg(args.file, bad.join(QStringLiteral(", "))));
+    const UnseenFileLoad job = LoadUnseenSettings(args.file);
+    if (!job.ok()) {
+        Err(job.error);
         return kExitFile;
     }
-    DeviceSettings expected = DeviceSettings::Defaults();
-    QString filePort;  // only the window's next connection dialog would use it
-    ReadSettings(file, filePort, expected);
+    const DeviceSettings& expected = job.set;
 
     Connection c(args);
     if (!c.Connect()) return c.Fail();
@@ -597,11 +585,7 @@ int CmdFlash(const Arguments& args) {
         if (!c.Connect()) return c.Fail();
         c.PrintVersion();
         if (!c.generation().canFlash) {
-            Err(QCoreApplication::translate(
-                    "ulvarn-cli",
-                    "Прошивка невозможна: версия прибора %1, прошивать можно только "
-                    "версии ниже 046")
-                    .arg(c.version()));
+            Err(UploadSequence::VersionRefusedMessage(c.version()));
             return c.Finish(kExitRefused);
         }
     }
@@ -620,10 +604,7 @@ int CmdFlash(const Arguments& args) {
     const auto stopped = [&](int written) {
         progress.Finish(false);
         ReportInterrupted();
-        Err(QCoreApplication::translate(
-                "ulvarn-cli", "Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.")
-                .arg(written)
-                .arg(blocks));
+        Err(UploadSequence::StoppedMessage(written, blocks));
         Err(QCoreApplication::translate(
                 "ulvarn-cli", "Прибор остался в режиме загрузчика. Чтобы закончить прошивку: ") +
             RecoverCommand(args.port));
@@ -694,5 +675,6 @@ int RunCli(const QStringList& args, const QList<QByteArray>& raw) {
     if (a.command == u"write") return CmdWrite(a);
     if (a.command == u"detect") return CmdDetect(a);
     if (a.command == u"diff") return CmdDiff(a);
+    if (a.command == u"series") return CmdSeries(a);
     return CmdFlash(a);
 }

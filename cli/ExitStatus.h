@@ -15,7 +15,8 @@ enum ExitStatus : int {
     kExitBoot = 10,       // the module did not enter its bootloader
     kExitErase = 11,      // the erase failed
     kExitBlock = 12,      // a block write failed
-    kExitInterrupted = 13,  // stopped by SIGINT or SIGTERM
-    kExitDiffer = 14,       // diff, read --compare: the compared settings differ
-    kExitSource = 15,       // diff, read --compare: a side cannot be read (file, record, module)
+    kExitInterrupted = 13,   // stopped by SIGINT or SIGTERM
+    kExitDiffer = 14,        // diff, read --compare: the compared settings differ
+    kExitSource = 15,        // diff, read --compare: a side cannot be read (file, record, module)
+    kExitSeriesFailed = 16,  // series: a module failed (the report says which)
 };

@@ -58,6 +58,14 @@
         <source>Возможно и другое: если прошивка была прервана, прибор может ждать в режиме загрузчика.</source>
         <translation>Or else: if an upload was cut short, the module may be waiting in its bootloader.</translation>
     </message>
+    <message>
+        <source>Поток обмена не сообщил результат вовремя</source>
+        <translation>The exchange thread did not report an outcome in time</translation>
+    </message>
+    <message>
+        <source>Остановлено по запросу пользователя</source>
+        <translation>Stopped at the user&apos;s request</translation>
+    </message>
 </context>
 <context>
     <name>LogPane</name>
@@ -174,6 +182,14 @@
         <source>Прошивка невозможна: прошивать можно только версии ниже 046.</source>
         <translation>No upload is possible: only versions below 046 can be flashed.</translation>
     </message>
+    <message>
+        <source>Прибор может остаться в режиме загрузчика</source>
+        <translation>The module may be left in its bootloader</translation>
+    </message>
+    <message>
+        <source>Восстановление прошивки: меню «Соединение → Восстановить прошивку…» или ulvarn-cli flash --recover --port %1 --lang ru|en</source>
+        <translation>Firmware recovery: the menu “Connection → Recover firmware…” or ulvarn-cli flash --recover --port %1 --lang ru|en</translation>
+    </message>
 </context>
 <context>
     <name>SafeFile</name>
@@ -224,6 +240,122 @@
     <message>
         <source>файл подменён во время сохранения</source>
         <translation>the file was replaced while it was being saved</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesBench</name>
+    <message>
+        <source>Отчёт не записан (%1): %2</source>
+        <translation>Report not written (%1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesReport</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Адаптер</source>
+        <translation>Adapter</translation>
+    </message>
+    <message>
+        <source>Метка</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>Версия прошивки</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>Настройки до</source>
+        <translation>Settings before</translation>
+    </message>
+    <message>
+        <source>Результат</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Причина</source>
+        <translation>Cause</translation>
+    </message>
+    <message>
+        <source>Резервная копия</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>папку не удалось создать</source>
+        <translation>the folder could not be created</translation>
+    </message>
+    <message>
+        <source>файл отчёта занят другой программой</source>
+        <translation>the report file is in use by another program</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesRow</name>
+    <message>
+        <source>Подключите следующий прибор</source>
+        <translation>Connect the next module</translation>
+    </message>
+    <message>
+        <source>Прибор отключён</source>
+        <translation>Module removed</translation>
+    </message>
+    <message>
+        <source>Резервная копия не сохранена (%1): %2</source>
+        <translation>Backup not kept (%1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesSequence</name>
+    <message>
+        <source>Подключение</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Определение скорости</source>
+        <translation>Detecting the speed</translation>
+    </message>
+    <message>
+        <source>Чтение настроек прибора</source>
+        <translation>Reading the module’s settings</translation>
+    </message>
+    <message>
+        <source>Прошивка</source>
+        <translation>Flashing</translation>
+    </message>
+    <message>
+        <source>Подключение после прошивки</source>
+        <translation>Connecting after the upload</translation>
+    </message>
+    <message>
+        <source>Запись настроек</source>
+        <translation>Writing the settings</translation>
+    </message>
+    <message>
+        <source>Проверка записанных настроек</source>
+        <translation>Checking the settings written</translation>
+    </message>
+    <message>
+        <source>Завершено</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Успешно</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Остановлено</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>в приборе может быть смесь новых и прежних настроек</source>
+        <translation>the module may hold a mix of new and old settings</translation>
     </message>
 </context>
 <context>
@@ -365,6 +497,14 @@
     <message>
         <source>  %1: записано %2, считано %3</source>
         <translation>  %1: written %2, read %3</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет настроек (раздел formCommon)</source>
+        <translation>The file %1 holds no settings (section formCommon)</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет значений или они не читаются: %2</source>
+        <translation>The file %1 has missing or unreadable values: %2</translation>
     </message>
 </context>
 <context>
@@ -864,6 +1004,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>Прошивка возможна только на скорости %1</source>
         <translation>Firmware can be uploaded only at %1 baud</translation>
     </message>
+    <message>
+        <source>Прошивка невозможна: версия прибора %1, прошивать можно только версии ниже 046</source>
+        <translation>Firmware upload not possible: the module&apos;s version is %1, only versions below 046 can be flashed</translation>
+    </message>
+    <message>
+        <source>Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.</source>
+        <translation>Upload stopped: %1 of %2 blocks written, block 0 not written.</translation>
+    </message>
 </context>
 <context>
     <name>ulvarn</name>
@@ -1019,14 +1167,6 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>stopped by Ctrl+C or a termination signal</translation>
     </message>
     <message>
-        <source>Поток обмена не сообщил результат вовремя</source>
-        <translation>The exchange thread did not report an outcome in time</translation>
-    </message>
-    <message>
-        <source>Остановлено по запросу пользователя</source>
-        <translation>Stopped at the user&apos;s request</translation>
-    </message>
-    <message>
         <source>Не удалось записать файл %1: папка не существует или имя занято папкой</source>
         <translation>Could not write the file %1: the folder does not exist or a folder has that name</translation>
     </message>
@@ -1075,28 +1215,12 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>Firmware upload: not possible (version 046 or later)</translation>
     </message>
     <message>
-        <source>В файле %1 нет настроек (раздел formCommon)</source>
-        <translation>The file %1 holds no settings (section formCommon)</translation>
-    </message>
-    <message>
-        <source>В файле %1 нет значений или они не читаются: %2</source>
-        <translation>The file %1 has missing or unreadable values: %2</translation>
-    </message>
-    <message>
         <source>Настройки записаны; считанные совпадают с записанными</source>
         <translation>Settings written; the read-back matches</translation>
     </message>
     <message>
-        <source>Прошивка невозможна: версия прибора %1, прошивать можно только версии ниже 046</source>
-        <translation>Firmware upload not possible: the module&apos;s version is %1, only versions below 046 can be flashed</translation>
-    </message>
-    <message>
         <source>ИДЕТ ПРОШИВКА, ЖДИТЕ</source>
         <translation>UPLOADING FIRMWARE, PLEASE WAIT</translation>
-    </message>
-    <message>
-        <source>Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.</source>
-        <translation>Upload stopped: %1 of %2 blocks written, block 0 not written.</translation>
     </message>
     <message>
         <source>Прибор остался в режиме загрузчика. Чтобы закончить прошивку: </source>
@@ -1181,6 +1305,30 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>--log keeps the log of one module, and two are compared</translation>
     </message>
     <message>
+        <source>diff, read --compare: настройки различаются</source>
+        <translation>diff, read --compare: the settings differ</translation>
+    </message>
+    <message>
+        <source>diff, read --compare: не удалось прочитать одну из сторон (файл, запись истории, прибор)</source>
+        <translation>diff, read --compare: a side could not be read (file, history record, module)</translation>
+    </message>
+    <message>
+        <source>Не сравнивались (нет в прошивке прибора): </source>
+        <translation>Not compared (not in the module&apos;s firmware): </translation>
+    </message>
+    <message>
+        <source>%1 %2 указан дважды</source>
+        <translation>%1 %2 given twice</translation>
+    </message>
+    <message>
+        <source>Метка %1 не оканчивается цифрой: нескольким приборам нужны разные метки</source>
+        <translation>The label %1 does not end in a digit: several modules need labels of their own</translation>
+    </message>
+    <message>
+        <source>Отчёт %1 (--report) и файл задания %2 — один и тот же файл</source>
+        <translation>The report %1 (--report) and the job file %2 are one and the same file</translation>
+    </message>
+    <message>
         <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
 Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
                ulvarn-cli --version   версия программы
@@ -1212,6 +1360,14 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         --recover: прибор, оставшийся в режиме загрузчика после прерванной
         прошивки; сначала проверка (+sp, +v): прибор, который отвечает
         своей прошивкой, не прошивается (для него обычная прошивка)
+  series --port A [--port B …] [--speed S] [--flash ru|en] [--label N]
+         [--report FILE.csv] [--loop] [--no-verify] [--json] JOB.ini
+        серийная настройка на всех портах сразу: подключение, резервная копия
+        настроек прибора в истории (с меткой), прошивка (--flash), запись
+        файла задания, проверка; строка на каждый шаг. --label: метки приборов
+        по порядку от N; --report: отчёт этого запуска (CSV); --loop: после
+        каждого прибора ждать следующий на том же порту. Отчёт дня — в папке
+        данных (~/.local/share/ulvarn/series)
 
   --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
   --log    протокол обмена в формате программы (Windows-1251, CR LF)
@@ -1255,6 +1411,14 @@ Commands:
         --recover: a module left in its bootloader by an interrupted upload;
         checked first (+sp, +v): a module that answers with its own firmware
         is not flashed (the ordinary upload is for it)
+  series --port A [--port B …] [--speed S] [--flash ru|en] [--label N]
+         [--report FILE.csv] [--loop] [--no-verify] [--json] JOB.ini
+        a bench of modules on every port at once: connect, keep the module&apos;s
+        settings in the history as its backup (with its label), flash
+        (--flash), write the job file, check; a line per step. --label: the
+        modules&apos; labels counted on from N; --report: this run&apos;s report (CSV);
+        --loop: after each module wait for the next on the same port. The
+        day&apos;s report is kept in the data folder (~/.local/share/ulvarn/series)
 
   --speed  1200, 2400, 9600 or 19200 (19200 by default)
   --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
@@ -1269,16 +1433,44 @@ Commands:
 Exit statuses:</translation>
     </message>
     <message>
-        <source>diff, read --compare: настройки различаются</source>
-        <translation>diff, read --compare: the settings differ</translation>
+        <source>series: не все приборы настроены (отчёт называет их)</source>
+        <translation>series: not every module was configured (the report names them)</translation>
     </message>
     <message>
-        <source>diff, read --compare: не удалось прочитать одну из сторон (файл, запись истории, прибор)</source>
-        <translation>diff, read --compare: a side could not be read (file, history record, module)</translation>
+        <source>завершён</source>
+        <translation>done</translation>
     </message>
     <message>
-        <source>Не сравнивались (нет в прошивке прибора): </source>
-        <translation>Not compared (not in the module&apos;s firmware): </translation>
+        <source>остановлен на шаге «%1»</source>
+        <translation>stopped at “%1”</translation>
+    </message>
+    <message>
+        <source>остановлен в ожидании следующего прибора</source>
+        <translation>stopped while waiting for the next module</translation>
+    </message>
+    <message>
+        <source>остановлен до начала работы</source>
+        <translation>stopped before it began</translation>
+    </message>
+    <message>
+        <source>Резервная копия: </source>
+        <translation>Backup: </translation>
+    </message>
+    <message>
+        <source>%1: приборов %2, успешно %3; %4</source>
+        <translation>%1: modules %2, passed %3; %4</translation>
+    </message>
+    <message>
+        <source>Успешно: %1, с ошибками: %2</source>
+        <translation>Passed: %1, failed: %2</translation>
+    </message>
+    <message>
+        <source>Отчёт за день: </source>
+        <translation>The day&apos;s report: </translation>
+    </message>
+    <message>
+        <source>Отчёт: </source>
+        <translation>Report: </translation>
     </message>
 </context>
 </TS>
