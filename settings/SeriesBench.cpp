@@ -5,7 +5,9 @@
 #include <algorithm>
 
 SeriesBench::SeriesBench(SeriesSetup setup, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)) {}
+    : QObject(parent), m_setup(std::move(setup)), m_history(m_setup.historyFolder) {
+    connect(&m_files, &FileJobs::drained, this, &SeriesBench::onRowEnded);
+}
 
 SeriesBench::~SeriesBench() = default;
 
@@ -20,7 +22,8 @@ SeriesRow* SeriesBench::addRow(const QString& port, SeriesRow::LabelSource label
         if (m_labels) return m_labels->take();
         return labels ? labels() : QString();
     };
-    m_rows.push_back(std::make_unique<SeriesRow>(port, m_setup, std::move(source)));
+    m_rows.push_back(std::make_unique<SeriesRow>(port, m_setup, std::move(source),
+                                                 SeriesRow::Records{&m_files, &m_history}));
     SeriesRow* added = m_rows.back().get();
     connect(added, &SeriesRow::moduleFinished, this, &SeriesBench::onModuleFinished);
     connect(added, &SeriesRow::finished, this, &SeriesBench::onRowEnded);
@@ -83,26 +86,49 @@ void SeriesBench::onModuleFinished(const SeriesRecord& record) {
         ++m_done;
     else
         ++m_failed;
-    if (const std::optional<FileError> error = m_dayReport.Append(record)) {
-        emit reportFailed(QCoreApplication::translate("SeriesBench", "Отчёт не записан (%1): %2")
-                              .arg(QDir::toNativeSeparators(error->path), error->reason));
-    }
-    if (!m_runReport.isEmpty()) {
-        if (const std::optional<FileError> error = SaveSeriesReport(m_runReport, m_records)) {
-            emit reportFailed(
-                QCoreApplication::translate("SeriesBench", "Отчёт не записан (%1): %2")
-                    .arg(QDir::toNativeSeparators(error->path), error->reason));
-        }
-    }
     emit recordAdded(record);
+    {
+        std::lock_guard lock(m_unreported->lock);
+        m_unreported->records << record;
+        m_unreported->run << record;
+        if (m_unreported->queued) return;
+        m_unreported->queued = true;
+    }
+    const std::shared_ptr<Unreported> unreported = m_unreported;
+    const SeriesDayReport day = m_dayReport;
+    const QString runReport = m_runReport;
+    m_files.run(
+        [unreported, day, runReport] {
+            QList<SeriesRecord> records;
+            QList<SeriesRecord> run;
+            {
+                std::lock_guard lock(unreported->lock);
+                records.swap(unreported->records);
+                run = unreported->run;
+                unreported->queued = false;
+            }
+            std::optional<FileError> error = SeriesDayReport(day).Append(records);
+            if (!runReport.isEmpty()) {
+                if (std::optional<FileError> failed = SaveSeriesReport(runReport, run))
+                    error = failed;
+            }
+            if (!error) return FileOutcome{};
+            return FileOutcome{
+                {},
+                QCoreApplication::translate("SeriesBench", "Отчёт не записан (%1): %2")
+                    .arg(QDir::toNativeSeparators(error->path), error->reason)};
+        },
+        [this](const FileOutcome& written) {
+            if (!written.error.isEmpty()) emit reportFailed(written.error);
+        });
 }
 
 void SeriesBench::onRowEnded() {
     const auto ended = [](SeriesRow::Phase phase) {
         return phase == SeriesRow::Phase::Finished || phase == SeriesRow::Phase::Stopped;
     };
-    if (!std::all_of(m_rows.begin(), m_rows.end(),
-                     [&](const auto& r) { return ended(r->phase()); }))
+    if (!m_files.idle() || !std::all_of(m_rows.begin(), m_rows.end(),
+                                        [&](const auto& r) { return ended(r->phase()); }))
         return;
     if (m_stopping) {
         const bool allStopped = std::all_of(m_rows.begin(), m_rows.end(), [](const auto& r) {

@@ -14,9 +14,11 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "settings/FileJobs.h"
 #include "settings/SeriesJob.h"
 #include "settings/SeriesLabels.h"
 #include "settings/SeriesReport.h"
@@ -69,7 +71,8 @@ signals:
     void reportFailed(const QString& message);
     // Every row has stopped.
     void stopped();
-    // Without the loop: every row has ended (finished or stopped).
+    // Without the loop: every row has ended (finished or stopped). Both come once every record
+    // and report is written.
     void finished();
 
 private:
@@ -85,5 +88,18 @@ private:
     int m_failed = 0;
     bool m_stopping = false;
     bool m_stoppedTold = false;
+    // The history's records and the reports, one after another on one thread, in the order
+    // they were made; before the rows, which give them work.
+    FileJobs m_files;
+    SettingsHistory m_history;  // used on the file thread only
+    // The records the reports do not hold yet, taken by the file thread all at once: modules
+    // that end together cost one write of each report.
+    struct Unreported {
+        std::mutex lock;
+        QList<SeriesRecord> records;
+        QList<SeriesRecord> run;  // every record of the run, for its own report
+        bool queued = false;
+    };
+    std::shared_ptr<Unreported> m_unreported = std::make_shared<Unreported>();
     std::vector<std::unique_ptr<SeriesRow>> m_rows;
 };

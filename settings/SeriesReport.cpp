@@ -90,22 +90,36 @@ QString SeriesDayReport::pathOf(const QDate& day) const {
            QStringLiteral(".csv");
 }
 
-std::optional<FileError> SeriesDayReport::Append(const SeriesRecord& record) {
-    const QString path = pathOf(record.time.date());
+std::optional<FileError> SeriesDayReport::Append(const QList<SeriesRecord>& records) {
     if (m_folder.isEmpty() || !QDir().mkpath(m_folder)) {
         return FileError{m_folder,
                          QCoreApplication::translate("SeriesReport", "папку не удалось создать"),
                          FileError::Kind::Folder};
     }
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs)) {
-        return FileError{path, QCoreApplication::translate("SeriesReport",
-                                                           "файл отчёта занят другой программой")};
+    std::optional<FileError> failed;
+    for (qsizetype from = 0; from < records.size();) {
+        // The records of one day, as they came; a bench at work past midnight has two.
+        const QDate day = records[from].time.date();
+        qsizetype to = from;
+        while (to < records.size() && records[to].time.date() == day) ++to;
+        const QString path = pathOf(day);
+        QLockFile lock(path + QStringLiteral(".lock"));
+        if (!lock.tryLock(kLockWaitMs)) {
+            failed = FileError{path, QCoreApplication::translate(
+                                         "SeriesReport", "файл отчёта занят другой программой")};
+        } else {
+            QByteArray bytes;
+            if (std::optional<FileError> error = ReadWholeFile(path, bytes)) {
+                failed = error;
+            } else {
+                if (bytes.isEmpty()) bytes = kBom + CsvLine(SeriesReportHeader()) + kLineEnd;
+                if (!bytes.endsWith('\n')) bytes += kLineEnd;
+                for (qsizetype i = from; i < to; ++i)
+                    bytes += CsvLine(SeriesReportCells(records[i])) + kLineEnd;
+                if (std::optional<FileError> error = SaveWholeFile(path, bytes)) failed = error;
+            }
+        }
+        from = to;
     }
-    QByteArray bytes;
-    if (std::optional<FileError> error = ReadWholeFile(path, bytes)) return error;
-    if (bytes.isEmpty()) bytes = kBom + CsvLine(SeriesReportHeader()) + kLineEnd;
-    if (!bytes.endsWith('\n')) bytes += kLineEnd;
-    bytes += CsvLine(SeriesReportCells(record)) + kLineEnd;
-    return SaveWholeFile(path, bytes);
+    return failed;
 }

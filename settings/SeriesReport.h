@@ -55,9 +55,9 @@ public:
     // "series-2024-05-31.csv" in the folder.
     QString pathOf(const QDate& day) const;
 
-    // Adds the record to its day's report and writes the report whole. Programs that run at
-    // once (the window, ulvarn-cli) take turns through a lock file beside it.
-    std::optional<FileError> Append(const SeriesRecord& record);
+    // Adds the records to their days' reports and writes each report whole. Programs that run
+    // at once (the window, ulvarn-cli) take turns through a lock file beside it.
+    std::optional<FileError> Append(const QList<SeriesRecord>& records);
 
 private:
     QString m_folder;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 
 #include "firmware/UploadSequence.h"
 #include "settings/SettingsHistory.h"
@@ -26,11 +27,13 @@ int TransactionsOf(int command) {
 
 }  // namespace
 
-SeriesRow::SeriesRow(QString port, SeriesSetup setup, LabelSource labels, QObject* parent)
+SeriesRow::SeriesRow(QString port, SeriesSetup setup, LabelSource labels, Records records,
+                     QObject* parent)
     : QObject(parent),
       m_port(std::move(port)),
       m_setup(std::move(setup)),
-      m_labels(std::move(labels)) {
+      m_labels(std::move(labels)),
+      m_records(records) {
     m_clock.start();
     m_guard.setSingleShot(true);
     m_probeTimer.setSingleShot(true);
@@ -78,6 +81,7 @@ void SeriesRow::start() {
 }
 
 void SeriesRow::beginCourse() {
+    ++m_course;
     if (m_stopRequested) {
         enter(Phase::Stopped);
         emit stopped();
@@ -115,7 +119,7 @@ void SeriesRow::apply(const SeriesSequence::Step& step) {
     if (step.written) keepWrite();
     emit changed();
     if (step.backup) {
-        apply(m_sequence->onBackupKept(keepBackup(*step.backup)));
+        keepBackup(*step.backup);
         return;
     }
     if (step.finished) {
@@ -201,24 +205,46 @@ void SeriesRow::onGuard() {
         apply(m_sequence->onNoOutcome());
 }
 
-QString SeriesRow::keepBackup(const DeviceSettings& set) {
-    SettingsHistory history(m_setup.historyFolder);
-    if (const std::optional<FileError> error =
-            history.Record(HistoryEvent::Read, m_port, m_sequence->version(), set,
-                           QDateTime::currentDateTime(), m_label)) {
-        return QCoreApplication::translate("SeriesRow", "Резервная копия не сохранена (%1): %2")
-            .arg(QDir::toNativeSeparators(error->path), error->reason);
-    }
-    m_backupPath = history.lastKept();
-    emit backupKept(m_backupPath);
-    return {};
+void SeriesRow::keepBackup(const DeviceSettings& set) {
+    SettingsHistory* history = m_records.history;
+    const QString port = m_port;
+    const QString version = m_sequence->version();
+    const QString label = m_label;
+    const int course = m_course;
+    m_records.jobs->run(
+        [history, port, version, label, set] {
+            const std::optional<FileError> error = history->Record(
+                HistoryEvent::Read, port, version, set, QDateTime::currentDateTime(), label);
+            if (!error) return FileOutcome{history->lastKept(), {}};
+            return FileOutcome{
+                {},
+                QCoreApplication::translate("SeriesRow", "Резервная копия не сохранена (%1): %2")
+                    .arg(QDir::toNativeSeparators(error->path), error->reason)};
+        },
+        [row = QPointer<SeriesRow>(this), course](const FileOutcome& kept) {
+            // The course may have ended meanwhile (a stop, the adapter gone).
+            if (!row || course != row->m_course || !row->m_sequence || row->m_sequence->finished())
+                return;
+            if (kept.error.isEmpty()) {
+                row->m_backupPath = kept.path;
+                emit row->backupKept(row->m_backupPath);
+            }
+            row->apply(row->m_sequence->onBackupKept(kept.error));
+        });
 }
 
 void SeriesRow::keepWrite() {
+    SettingsHistory* history = m_records.history;
+    const QString port = m_port;
+    const QString version = m_sequence->version();
+    const QString label = m_label;
+    const DeviceSettings profile = m_setup.profile;
     // The backup holds what matters; a write record that cannot be kept stops nothing.
-    SettingsHistory(m_setup.historyFolder)
-        .Record(HistoryEvent::Write, m_port, m_sequence->version(), m_setup.profile,
-                QDateTime::currentDateTime(), m_label);
+    m_records.jobs->run([history, port, version, label, profile] {
+        history->Record(HistoryEvent::Write, port, version, profile, QDateTime::currentDateTime(),
+                        label);
+        return FileOutcome{};
+    });
 }
 
 void SeriesRow::finishModule() {
@@ -242,11 +268,23 @@ void SeriesRow::finishModule() {
 
 void SeriesRow::afterModule() {
     m_log.Drain();
-    if (m_log.Count() > 0) {
-        SettingsHistory(m_setup.historyFolder)
-            .RecordLog(m_port, m_sequence->version(), m_log.FileBytes(0, m_log.Count() - 1));
-    }
     m_mode = Mode::None;
+    SettingsHistory* history = m_records.history;
+    const QString port = m_port;
+    const QString version = m_sequence->version();
+    const QByteArray log = m_log.Count() > 0 ? m_log.FileBytes(0, m_log.Count() - 1) : QByteArray();
+    // What follows once the module's records are on the disk: its log is the last of them.
+    m_records.jobs->run(
+        [history, port, version, log] {
+            if (!log.isEmpty()) history->RecordLog(port, version, log);
+            return FileOutcome{};
+        },
+        [row = QPointer<SeriesRow>(this)](const FileOutcome&) {
+            if (row) row->afterRecords();
+        });
+}
+
+void SeriesRow::afterRecords() {
     if (m_stopRequested) {
         enter(Phase::Stopped);
         emit stopped();

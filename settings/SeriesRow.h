@@ -1,9 +1,9 @@
 // One adapter of a bench of modules: its worker, held through an owner of its own, driven
 // through SeriesSequence for each module, and the wait for the next module between them
-// (NextModuleWatch). Nothing is shared with another row but the history folder it keeps the
-// backups and logs in; its report lines go to whoever listens (the bench).
+// (NextModuleWatch). Nothing is shared with another row but the history it keeps the backups
+// and logs in; its report lines go to whoever listens (the bench, which holds the rows).
 //
-//     SeriesRow row(port, setup, [&] { return labels.take(); });
+//     SeriesRow row(port, setup, [&] { return labels.take(); }, {&jobs, &history});
 //     connect(&row, &SeriesRow::moduleFinished, …);
 //     row.start();
 #pragma once
@@ -17,10 +17,12 @@
 
 #include "device/DeviceReceiver.h"
 #include "device/WorkerOwner.h"
+#include "settings/FileJobs.h"
 #include "settings/NextModuleWatch.h"
 #include "settings/SeriesJob.h"
 #include "settings/SeriesReport.h"
 #include "settings/SeriesSequence.h"
+#include "settings/SettingsHistory.h"
 #include "ui/ExchangeLog.h"
 
 class SeriesRow : public QObject {
@@ -36,8 +38,15 @@ public:
     };
     // The module's label, asked for when it has answered with its version.
     using LabelSource = std::function<QString()>;
+    // Where the rows of a bench keep the backups and logs: the history, written on the file
+    // thread alone, in the order the records are made.
+    struct Records {
+        FileJobs* jobs = nullptr;
+        SettingsHistory* history = nullptr;  // used on the file thread only
+    };
 
-    SeriesRow(QString port, SeriesSetup setup, LabelSource labels, QObject* parent = nullptr);
+    SeriesRow(QString port, SeriesSetup setup, LabelSource labels, Records records,
+              QObject* parent = nullptr);
     ~SeriesRow() override;
 
     // "Подключите следующий прибор", while the row waits for it.
@@ -97,10 +106,11 @@ private:
     void onUploadNotified(const DeviceNotice& notice);
     void onCommandEnded();
     void onGuard();
-    QString keepBackup(const DeviceSettings& set);
+    void keepBackup(const DeviceSettings& set);
     void keepWrite();
     void finishModule();
     void afterModule();
+    void afterRecords();
     void startWaiting();
     void startProbing();
     void probe();
@@ -124,6 +134,8 @@ private:
     int m_maximum = 0;
     std::optional<SeriesRecord> m_last;
     std::function<void()> m_next;  // what follows the release of the worker
+    int m_course = 0;              // counts the modules' courses
+    const Records m_records;
     QTimer m_guard;
     QTimer m_probeTimer;
     ExchangeLog m_log;  // the module's exchange, kept in the history when it ends

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "settings/SafeFile.h"
@@ -24,6 +25,9 @@ struct HistoryEntry {
     QString label;    // the name the user gave the module (a bench's label); empty for none
 };
 
+struct HistoryName;
+
+// Copies share what they last listed; one is used on one thread at a time.
 class SettingsHistory {
 public:
     static constexpr int kDefaultLimit = 1000;
@@ -60,10 +64,15 @@ public:
     const QString& lastKept() const { return m_lastKept; }
 
 private:
+    struct Listing;
+
+    // The own records, listed anew only when the folder has changed since the last look.
+    QList<HistoryName>& Listed();
     std::optional<FileError> Keep(HistoryEvent event, const QString& port, const QString& version,
                                   const QDateTime& when, const QByteArray& bytes);
 
     QString m_folder;
     int m_limit;
     QString m_lastKept;
+    std::shared_ptr<Listing> m_listing;
 };

@@ -119,16 +119,21 @@ void tst_seriesreport::dayReport_eachModuleAppendedWhole_earlierRunsKept() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath("data/series");
-    QVERIFY(!SeriesDayReport(folder).Append(RecordOf("1", SeriesSequence::Outcome::Passed)));
+    QVERIFY(!SeriesDayReport(folder).Append({RecordOf("1", SeriesSequence::Outcome::Passed)}));
     SeriesDayReport later(folder);
-    QVERIFY(!later.Append(RecordOf("2", SeriesSequence::Outcome::Stopped, "x")));
+    // Past midnight: the next day's line goes into a report of its own.
+    SeriesRecord tomorrow = RecordOf("3", SeriesSequence::Outcome::Passed);
+    tomorrow.time = tomorrow.time.addDays(1);
+    QVERIFY(!later.Append({RecordOf("2", SeriesSequence::Outcome::Stopped, "x"), tomorrow}));
     const QString path = later.pathOf(QDate(2024, 5, 31));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("series-2024-05-31.csv"));
     const QByteArray bytes = ReadAll(path);
     QCOMPARE(bytes, SeriesReportCsv({RecordOf("1", SeriesSequence::Outcome::Passed),
                                      RecordOf("2", SeriesSequence::Outcome::Stopped, "x")}));
+    QCOMPARE(ReadAll(later.pathOf(QDate(2024, 6, 1))), SeriesReportCsv({tomorrow}));
     // No lock left behind, nothing else made.
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"series-2024-05-31.csv"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"series-2024-05-31.csv", "series-2024-06-01.csv"}));
 }
 
 void tst_seriesreport::jobFile_incomplete_refusedNamingTheEntries_data() {
