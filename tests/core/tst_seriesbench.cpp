@@ -5,6 +5,7 @@
 // ends every row cleanly.
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "device/WorkerOwner.h"
 #include "settings/IniFile.h"
@@ -217,13 +218,14 @@ void tst_seriesbench::stop_duringUpload_blockAnsweredThenRbAndPortClosed() {
     const SeriesImage image = PrepareSeriesImage(true);
     QVERIFY(image.ok());
     rig.setup.blockLines = image.blockLines;
-    SimProcess* sim = rig.addSim({"--no-pace", "--version", "VER 02.001.032"});
+    // At the line's own pace, so that the stop finds a block on the line.
+    SimProcess* sim = rig.addSim({"--version", "VER 02.001.032"});
     QVERIFY(sim);
     rig.makeBench();
     SeriesRow* row = rig.bench->rows().first();
     QSignalSpy stopped(rig.bench.get(), &SeriesBench::stopped);
     connect(row, &SeriesRow::progress, this, [&](int position) {
-        if (position == 20) rig.bench->stop();
+        if (position == 10) QTimer::singleShot(0, rig.bench.get(), [&] { rig.bench->stop(); });
     });
     rig.bench->start();
     QVERIFY(stopped.wait(kModuleMs));
@@ -239,7 +241,7 @@ void tst_seriesbench::stop_duringUpload_blockAnsweredThenRbAndPortClosed() {
     QVERIFY2(record->cause.contains(QStringLiteral("записано блоков %1 из %2, блок 0 не записан")
                                         .arg(blocks)
                                         .arg(image.blockLines.size())),
-             qPrintable(record->cause));
+             qPrintable(QString::number(blocks) + " on the line: " + record->cause));
     QVERIFY(record->cause.contains("ulvarn-cli flash --recover --port " + sim->portName()));
     QCOMPARE(sim->state().value("mode"), QStringLiteral("boot"));
     // Closed: another owner opens it.

@@ -79,6 +79,7 @@ private slots:
     void oneMillisecond_distinctNames_inWritingOrder();
     void label_keptInRecordAndListed_data();
     void label_keptInRecordAndListed();
+    void oneHistory_manyRecords_boundHeldNewestKept();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("history")); }
@@ -406,6 +407,21 @@ void tst_settingshistory::label_keptInRecordAndListed() {
     IniFile file;
     QVERIFY(!file.Load(entries.first().path));
     QCOMPARE(file.ReadString("History", "Label", "none") == u"none", label.isEmpty());
+}
+
+// A bench keeps one history for its records and lists the folder only when it has changed:
+// what it removes goes from what it knows too, so the bound holds record after record.
+void tst_settingshistory::oneHistory_manyRecords_boundHeldNewestKept() {
+    SettingsHistory history(folder(), 3);
+    const QDateTime start(QDate(2024, 5, 31), QTime(12, 0));
+    for (int i = 0; i < 7; ++i) {
+        QVERIFY(!history.Record(HistoryEvent::Read, QStringLiteral("COM%1").arg(i), "", Tagged(i),
+                                start.addSecs(i)));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), std::min(i + 1, 3));
+    }
+    QStringList ports;
+    for (const HistoryEntry& entry : history.List()) ports << entry.port;
+    QCOMPARE(ports, (QStringList{"COM6", "COM5", "COM4"}));
 }
 
 QTEST_GUILESS_MAIN(tst_settingshistory)
