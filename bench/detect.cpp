@@ -39,11 +39,11 @@ Figures Measure(const QStringList& simArgs, int startSpeed, int skipSpeed) {
         if (!owner.waitFor(ntPortOpened, 5000)) return figures;
         QElapsedTimer clock;
         clock.start();
-        worker->Give(WorkerCommand::DetectSpeed(skipSpeed));
+        worker->Give(WorkerCommand::detectSpeed(skipSpeed));
         if (!owner.waitFor(ntSpeedDetected, 10000)) return figures;
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         figures.found = owner.last().detectedSpeed;
-        worker->Give(WorkerCommand::Disconnect());
+        worker->Give(WorkerCommand::disconnect());
         worker->WaitFor(5000);
     }
     std::sort(times.begin(), times.end());

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     double worst = 0;
     for (int i = 1; i <= kCommands; ++i) {
         const qint64 start = clock.nsecsElapsed();
-        worker.Give(WorkerCommand::ReadSettings());
+        worker.Give(WorkerCommand::readSettings());
         const qint64 arrived =
             WaitForCode(rig.owner, ntSettingsRead, clock, FailingTransactionMs(rig.timing));
         if (arrived < 0) {

@@ -26,17 +26,17 @@ struct CommandSpec {
 
 const QMap<QString, CommandSpec>& Commands() {
     static const QMap<QString, CommandSpec> commands{
-        {QStringLiteral("ports"), {{}, false, false, {"--long"}}},
-        {QStringLiteral("history"), {{}, false, false}},
-        {QStringLiteral("info"), {{"--port", "--speed", "--log"}, true, false}},
+        {QStringLiteral("ports"), {{}, false, false, {"--long", "--json"}}},
+        {QStringLiteral("history"), {{}, false, false, {"--json"}}},
+        {QStringLiteral("info"), {{"--port", "--speed", "--log"}, true, false, {"--json"}}},
         {QStringLiteral("read"),
-         {{"--port", "--speed", "--out", "--log", "--compare"}, true, false}},
+         {{"--port", "--speed", "--out", "--log", "--compare"}, true, false, {"--json"}}},
         {QStringLiteral("write"), {{"--port", "--speed", "--log"}, true, true}},
         {QStringLiteral("defaults"), {{"--out"}, false, false}},
-        {QStringLiteral("detect"), {{"--port", "--log"}, true, false}},
+        {QStringLiteral("detect"), {{"--port", "--log"}, true, false, {"--json"}}},
         {QStringLiteral("flash"),
          {{"--port", "--speed", "--lang", "--log"}, true, false, {"--recover"}}},
-        {QStringLiteral("diff"), {{"--speed", "--log"}, false, false, {}, 2}},
+        {QStringLiteral("diff"), {{"--speed", "--log"}, false, false, {"--json"}, 2}},
         {QStringLiteral("series"),
          {{"--port", "--speed", "--flash", "--label", "--report"},
           true,
@@ -48,17 +48,17 @@ const QMap<QString, CommandSpec>& Commands() {
     return commands;
 }
 
-// "attempts,reply,boot,disconnect,poll" in ms.
+// "attempts,reply,boot,disconnect,poll[,probe]" in ms.
 bool ParseTiming(const QString& text, ExchangeTiming& timing) {
     const QStringList parts = text.split(u',');
-    if (parts.size() != 5) return false;
-    int values[5];
-    for (int i = 0; i < 5; ++i) {
+    if (parts.size() != 5 && parts.size() != 6) return false;
+    int values[6] = {0, 0, 0, 0, 0, ExchangeTiming{}.probeMs};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
         bool ok = false;
         values[i] = parts[i].toInt(&ok);
         if (!ok || values[i] < 1) return false;
     }
-    timing = {values[0], values[1], values[2], values[3], values[4]};
+    timing = {values[0], values[1], values[2], values[3], values[4], values[5]};
     return true;
 }
 
@@ -203,12 +203,12 @@ ParsedArguments ParseArguments(const QStringList& args) {
     a.report = values.value(QStringLiteral("--report"));
     a.loop = values.contains(QStringLiteral("--loop"));
     a.verify = !values.contains(QStringLiteral("--no-verify"));
-    a.json = values.contains(QStringLiteral("--json"));
     a.out = values.value(QStringLiteral("--out"));
     a.log = values.value(QStringLiteral("--log"));
     a.lang = values.value(QStringLiteral("--lang"));
     a.recover = values.contains(QStringLiteral("--recover"));
     a.longList = values.contains(QStringLiteral("--long"));
+    a.json = values.contains(QStringLiteral("--json"));
     a.compare = values.value(QStringLiteral("--compare"));
     if (values.contains(QStringLiteral("--timing")) &&
         !ParseTiming(values.value(QStringLiteral("--timing")), a.timing))
@@ -220,16 +220,23 @@ ParsedArguments ParseArguments(const QStringList& args) {
         const QString text = values.value(QStringLiteral("--speed"));
         bool ok = false;
         const int speed = text.toInt(&ok);
-        if (!ok || LineSpeedIndex(speed) < 0) {
-            return Fail(
-                QCoreApplication::translate(
-                    "ulvarn-cli", "Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)")
-                    .arg(text));
+        a.autoSpeed = text == u"auto";
+        if (!a.autoSpeed && (!ok || LineSpeedIndex(speed) < 0)) {
+            return Fail(QCoreApplication::translate(
+                            "ulvarn-cli",
+                            "Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200, auto)")
+                            .arg(text));
         }
-        a.speed = speed;
+        // The port opens at the firmware speed; the detection then sets the line's.
+        a.speed = a.autoSpeed ? kFirmwareSpeed : speed;
         a.speedGiven = true;
     }
     if (a.command == u"flash") {
+        // A bootloader hears the firmware speed only, and a detection never finds it.
+        if (a.recover && a.autoSpeed)
+            return Fail(QCoreApplication::translate(
+                "ulvarn-cli",
+                "--speed auto не применяется с --recover: загрузчик слушает только 19200 бод"));
         if (a.lang.isEmpty())
             return Fail(QCoreApplication::translate("ulvarn-cli",
                                                     "Не указан язык прошивки (--lang ru|en)"));
@@ -315,12 +322,13 @@ ParsedArguments ParseArguments(const QStringList& args) {
     return parsed;
 }
 
-InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
+InterfaceChoice TakeInterfaceLanguage(const QStringList& args, Language fallback) {
     InterfaceChoice choice;
-    // An error and the help hint after it are told in one language: Russian, the one the
+    choice.language = fallback;
+    // An error and the help hint after it are told in one language: the fallback, the one the
     // error is formed in, whatever an earlier choice on the line asked for.
-    const auto failed = [&choice] {
-        choice.language = Language::Russian;
+    const auto failed = [&choice, fallback] {
+        choice.language = fallback;
         return choice;
     };
     bool given = false;
@@ -360,7 +368,7 @@ InterfaceChoice TakeInterfaceLanguage(const QStringList& args) {
             choice.error = QCoreApplication::translate(
                                "ulvarn-cli", "Недопустимый язык программы: %1 (допустимы ru, en)")
                                .arg(value);
-            return choice;
+            return failed();
         }
     }
     return choice;
@@ -374,11 +382,13 @@ QString HelpText() {
         "               ulvarn-cli --version   версия программы\n"
         "\n"
         "Команды:\n"
-        "  ports [--long]                        список портов, как в окне подключения;\n"
+        "  ports [--long] [--json]               список портов, как в окне подключения;\n"
         "        --long: и что о каждом известно системе (описание, изготовитель,\n"
         "        серийный номер, USB VID:PID), через табуляцию\n"
-        "  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки\n"
+        "  info  --port P [--speed S] [--log F] [--json]\n"
+        "        версия прибора и поколение прошивки\n"
         "  read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]\n"
+        "        [--json]\n"
         "        считать настройки прибора; с --out сохранить их, как «Сохранить»\n"
         "        (к имени без расширения .ini оно добавляется). Считанное\n"
         "        накладывается на настройки по умолчанию (current.ini не читается).\n"
@@ -387,13 +397,13 @@ QString HelpText() {
         "        загрузить файл, как «Загрузить» (поверх настроек по умолчанию),\n"
         "        записать в прибор, считать обратно и сравнить\n"
         "  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)\n"
-        "  history                               история настроек и протоколов обмена\n"
+        "  history [--json]                      история настроек и протоколов обмена\n"
         "        (что окно и команды read и write сохраняют сами), новые сверху\n"
-        "  diff A B [--speed S] [--log F]\n"
+        "  diff A B [--speed S] [--log F] [--json]\n"
         "        сравнить настройки: A и B — файлы настроек, history:N (N-я строка\n"
         "        ulvarn-cli history, 1 — самая новая) или module:PORT (считать из\n"
         "        прибора); печатает различия «параметр: A → B»\n"
-        "  detect --port P [--log F]             определить скорость прибора: +sp на\n"
+        "  detect --port P [--log F] [--json]    определить скорость прибора: +sp на\n"
         "        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил\n"
         "  flash --port P --lang ru|en [--speed S] [--log F] [--recover]\n"
         "        прошивка встроенным образом (только 19200 бод, версии ниже 046);\n"
@@ -409,15 +419,21 @@ QString HelpText() {
         "        каждого прибора ждать следующий на том же порту. Отчёт дня — в папке\n"
         "        данных (~/.local/share/ulvarn/series)\n"
         "\n"
-        "  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)\n"
+        "  --speed  1200, 2400, 9600, 19200 (по умолчанию) или auto: сначала определить\n"
+        "           скорость прибора, как detect, затем работать на найденной\n"
+        "           (flash: только если это 19200; с --recover не применяется)\n"
+        "  --json   результат одним документом JSON на stdout, и при ошибке (поле error);\n"
+        "           сообщения по-прежнему в stderr, коды завершения те же;\n"
+        "           поля описаны в справочной странице ulvarn-cli(1)\n"
         "  --log    протокол обмена в формате программы (Windows-1251, CR LF)\n"
         "  --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,\n"
-        "           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)\n"
+        "           ru или en (язык прошивки задаёт --lang команды flash); без них —\n"
+        "           по локали (LC_ALL, LC_MESSAGES, LANG): en для английской, иначе ru\n"
         "  Каждое подключение завершается командой отключения (+rb).\n"
         "  Ctrl+C останавливает команду после строки, которая уже передаётся,\n"
         "  и тоже завершает подключение командой +rb.\n"
-        "  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания\n"
-        "           протокола в мс (по умолчанию 4,5000,200,100,50)\n"
+        "  --timing A,R,B,D,P[,S]  только для проверки программы: попытки и ожидания\n"
+        "           протокола в мс (по умолчанию 4,5000,200,100,50,300)\n"
         "\n"
         "Коды завершения:");
     const struct {

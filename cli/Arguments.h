@@ -32,6 +32,8 @@ struct Arguments {
     QString file;               // the settings file of "write"
     bool recover = false;       // "flash": recover a module left in its bootloader
     bool longList = false;      // "ports": with what the system knows of each
+    bool autoSpeed = false;     // --speed auto: the speed is detected first; speed is 19200
+    bool json = false;          // --json: one JSON document on stdout instead of lines
     QString compare;            // "read": the settings file the module's settings are compared with
     QList<SourceSpec> sources;  // "diff": A and B
     // "series": every --port, the image to flash first ("ru", "en"; empty: none), the first
@@ -42,7 +44,6 @@ struct Arguments {
     QString report;
     bool loop = false;
     bool verify = true;
-    bool json = false;
     // The protocol's waits; only tests shorten them (--timing), the module wants its own.
     ExchangeTiming timing;
 };
@@ -54,13 +55,15 @@ struct ParsedArguments {
 };
 
 // The language of ulvarn-cli's own texts: --lang before the command, as the window takes it,
-// or --ui-lang anywhere; taken before the rest is parsed, so that every message is in it.
+// or --ui-lang anywhere, else fallback (the locale's); taken before the rest is parsed, so that
+// every message is in it.
 struct InterfaceChoice {
     Language language = Language::Russian;
-    QString error;     // a bad or doubled choice, for the user; the language stays Russian
+    QString error;     // a bad or doubled choice, for the user; the language stays fallback
     QStringList rest;  // the arguments without the choice and its value
 };
-InterfaceChoice TakeInterfaceLanguage(const QStringList& args);
+InterfaceChoice TakeInterfaceLanguage(const QStringList& args,
+                                      Language fallback = Language::Russian);
 
 // args without the program's name and the language choice.
 ParsedArguments ParseArguments(const QStringList& args);

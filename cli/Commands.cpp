@@ -12,6 +12,7 @@
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileNames.h"
+#include "cli/JsonOutput.h"
 #include "cli/Output.h"
 #include "cli/SeriesCommand.h"
 #include "cli/Session.h"
@@ -107,7 +108,10 @@ public:
     // first settings read when asked for. False with status() set.
     bool Connect(bool readSettings = false) {
         m_session = std::make_unique<Session>(m_args.port, m_args.speed, &m_log, m_args.timing);
-        ConnectionSequence sequence(m_args.speed == kFirmwareSpeed, readSettings);
+        ConnectionSequence sequence(m_args.speed == kFirmwareSpeed, readSettings,
+                                    m_args.autoSpeed ? ConnectionSequence::SpeedChoice::Detected
+                                                     : ConnectionSequence::SpeedChoice::Given);
+        m_lineSpeed = m_args.speed;
         Session::Outcome outcome = m_session->Open();
         for (;;) {
             if (outcome.code < 0) return Expect(outcome, ntPortOpened);
@@ -119,6 +123,13 @@ public:
                 m_version = step.version;
                 m_generation = step.generation;
                 worker().setVerBef33(m_generation.verBef33);
+            }
+            if (step.lineSpeed > 0) m_lineSpeed = step.lineSpeed;
+            // --speed auto goes on at a speed a failed version read found, and says why.
+            if (step.foundSpeed > 0 && step.state != ConnectionSequence::State::Lost) {
+                ErrMessage(step.message);
+                Err(QCoreApplication::translate("ulvarn-cli", "Продолжение на скорости %1")
+                        .arg(step.foundSpeed));
             }
             switch (step.state) {
                 case ConnectionSequence::State::Lost:
@@ -140,8 +151,8 @@ public:
             }
             if (step.command == 0) return Expect({}, ntPortOpened);
             outcome = m_session->Run(step.command == cmdDetectSpeed
-                                         ? WorkerCommand::DetectSpeed(step.skipSpeed)
-                                         : WorkerCommand::Code(step.command));
+                                         ? WorkerCommand::detectSpeed(step.skipSpeed)
+                                         : WorkerCommand::of(step.command));
         }
     }
 
@@ -170,7 +181,7 @@ public:
                 return false;
             }
             if (step.command == 0) return Expect({}, ntPortOpened);
-            outcome = m_session->Run(WorkerCommand::Code(step.command));
+            outcome = m_session->Run(WorkerCommand::of(step.command));
         }
     }
 
@@ -196,7 +207,7 @@ public:
                 Expect({}, ntSpeedDetected);
                 return 0;
             }
-            outcome = m_session->Run(WorkerCommand::DetectSpeed(0));
+            outcome = m_session->Run(WorkerCommand::detectSpeed(0));
         }
     }
 
@@ -224,8 +235,11 @@ public:
     // The last notification of the connection's course: after Connect(true), the settings read.
     const DeviceNotice& lastNotice() const { return m_last; }
     FirmwareGeneration generation() const { return m_generation; }
+    // The speed the line runs at: --speed's, or the one --speed auto found.
+    int lineSpeed() const { return m_lineSpeed; }
 
     void PrintVersion() {
+        JsonMerge(JsonModule(worker().Port(), m_lineSpeed, m_version, m_generation));
         Out(QCoreApplication::translate("ulvarn-cli", "Порт: ") + worker().Port());
         Out(QCoreApplication::translate("ulvarn-cli", "Версия: ") + m_version);
         Out(m_generation.verBef33
@@ -261,6 +275,7 @@ private:
     QString m_version;
     FirmwareGeneration m_generation;
     DeviceNotice m_last;
+    int m_lineSpeed = 0;
 };
 
 // The module's strings after a read, decoded onto the defaults; false when they do not
@@ -286,6 +301,7 @@ int SaveSettingsFile(const QString& name, const QString& port, const DeviceSetti
     }
     Out(QCoreApplication::translate("ulvarn-cli", "Файл настроек сохранён: ") +
         QDir::toNativeSeparators(path));
+    JsonSet(QStringLiteral("file"), QDir::toNativeSeparators(path));
     return kExitOk;
 }
 
@@ -332,11 +348,16 @@ void ReportPartialWrite(const QStringList& writeLines, const QStringList& sent) 
 }
 
 // Which side is A and which B, then every entry that differs as "caption: A → B"; whether
-// they differ is the status.
-int ReportComparison(const CompareSide& a, const CompareSide& b) {
+// they differ is the status. The document gets the comparison under jsonKey, or as its own
+// members.
+int ReportComparison(const CompareSide& a, const CompareSide& b, const QString& jsonKey = {}) {
     Out(QStringLiteral("A: ") + a.source.title());
     Out(QStringLiteral("B: ") + b.source.title());
     const SettingsComparison comparison = CompareSides(a, b);
+    if (jsonKey.isEmpty())
+        JsonMerge(JsonComparison(a, b, comparison));
+    else
+        JsonSet(jsonKey, JsonComparison(a, b, comparison));
     const QStringList lines = ComparisonLines(comparison);
     for (const QString& line : lines) Out(line);
     if (lines.isEmpty()) Out(NoDifferencesText());
@@ -402,8 +423,9 @@ int CmdDiff(const Arguments& args) {
 }
 
 int CmdHistory() {
-    const SettingsHistory history;
-    for (const HistoryEntry& entry : history.List()) {
+    const QList<HistoryEntry> entries = SettingsHistory().List();
+    JsonSet(QStringLiteral("history"), JsonHistory(entries));
+    for (const HistoryEntry& entry : entries) {
         Out(QStringList{entry.time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")),
                         SettingsHistory::EventCaption(entry.event), entry.port, entry.version,
                         QDir::toNativeSeparators(entry.path)}
@@ -415,6 +437,10 @@ int CmdHistory() {
 int CmdPorts(bool longList) {
     std::vector<std::string> ports;
     ListPorts(ports);
+    if (DocumentOutput()) {
+        JsonSet(QStringLiteral("ports"), JsonPorts(DescribePorts(ports)));
+        return kExitOk;
+    }
     if (!longList) {
         for (const std::string& port : ports) Out(QString::fromStdString(port));
         return kExitOk;
@@ -461,13 +487,15 @@ int CmdRead(const Arguments& args) {
     DeviceSettings set;
     if (!DecodeRead(c.lastNotice(), set)) return c.Finish(kExitUnreadable);
     PrintSettings(set, c.generation().verBef33);
+    JsonSet(QStringLiteral("settings"), JsonSettings(set, c.generation().verBef33));
     const QString port = c.worker().Port();
     KeepHistory(HistoryEvent::Read, port, c.version(), set);
     int status = kExitOk;
     if (!args.out.isEmpty()) status = SaveSettingsFile(args.out, port, set);
     if (reference) {
         const int compared = ReportComparison(
-            *reference, ModuleSide(port, c.version(), set, c.generation().verBef33));
+            *reference, ModuleSide(port, c.version(), set, c.generation().verBef33),
+            QStringLiteral("comparison"));
         if (status == kExitOk) status = compared;
     }
     return c.Finish(status);
@@ -496,7 +524,7 @@ int CmdWrite(const Arguments& args) {
     }
     const qsizetype sentBefore = c.session().SentLines().size();
     const Session::Outcome written =
-        c.session().RunUntilIdle(WorkerCommand::WriteSettings(plan.strings));
+        c.session().RunUntilIdle(WorkerCommand::writeSettings(plan.strings));
     if (!c.Expect(written, Session::kIdle)) {
         // The lines as the worker sends them, in its order.
         QStringList writeLines{QStringLiteral("+r=") + plan.strings.StrCom};
@@ -516,7 +544,7 @@ int CmdWrite(const Arguments& args) {
     // Written whole: kept now, whether or not the read back gets through.
     KeepHistory(HistoryEvent::Write, c.worker().Port(), c.version(), expected);
 
-    const Session::Outcome readBack = c.session().Run(WorkerCommand::ReadSettings());
+    const Session::Outcome readBack = c.session().Run(WorkerCommand::readSettings());
     if (!c.Expect(readBack, ntSettingsRead)) return c.Fail();
     DeviceSettings back;
     if (!DecodeRead(readBack.notice, back)) return c.Finish(kExitUnreadable);
@@ -536,6 +564,7 @@ int CmdDetect(const Arguments& args) {
     Connection c(args);
     const int speed = c.DetectSpeed();
     if (speed == 0) return c.Fail();
+    JsonMerge({{"port", c.worker().Port()}, {"speed", speed}});
     Out(QString::number(speed));
     return c.Finish(kExitOk);
 }
@@ -584,6 +613,11 @@ int CmdFlash(const Arguments& args) {
     } else {
         if (!c.Connect()) return c.Fail();
         c.PrintVersion();
+        // --speed auto: the module's own speed, which must be the upload's.
+        if (c.lineSpeed() != kFirmwareSpeed) {
+            Err(UploadSequence::SpeedRefusedMessage());
+            return c.Finish(kExitRefused);
+        }
         if (!c.generation().canFlash) {
             Err(UploadSequence::VersionRefusedMessage(c.version()));
             return c.Finish(kExitRefused);
@@ -598,7 +632,7 @@ int CmdFlash(const Arguments& args) {
         progress.Show(step.position, step.maximum);
         if (step.command == 0) return;
         outcome = c.session().RunUpload(
-            UploadSequence::CommandOf(step, prepared.lines, c.session().uploadHandle()), 1);
+            UploadSequence::commandOf(step, prepared.lines, c.session().uploadHandle()), 1);
     };
     // Stops after the line in flight: the module is left in its bootloader, without block 0.
     const auto stopped = [&](int written) {
@@ -641,31 +675,9 @@ int CmdFlash(const Arguments& args) {
 
 }  // namespace
 
-int RunCli(const QStringList& args, const QList<QByteArray>& raw) {
-    const InterfaceChoice chosen = TakeInterfaceLanguage(args);
-    InstallLanguage(chosen.language);
-    if (!chosen.error.isEmpty()) {
-        Err(chosen.error);
-        Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
-        return kExitUsage;
-    }
-    // A changed name could open another file or make two records one.
-    if (const QString undecodable = UndecodableArgument(raw); !undecodable.isEmpty()) {
-        Err(undecodable);
-        Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
-        return kExitUsage;
-    }
-    const ParsedArguments parsed = ParseArguments(chosen.rest);
-    if (!parsed.ok) {
-        Err(parsed.error);
-        Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
-        return kExitUsage;
-    }
-    const Arguments& a = parsed.arguments;
-    if (a.command == u"help") {
-        Out(HelpText());
-        return kExitOk;
-    }
+namespace {
+
+int RunCommand(const Arguments& a) {
     if (!a.log.isEmpty() && !CheckWritable(a.log, Target::Log)) return kExitFile;
     if (a.command == u"ports") return CmdPorts(a.longList);
     if (a.command == u"history") return CmdHistory();
@@ -677,4 +689,42 @@ int RunCli(const QStringList& args, const QList<QByteArray>& raw) {
     if (a.command == u"diff") return CmdDiff(a);
     if (a.command == u"series") return CmdSeries(a);
     return CmdFlash(a);
+}
+
+// A refused command line, told with the help hint; with --json anywhere on it also as a
+// document, as a script that asked for one reads it.
+int UsageError(const QString& error, bool json) {
+    if (json) BeginDocumentOutput();
+    Err(error);
+    Err(QCoreApplication::translate("ulvarn-cli", "Справка: ulvarn-cli --help"));
+    if (json) PrintJsonDocument(kExitUsage);
+    return kExitUsage;
+}
+
+}  // namespace
+
+int RunCli(const QStringList& args, const QList<QByteArray>& raw) {
+    // Without a choice the locale's language, as command-line programs take theirs; a bad
+    // choice is told in it.
+    const Language localeLanguage = LanguageOfEnvironment();
+    InstallLanguage(localeLanguage);
+    const InterfaceChoice chosen = TakeInterfaceLanguage(args, localeLanguage);
+    InstallLanguage(chosen.language);
+    const bool jsonAsked = args.contains(QStringLiteral("--json"));
+    if (!chosen.error.isEmpty()) return UsageError(chosen.error, jsonAsked);
+    // A changed name could open another file or make two records one.
+    if (const QString undecodable = UndecodableArgument(raw); !undecodable.isEmpty())
+        return UsageError(undecodable, jsonAsked);
+    const ParsedArguments parsed = ParseArguments(chosen.rest);
+    if (!parsed.ok) return UsageError(parsed.error, jsonAsked);
+    const Arguments& a = parsed.arguments;
+    if (a.command == u"help") {
+        Out(HelpText());
+        return kExitOk;
+    }
+    if (!a.json) return RunCommand(a);
+    BeginDocumentOutput();
+    const int status = RunCommand(a);
+    PrintJsonDocument(status);
+    return status;
 }

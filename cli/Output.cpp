@@ -17,6 +17,9 @@ constexpr int kBarWidth = 40;
 // that a message never runs on after the bar; the next position is drawn on a line of its own.
 bool g_barOpen = false;
 
+bool g_document = false;
+QStringList g_messages;
+
 void Write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
@@ -32,13 +35,32 @@ void EndBarLine() {
 }  // namespace
 
 void Out(const QString& line) {
+    if (g_document) return;
     EndBarLine();
     Write(stdout, line + u'\n');
 }
 
 void Err(const QString& line) {
     EndBarLine();
+    if (g_document) g_messages << line;
     Write(stderr, line + u'\n');
+}
+
+void BeginDocumentOutput() {
+    g_document = true;
+}
+
+bool DocumentOutput() {
+    return g_document;
+}
+
+QStringList MessagesSoFar() {
+    return g_messages;
+}
+
+void OutDocument(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 bool StdoutIsTerminal() {

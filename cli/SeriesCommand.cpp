@@ -5,13 +5,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <cstdio>
 
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
+#include "cli/JsonOutput.h"
 #include "cli/Output.h"
 #include "device/ExchangeMessages.h"
 #include "firmware/UploadSequence.h"
@@ -78,60 +77,28 @@ QString PhaseWord(SeriesRow::Phase phase) {
     return QStringLiteral("stopped");
 }
 
-QString Local(const QDateTime& time) {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
-// The output of one run: a line per module step for people, or one JSON object per line and
-// the document last; messages on stderr in both, and kept for the document's "error".
+// The output of one run: a line per module step for people, or with --json one object per
+// step and the document last (ulvarn-cli prints it with the exit status); messages on stderr
+// in both.
 class SeriesOutput {
 public:
-    explicit SeriesOutput(bool json) : m_json(json) {}
-
-    bool json() const { return m_json; }
-
-    void message(const QString& line) {
-        m_messages << line;
-        Err(line);
-    }
-    void step(const SeriesRow& row, const QString& text) {
-        if (!m_json) Out(Prefix(row) + text);
-    }
+    void message(const QString& line) { Err(line); }
+    void step(const SeriesRow& row, const QString& text) { Out(Prefix(row) + text); }
     void event(const QString& name, const SeriesRow& row, QJsonObject members) {
-        if (!m_json) return;
-        members.insert(QStringLiteral("event"), name);
+        if (!DocumentOutput()) return;
         members.insert(QStringLiteral("port"), row.port());
         if (!row.label().isEmpty()) members.insert(QStringLiteral("label"), row.label());
-        Print(members);
-    }
-    void document(QJsonObject members, int status) {
-        if (!m_json) return;
-        if (status != kExitOk) {
-            members.insert(QStringLiteral("error"),
-                           QJsonObject{{"status", status},
-                                       {"messages", QJsonArray::fromStringList(m_messages)}});
-        }
-        Print(members);
+        PrintJsonEvent(name, members);
     }
 
     static QString Prefix(const SeriesRow& row) {
         if (row.label().isEmpty()) return row.port() + QStringLiteral(": ");
         return QStringLiteral("%1 [%2]: ").arg(row.port(), row.label());
     }
-
-private:
-    static void Print(const QJsonObject& object) {
-        const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
-    }
-
-    bool m_json;
-    QStringList m_messages;
 };
 
 QJsonObject JsonRecord(const SeriesRecord& record) {
-    return {{"time", Local(record.time)},
+    return {{"time", JsonTime(record.time)},
             {"port", record.adapter},
             {"label", record.label},
             {"version", record.version},
@@ -191,10 +158,9 @@ struct RowEnd {
 }  // namespace
 
 int CmdSeries(const Arguments& args) {
-    SeriesOutput output(args.json);
+    SeriesOutput output;
     const auto refuse = [&](const QString& message, int status) {
         for (const QString& line : message.split(u'\n', Qt::SkipEmptyParts)) output.message(line);
-        output.document({}, status);
         return status;
     };
     // Everything is checked before any port opens: nothing goes to a module of a job that
@@ -210,10 +176,7 @@ int CmdSeries(const Arguments& args) {
         if (!image.ok()) return refuse(image.error, kExitImage);
         setup.blockLines = image.blockLines;
     }
-    if (!args.report.isEmpty() && !CheckReportTarget(args.report, output)) {
-        output.document({}, kExitFile);
-        return kExitFile;
-    }
+    if (!args.report.isEmpty() && !CheckReportTarget(args.report, output)) return kExitFile;
     setup.verify = args.verify;
     setup.speed = args.speed;
     setup.loop = args.loop;
@@ -304,13 +267,11 @@ int CmdSeries(const Arguments& args) {
             ++modules;
             if (record.outcome == Outcome::Passed) ++passed;
         }
-        if (!output.json()) {
-            Out(QCoreApplication::translate("ulvarn-cli", "%1: приборов %2, успешно %3; %4")
-                    .arg(row->port())
-                    .arg(modules)
-                    .arg(passed)
-                    .arg(EndText(end.phase, end.stage, stopped)));
-        }
+        Out(QCoreApplication::translate("ulvarn-cli", "%1: приборов %2, успешно %3; %4")
+                .arg(row->port())
+                .arg(modules)
+                .arg(passed)
+                .arg(EndText(end.phase, end.stage, stopped)));
         QJsonObject port{{"port", row->port()},
                          {"modules", modules},
                          {"passed", passed},
@@ -321,16 +282,14 @@ int CmdSeries(const Arguments& args) {
     }
     const QString dayReport =
         QDir::toNativeSeparators(bench.dayReport().pathOf(QDate::currentDate()));
-    if (!output.json()) {
-        Out(QCoreApplication::translate("ulvarn-cli", "Успешно: %1, с ошибками: %2")
-                .arg(bench.done())
-                .arg(bench.failed()));
-        if (!bench.records().isEmpty())
-            Out(QCoreApplication::translate("ulvarn-cli", "Отчёт за день: ") + dayReport);
-        if (!args.report.isEmpty())
-            Out(QCoreApplication::translate("ulvarn-cli", "Отчёт: ") +
-                QDir::toNativeSeparators(args.report));
-    }
+    Out(QCoreApplication::translate("ulvarn-cli", "Успешно: %1, с ошибками: %2")
+            .arg(bench.done())
+            .arg(bench.failed()));
+    if (!bench.records().isEmpty())
+        Out(QCoreApplication::translate("ulvarn-cli", "Отчёт за день: ") + dayReport);
+    if (!args.report.isEmpty())
+        Out(QCoreApplication::translate("ulvarn-cli", "Отчёт: ") +
+            QDir::toNativeSeparators(args.report));
     const int status = cutShort             ? kExitInterrupted
                        : bench.failed() > 0 ? kExitSeriesFailed
                                             : kExitOk;
@@ -343,6 +302,6 @@ int CmdSeries(const Arguments& args) {
                          {"report", dayReport}};
     if (!args.report.isEmpty())
         document.insert(QStringLiteral("runReport"), QDir::toNativeSeparators(args.report));
-    output.document(document, status);
+    JsonMerge(document);
     return status;
 }

@@ -29,7 +29,8 @@ Session::Session(const QString& port, int speed, ExchangeLog* log, ExchangeTimin
         }
         if (m_log) m_log->Log(aLog, aDir);
     });
-    m_owner.start(port, speed, timing);
+    m_owner.setTiming(timing);
+    m_owner.start(port, speed);
 }
 
 Session::~Session() {

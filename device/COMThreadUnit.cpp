@@ -345,8 +345,11 @@ void TCOMThread::Execute() {
         }
         lock.lock();
         FRunning = false;
+        const bool told = !FTerminated;
+        lock.unlock();
         // After the command's own notifications, so the owner has handled them by then.
-        if (!FTerminated) PostToReceiver(FHOwner, new WorkerIdleEvent(FSerial, taken.ticket));
+        if (told) PostToReceiver(FHOwner, new WorkerIdleEvent(FSerial, taken.ticket));
+        lock.lock();
     }
     lock.unlock();
     if (FHPort != INVALID_PORT_HANDLE) ClosePort(FHPort);
@@ -545,8 +548,9 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* o
             }
         }
         int slice = std::min(FTiming.pollMs, timeoutMs - MsSince(start));
-        // A long wait is told when it is due, not a poll later.
-        if (const int due = ProgressDueInMs(); due >= 0) {
+        // A long wait is told when it is due, not a poll later; an attempt whose wait has run
+        // out is not told, the next one is.
+        if (const int due = ProgressDueInMs(); due >= 0 && slice > 0) {
             if (due == 0) {
                 AnnounceProgress();
                 continue;

@@ -29,9 +29,14 @@ bool AnnouncedBySimulator(const QString& name) {
 
 }  // namespace
 
-QString PortDetails::usbIds() const {
+QString PortDetails::usbId() const {
     if (!vendorId || !productId) return {};
-    return QStringLiteral("USB ") + Hex4(*vendorId) + u':' + Hex4(*productId);
+    return Hex4(*vendorId) + u':' + Hex4(*productId);
+}
+
+QString PortDetails::usbIds() const {
+    const QString id = usbId();
+    return id.isEmpty() ? QString() : QStringLiteral("USB ") + id;
 }
 
 QString PortDetails::Summary() const {

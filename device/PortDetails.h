@@ -18,6 +18,8 @@ struct PortDetails {
     bool simulator = false;  // a port the module simulator announced
 
     bool usb() const { return vendorId.has_value(); }
+    // "0403:6001", empty for other ports.
+    QString usbId() const;
     // "USB 0403:6001", empty for other ports.
     QString usbIds() const;
     // One line for the user: "FT232R USB UART, FTDI, № A1B2C3D4, USB 0403:6001", or

@@ -1,7 +1,7 @@
 // A command for the exchange worker's single slot: its code together with every parameter it
 // uses, so that the worker takes them in one step.
 //
-//     owner.give(WorkerCommand::WriteSettings(strings));
+//     owner.give(WorkerCommand::writeSettings(strings));
 #pragma once
 
 #include <QString>
@@ -31,38 +31,38 @@ struct WorkerCommand {
     ReceiverHandle upload = kNoReceiver;  // the upload commands: who gets their notifications
     int skipSpeed = 0;                    // cmdDetectSpeed: the speed left out; 0 tries all
 
-    static WorkerCommand Code(int code) {
+    static WorkerCommand of(int code) {
         WorkerCommand c;
         c.code = code;
         return c;
     }
-    static WorkerCommand ReadVersion() { return Code(cmdReadVersion); }
-    static WorkerCommand ReadSettings() { return Code(cmdReadSettings); }
-    static WorkerCommand WriteSettings(const DeviceStrings& strings) {
-        WorkerCommand c = Code(cmdWriteSettings);
+    static WorkerCommand readVersion() { return of(cmdReadVersion); }
+    static WorkerCommand readSettings() { return of(cmdReadSettings); }
+    static WorkerCommand writeSettings(const DeviceStrings& strings) {
+        WorkerCommand c = of(cmdWriteSettings);
         c.strings = strings;
         return c;
     }
-    static WorkerCommand Bootloader(ReceiverHandle upload) {
-        WorkerCommand c = Code(cmdBootloader);
+    static WorkerCommand bootloader(ReceiverHandle upload) {
+        WorkerCommand c = of(cmdBootloader);
         c.upload = upload;
         return c;
     }
-    static WorkerCommand Erase(ReceiverHandle upload) {
-        WorkerCommand c = Code(cmdErase);
+    static WorkerCommand erase(ReceiverHandle upload) {
+        WorkerCommand c = of(cmdErase);
         c.upload = upload;
         return c;
     }
-    static WorkerCommand WriteBlock(const QString& line, ReceiverHandle upload) {
-        WorkerCommand c = Code(cmdWriteBlock);
+    static WorkerCommand writeBlock(const QString& line, ReceiverHandle upload) {
+        WorkerCommand c = of(cmdWriteBlock);
         c.line = line;
         c.upload = upload;
         return c;
     }
-    static WorkerCommand DetectSpeed(int skipSpeed) {
-        WorkerCommand c = Code(cmdDetectSpeed);
+    static WorkerCommand detectSpeed(int skipSpeed) {
+        WorkerCommand c = of(cmdDetectSpeed);
         c.skipSpeed = skipSpeed;
         return c;
     }
-    static WorkerCommand Disconnect() { return Code(cmdDisconnect); }
+    static WorkerCommand disconnect() { return of(cmdDisconnect); }
 };

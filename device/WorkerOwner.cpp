@@ -9,14 +9,18 @@ WorkerOwner::WorkerOwner(QObject* parent) : QObject(parent) {
 }
 
 WorkerOwner::~WorkerOwner() {
+    abandon();
+}
+
+void WorkerOwner::abandon() {
     m_worker.reset();
     m_retiring.clear();
 }
 
-TCOMThread* WorkerOwner::start(const QString& port, int speed, const ExchangeTiming& timing) {
+TCOMThread* WorkerOwner::start(const QString& port, int speed) {
     release();
     m_lastNotice = {};
-    m_worker = std::make_unique<TCOMThread>(m_receiver.handle(), port, speed, true, timing);
+    m_worker = std::make_unique<TCOMThread>(m_receiver.handle(), port, speed, true, m_timing);
     // The worker gives its cmdOpen the first ticket.
     m_givenTicket = 1;
     m_endedTicket = 0;
@@ -32,7 +36,7 @@ void WorkerOwner::give(const WorkerCommand& command) {
 void WorkerOwner::release() {
     if (!m_worker) return;
     // Cuts a running exchange short: nobody waits for its retries.
-    m_worker->Give(WorkerCommand::Disconnect());
+    m_worker->Give(WorkerCommand::disconnect());
     m_worker->WaitFor();
     m_worker.reset();
     m_lastNotice = {};
@@ -42,7 +46,7 @@ void WorkerOwner::release() {
 void WorkerOwner::retire(bool goodbye) {
     if (!m_worker) return;
     if (goodbye)
-        m_worker->Give(WorkerCommand::Disconnect());
+        m_worker->Give(WorkerCommand::disconnect());
     else
         m_worker->Terminate();
     const int poll = m_worker->Timing().pollMs;

@@ -5,8 +5,8 @@
 //
 //     WorkerOwner owner;
 //     connect(&owner, &WorkerOwner::notified, this, &Controller::onNotice);
-//     owner.start(port, speed);  // cmdOpen; ntPortOpened or ntPortFailed follows
-//     owner.give(WorkerCommand::ReadVersion());
+//     owner.start(port, speed);  // cmdOpen: ntPortOpened or ntPortFailed follows
+//     owner.give(WorkerCommand::readVersion());
 #pragma once
 
 #include <QObject>
@@ -25,9 +25,14 @@ public:
     explicit WorkerOwner(QObject* parent = nullptr);
     // A worker still there ends without a word to the module, as at the program's end.
     ~WorkerOwner() override;
+    // Ends a worker still there so, at once; released() is not told.
+    void abandon();
 
+    // The waits of the workers it creates; the protocol's unless a test shortens them.
+    void setTiming(const ExchangeTiming& timing) { m_timing = timing; }
+    const ExchangeTiming& timing() const { return m_timing; }
     // Creates the worker with cmdOpen in its slot; a worker already there is released first.
-    TCOMThread* start(const QString& port, int speed, const ExchangeTiming& timing = {});
+    TCOMThread* start(const QString& port, int speed);
     // The current worker; nullptr while there is none.
     TCOMThread* worker() const { return m_worker.get(); }
     // Gives the current worker the command; nothing without one.
@@ -73,6 +78,7 @@ private:
 
     DeviceReceiver m_receiver;
     TLogNotify m_log;
+    ExchangeTiming m_timing;
     DeviceNotice m_lastNotice;
     quint64 m_givenTicket = 0;
     quint64 m_endedTicket = 0;

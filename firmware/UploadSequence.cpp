@@ -73,17 +73,17 @@ UploadSequence::Step UploadSequence::writeBlock(int block) {
     return step;
 }
 
-WorkerCommand UploadSequence::CommandOf(const Step& step, const QStringList& lines,
+WorkerCommand UploadSequence::commandOf(const Step& step, const QStringList& lines,
                                         ReceiverHandle upload) {
     switch (step.command) {
         case cmdBootloader:
-            return WorkerCommand::Bootloader(upload);
+            return WorkerCommand::bootloader(upload);
         case cmdErase:
-            return WorkerCommand::Erase(upload);
+            return WorkerCommand::erase(upload);
         case cmdWriteBlock:
-            return WorkerCommand::WriteBlock(lines.at(step.block), upload);
+            return WorkerCommand::writeBlock(lines.at(step.block), upload);
         default:
-            return WorkerCommand::Code(step.command);
+            return WorkerCommand::of(step.command);
     }
 }
 

@@ -49,7 +49,7 @@ public:
 
     // The worker command of a step that gives one, its notifications to upload; a block's line
     // is taken from lines (by block number).
-    static WorkerCommand CommandOf(const Step& step, const QStringList& lines,
+    static WorkerCommand commandOf(const Step& step, const QStringList& lines,
                                    ReceiverHandle upload);
 
     // The bootloader command; with no blocks, no command at all and ImageFailed.

@@ -10,13 +10,12 @@ namespace {
 
 const char kCurrentIni[] = "current.ini";
 
-// The file and its folder are the user's to write: a save there goes through whole.
-bool Usable(const QString& path) {
-    SaveTarget target;
-    return !CheckSettingsSave(path, &target) && !target.inPlace;
-}
-
 }  // namespace
+
+QString CurrentIniStart::languageName() const {
+    return file.ReadString(QString::fromLatin1(kLanguageSection), QString::fromLatin1(kLanguageKey),
+                           QString());
+}
 
 CurrentIniPlaces::CurrentIniPlaces(const ProgramFolder& program, const QString& configFolder,
                                    const QString& runtimeFolder, const QString& appName) {
@@ -31,19 +30,24 @@ CurrentIniPlaces CurrentIniPlaces::current() {
                             QCoreApplication::applicationName());
 }
 
-QString CurrentIniPlaces::savePath() const {
+QString CurrentIniPlaces::findSavePath(IniFile* read, bool* checkRead) const {
+    *checkRead = false;
     if (m_places.isEmpty()) return {};
     for (const QString& place : m_places) {
         // The user's folders are made when they are tried; the program's folder is there.
         QDir().mkpath(QFileInfo(place).path());
-        if (Usable(place)) return place;
+        // The file and its folder are the user's to write: a save there goes through whole.
+        SaveTarget target;
+        if (!CheckSettingsSave(place, &target, read) && !target.inPlace) {
+            *checkRead = target.exists;
+            return place;
+        }
     }
     return m_places.first();
 }
 
-QString CurrentIniPlaces::loadPath() const {
+QString CurrentIniPlaces::findLoadPath(const QString& saved) const {
     if (m_places.isEmpty()) return {};
-    const QString saved = savePath();
     // Where the last close wrote it; when that is not the first place, a copy there (or in a
     // later place) still tells where the program was left.
     QStringList order{saved};
@@ -60,6 +64,32 @@ QString CurrentIniPlaces::loadPath() const {
         return place;
     }
     return {};
+}
+
+QString CurrentIniPlaces::savePath() const {
+    IniFile read;
+    bool checkRead = false;
+    return findSavePath(&read, &checkRead);
+}
+
+QString CurrentIniPlaces::loadPath() const {
+    return findLoadPath(savePath());
+}
+
+CurrentIniStart CurrentIniPlaces::readAtStart() const {
+    CurrentIniStart start;
+    IniFile checked;
+    bool checkRead = false;
+    start.savePath = findSavePath(&checked, &checkRead);
+    start.keptElsewhere = !start.savePath.isEmpty() && start.savePath != m_places.first();
+    start.loadedPath = findLoadPath(start.savePath);
+    if (start.loadedPath.isEmpty()) return start;
+    // The save's check has read the file a start reads, as a rule: it is not read again.
+    if (checkRead && start.loadedPath == start.savePath)
+        start.file = std::move(checked);
+    else
+        start.loadError = start.file.Load(start.loadedPath);
+    return start;
 }
 
 FileError NoCurrentIniPlace() {

@@ -7,8 +7,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/IniFile.h"
 #include "settings/SafeFile.h"
 #include "settings/UserFolders.h"
+
+// What a start finds of current.ini, the file read once: where a close will write it, and what
+// the file a start reads holds (the settings, the port and the language from the same read).
+struct CurrentIniStart {
+    QString savePath;            // where a close writes; empty when there is no place at all
+    bool keptElsewhere = false;  // savePath is not where the file belongs
+    QString loadedPath;          // the file read; empty when none was found
+    std::optional<FileError> loadError;  // it could not be read
+    IniFile file;                        // what it holds; empty when none was read
+
+    // The language it names ("ru", "en"); empty when it names none.
+    QString languageName() const;
+};
 
 class CurrentIniPlaces {
 public:
@@ -30,8 +44,15 @@ public:
     // place, else the first copy in the other places. Empty when there is none; another
     // user's link is passed by.
     QString loadPath() const;
+    // savePath and loadPath at once, the file they lead to read once.
+    CurrentIniStart readAtStart() const;
 
 private:
+    // read: what the check of the place found gets what its file holds (nothing read when the
+    // file is not there), and checkRead says whether it was read.
+    QString findSavePath(IniFile* read, bool* checkRead) const;
+    QString findLoadPath(const QString& saved) const;
+
     QStringList m_places;
 };
 

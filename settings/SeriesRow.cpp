@@ -132,7 +132,7 @@ void SeriesRow::apply(const SeriesSequence::Step& step) {
         return;
     }
     if (step.upload) {
-        give(UploadSequence::CommandOf(*step.upload, m_setup.blockLines, m_upload.handle()), 1);
+        give(UploadSequence::commandOf(*step.upload, m_setup.blockLines, m_upload.handle()), 1);
         return;
     }
     if (step.command.code != 0) give(step.command, TransactionsOf(step.command.code));
@@ -150,11 +150,13 @@ void SeriesRow::startWorker(int speed) {
         m_owner.setLog([this](TCOMThread*, const QString& aLog, const QString& aDir) {
             m_log.Log(aLog, aDir);
         });
-        m_owner.start(m_port, speed, m_setup.timing);
+        m_owner.setTiming(m_setup.timing);
+        m_owner.start(m_port, speed);
     } else {
         // Probes are not part of any module's exchange.
         m_owner.setLog({});
-        m_owner.start(m_port, speed, ProbeTiming(m_setup.timing));
+        m_owner.setTiming(ProbeTiming(m_setup.timing));
+        m_owner.start(m_port, speed);
     }
     m_guard.start(kGuardMarginMs);
 }
@@ -318,7 +320,7 @@ void SeriesRow::probe() {
         startProbing();
         return;
     }
-    give(WorkerCommand::ReadVersion(), 2);
+    give(WorkerCommand::readVersion(), 2);
 }
 
 void SeriesRow::onProbeNotice(const DeviceNotice& notice) {
@@ -328,7 +330,7 @@ void SeriesRow::onProbeNotice(const DeviceNotice& notice) {
     m_guard.stop();
     switch (notice.code) {
         case ntPortOpened:
-            give(WorkerCommand::ReadVersion(), 2);
+            give(WorkerCommand::readVersion(), 2);
             return;
         case ntPortFailed:
             heard(NextModuleWatch::Heard::NoPort);

@@ -116,12 +116,12 @@ SeriesSequence::Step SeriesSequence::afterConnection(const ConnectionSequence::S
         case ConnectionSequence::State::Opening:
             return step;
         case ConnectionSequence::State::ReadingVersion:
-            step.command = WorkerCommand::ReadVersion();
+            step.command = WorkerCommand::readVersion();
             return step;
         case ConnectionSequence::State::DetectingSpeed:
             if (m_stage == Stage::Connecting) m_stage = Stage::DetectingSpeed;
             step = current();
-            step.command = WorkerCommand::DetectSpeed(connection.skipSpeed);
+            step.command = WorkerCommand::detectSpeed(connection.skipSpeed);
             return step;
         case ConnectionSequence::State::Lost: {
             // The module runs at another speed: the course goes on there, once.
@@ -141,7 +141,7 @@ SeriesSequence::Step SeriesSequence::afterConnection(const ConnectionSequence::S
             m_found = true;
             step.setVerBef33 = true;
             step.verBef33 = m_verBef33;
-            step.command = WorkerCommand::ReadSettings();
+            step.command = WorkerCommand::readSettings();
             return step;
         case ConnectionSequence::State::Ready:
             break;
@@ -222,7 +222,7 @@ SeriesSequence::Step SeriesSequence::writeProfile() {
     Step step = current();
     step.setVerBef33 = true;
     step.verBef33 = m_verBef33;
-    step.command = WorkerCommand::WriteSettings(plan.strings);
+    step.command = WorkerCommand::writeSettings(plan.strings);
     return step;
 }
 
@@ -236,7 +236,7 @@ SeriesSequence::Step SeriesSequence::onCommandEnded() {
     m_stage = Stage::Verifying;
     Step step = current();
     step.written = true;
-    step.command = WorkerCommand::ReadSettings();
+    step.command = WorkerCommand::readSettings();
     return step;
 }
 

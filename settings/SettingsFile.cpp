@@ -134,11 +134,12 @@ QString ReadLanguageName(const QString& path) {
                            QString());
 }
 
-std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target) {
+std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target, IniFile* read) {
     SaveTarget checked;
     IniFile file;
     if (std::optional<FileError> error = LoadForSave(path, file, checked)) return error;
     if (target != nullptr) *target = checked;
+    if (read != nullptr) *read = std::move(file);
     return std::nullopt;
 }
 

@@ -37,8 +37,9 @@ std::optional<FileError> RememberLanguageName(const QString& path, const QString
 // The language a current.ini names; empty when it names none or cannot be read.
 QString ReadLanguageName(const QString& path);
 // What SaveSettings checks before it writes (the target, and that an existing file can be
-// read), without writing anything.
-std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target = nullptr);
+// read), without writing anything; read gets what an existing file holds.
+std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* target = nullptr,
+                                           IniFile* read = nullptr);
 // A missing file reads as all defaults of the reading. A file that cannot be read (not a
 // regular file, too big, no permission) is refused and port and set are left as they were.
 std::optional<FileError> LoadSettings(const QString& path, QString& port, DeviceSettings& set);

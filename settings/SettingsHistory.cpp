@@ -177,6 +177,10 @@ QString SettingsHistory::EventCaption(HistoryEvent event) {
     return QCoreApplication::translate("SettingsHistory", Named(event).caption);
 }
 
+QString SettingsHistory::EventWord(HistoryEvent event) {
+    return QString::fromLatin1(Named(event).name);
+}
+
 SettingsHistory::SettingsHistory(QString folder, int limit)
     : m_folder(std::move(folder)),
       m_limit(std::max(limit, 1)),

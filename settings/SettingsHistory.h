@@ -39,6 +39,9 @@ public:
     static QString DefaultFolder();
     // What the user is shown of an event: "Чтение из прибора", "Запись в прибор", …
     static QString EventCaption(HistoryEvent event);
+    // The event's own word, the same in every language: "read", "write", "load", "exit", "log",
+    // as record names hold it.
+    static QString EventWord(HistoryEvent event);
 
     explicit SettingsHistory(QString folder = DefaultFolder(), int limit = kDefaultLimit);
 

@@ -2,6 +2,58 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>Accessibility</name>
+    <message>
+        <source>Журнал обмена</source>
+        <translation>Exchange log</translation>
+    </message>
+    <message>
+        <source>Строка журнала: время, направление, текст.
+%1 — перед каждой командой прибору
+%2 — команда прибору
+%3 — ответ прибора, полученный целиком
+%4 — что пришло, когда ожидание ответа истекло
+%5 — ответ, пришедший после своего ожидания, или байты, не отвечающие ни на одну команду
+%6 — скорость линии сменена на указанную
+↵ — перевод строки внутри ответа, ␀…␟ и ␡ — другие управляющие символы</source>
+        <translation>A log line: time, direction, text.
+%1 — before each command to the module
+%2 — a command to the module
+%3 — the module&apos;s whole reply
+%4 — what had come when the wait for the reply ran out
+%5 — a reply that came after its wait, or bytes that answer no command
+%6 — the line speed changed to the one named
+↵ — a line end inside a reply, ␀…␟ and ␡ — other control characters</translation>
+    </message>
+    <message>
+        <source>Открыть журнал обмена</source>
+        <translation>Open the exchange log</translation>
+    </message>
+    <message>
+        <source>Закрыть журнал обмена</source>
+        <translation>Close the exchange log</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionController</name>
+    <message>
+        <source>Отключение</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку можно кнопкой ниже или в меню «Соединение» — прибор, который отвечает своей прошивкой, при этом не изменится.</source>
+        <translation>The firmware can be recovered with the button below or from the menu “Connection”; a module that answers with its own firmware is left unchanged.</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку…</source>
+        <translation>Recover firmware…</translation>
+    </message>
+</context>
+<context>
     <name>CurrentIniPlace</name>
     <message>
         <source>для него нет папки: не известна ни домашняя папка, ни папка среды выполнения</source>
@@ -65,6 +117,56 @@
     <message>
         <source>Остановлено по запросу пользователя</source>
         <translation>Stopped at the user&apos;s request</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareController</name>
+    <message>
+        <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
+        <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>русскоязычной версией</source>
+        <translation>with the Russian-language version</translation>
+    </message>
+    <message>
+        <source>англоязычной версией</source>
+        <translation>with the English-language version</translation>
+    </message>
+    <message>
+        <source>Восстановить прошивку прибора на порту %1?
+
+Прибор, оставшийся в режиме загрузчика после прерванной прошивки, будет стёрт и прошит заново %2. Прибор, который отвечает своей прошивкой, не изменится.</source>
+        <translation>Recover the firmware of the module on port %1?
+
+A module left in its bootloader by an interrupted upload will be erased and flashed again %2. A module that answers with its own firmware is left unchanged.</translation>
+    </message>
+    <message>
+        <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
+        <translation>Connect to the module and choose “Firmware → Upload”.</translation>
+    </message>
+</context>
+<context>
+    <name>LogController</name>
+    <message>
+        <source>&amp;Очистить</source>
+        <translation>&amp;Clear</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА</source>
+        <translation>CHOOSE A FILE FOR THE EXCHANGE LOG</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить протокол обмена в файл &quot;%1&quot;: %2</source>
+        <translation>Could not save the exchange log to the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Файл существует. Заменить?</source>
+        <translation>The file exists. Replace it?</translation>
     </message>
 </context>
 <context>
@@ -485,6 +587,37 @@
     </message>
 </context>
 <context>
+    <name>SettingsController</name>
+    <message>
+        <source>Файл существует. Заменить?</source>
+        <translation>The file exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Файл current.ini хранится в папке %1</source>
+        <translation>current.ini is kept in the folder %1</translation>
+    </message>
+    <message>
+        <source>Пункт меню «Файл → Выход» завершает программу без сохранения.</source>
+        <translation>The menu item &quot;File → Exit&quot; ends the program without saving.</translation>
+    </message>
+    <message>
+        <source>В приборе: </source>
+        <translation>In the module: </translation>
+    </message>
+    <message>
+        <source>Изменено, не записано: %1</source>
+        <translation>Changed, not written: %1</translation>
+    </message>
+    <message>
+        <source>Настройки записаны и проверены </source>
+        <translation>Settings written and verified </translation>
+    </message>
+    <message>
+        <source>История настроек не записана (%1): %2</source>
+        <translation>Settings history not written (%1): %2</translation>
+    </message>
+</context>
+<context>
     <name>SettingsExchange</name>
     <message>
         <source>Ошибка считывания информации из прибора</source>
@@ -563,18 +696,6 @@
         <translation>Entry</translation>
     </message>
     <message>
-        <source>Загрузить A в окно</source>
-        <translation>Load A into the window</translation>
-    </message>
-    <message>
-        <source>Загрузить B в окно</source>
-        <translation>Load B into the window</translation>
-    </message>
-    <message>
-        <source>Закрыть</source>
-        <translation>Close</translation>
-    </message>
-    <message>
         <source>Файл…</source>
         <translation>File…</translation>
     </message>
@@ -586,6 +707,18 @@
         <source>не сравнивались (нет в прошивке прибора): %1</source>
         <translation>not compared (not in the module&apos;s firmware): %1</translation>
     </message>
+    <message>
+        <source>Загрузить &amp;A в окно</source>
+        <translation>Load &amp;A into the window</translation>
+    </message>
+    <message>
+        <source>Загрузить &amp;B в окно</source>
+        <translation>Load &amp;B into the window</translation>
+    </message>
+    <message>
+        <source>&amp;Закрыть</source>
+        <translation>&amp;Close</translation>
+    </message>
 </context>
 <context>
     <name>TConnectForm</name>
@@ -594,24 +727,28 @@
         <translation>Connection</translation>
     </message>
     <message>
-        <source>COM порт:</source>
-        <translation>COM port:</translation>
-    </message>
-    <message>
-        <source>Скорость:</source>
-        <translation>Speed:</translation>
-    </message>
-    <message>
         <source>Определить скорость</source>
         <translation>Detect the speed</translation>
     </message>
     <message>
-        <source>Подключить</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
         <source>Восстановление прошивки</source>
         <translation>Firmware recovery</translation>
+    </message>
+    <message>
+        <source>COM &amp;порт:</source>
+        <translation>&amp;COM port:</translation>
+    </message>
+    <message>
+        <source>Обновить список портов</source>
+        <translation>Refresh the port list</translation>
+    </message>
+    <message>
+        <source>&amp;Скорость:</source>
+        <translation>&amp;Speed:</translation>
+    </message>
+    <message>
+        <source>По&amp;дключить</source>
+        <translation>Co&amp;nnect</translation>
     </message>
 </context>
 <context>
@@ -621,8 +758,8 @@
         <translation>About</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -651,20 +788,20 @@
         <translation>Choose the firmware version</translation>
     </message>
     <message>
-        <source>Русcкоязычная версия</source>
-        <translation>Russian version</translation>
+        <source>&amp;Русcкоязычная версия</source>
+        <translation>&amp;Russian version</translation>
     </message>
     <message>
-        <source>Англоязычная версия</source>
-        <translation>English version</translation>
+        <source>&amp;Англоязычная версия</source>
+        <translation>&amp;English version</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
+        <source>О&amp;тмена</source>
+        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>
@@ -690,20 +827,20 @@
         <translation>Version</translation>
     </message>
     <message>
-        <source>Загрузить</source>
-        <translation>Load</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Сравнить…</source>
-        <translation>Compare…</translation>
-    </message>
-    <message>
         <source>Две выбранные записи — друг с другом, одна — с прибором или с окном</source>
         <translation>Two selected records with each other, one with the module or the window</translation>
+    </message>
+    <message>
+        <source>&amp;Сравнить…</source>
+        <translation>Com&amp;pare…</translation>
+    </message>
+    <message>
+        <source>&amp;Загрузить</source>
+        <translation>&amp;Load</translation>
+    </message>
+    <message>
+        <source>&amp;Отмена</source>
+        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>
@@ -793,26 +930,6 @@
         <translation>2300 Hz tone length</translation>
     </message>
     <message>
-        <source>Файл</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>Соединение</source>
-        <translation>Connection</translation>
-    </message>
-    <message>
-        <source>Настройки</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>Прошивка</source>
-        <translation>Firmware</translation>
-    </message>
-    <message>
-        <source>Помощь</source>
-        <translation>Help</translation>
-    </message>
-    <message>
         <source>Подключение</source>
         <translation>Connect</translation>
     </message>
@@ -841,121 +958,8 @@
         <translation>Flash the module</translation>
     </message>
     <message>
-        <source>Выход</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
-        <source>Подключиться</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>Отключиться</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>Сохранить</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Загрузить</source>
-        <translation>Load</translation>
-    </message>
-    <message>
-        <source>Настройки по умолчанию на данной странице</source>
-        <translation>Default settings on this page</translation>
-    </message>
-    <message>
-        <source>История настроек…</source>
-        <translation>Settings history…</translation>
-    </message>
-    <message>
-        <source>Загрузить</source>
-        <comment>firmware</comment>
-        <translation>Upload</translation>
-    </message>
-    <message>
-        <source>О программе</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>Отключение</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
-        <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
-    </message>
-    <message>
-        <source>В приборе: </source>
-        <translation>In the module: </translation>
-    </message>
-    <message>
-        <source>Изменено, не записано: %1</source>
-        <translation>Changed, not written: %1</translation>
-    </message>
-    <message>
-        <source>Настройки записаны и проверены </source>
-        <translation>Settings written and verified </translation>
-    </message>
-    <message>
-        <source>История настроек не записана (%1): %2</source>
-        <translation>Settings history not written (%1): %2</translation>
-    </message>
-    <message>
-        <source>Файл существует. Заменить?</source>
-        <translation>The file exists. Replace it?</translation>
-    </message>
-    <message>
-        <source>Файл current.ini хранится в папке %1</source>
-        <translation>current.ini is kept in the folder %1</translation>
-    </message>
-    <message>
-        <source>Очистить</source>
-        <translation>Clear</translation>
-    </message>
-    <message>
-        <source>ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА</source>
-        <translation>CHOOSE A FILE FOR THE EXCHANGE LOG</translation>
-    </message>
-    <message>
-        <source>Не удалось сохранить протокол обмена в файл &quot;%1&quot;: %2</source>
-        <translation>Could not save the exchange log to the file &quot;%1&quot;: %2</translation>
-    </message>
-    <message>
         <source>. Версия: v.</source>
         <translation>. Version: v.</translation>
-    </message>
-    <message>
-        <source>Пункт меню «Файл → Выход» завершает программу без сохранения.</source>
-        <translation>The menu item &quot;File → Exit&quot; ends the program without saving.</translation>
-    </message>
-    <message>
-        <source>Восстановить прошивку…</source>
-        <translation>Recover firmware…</translation>
-    </message>
-    <message>
-        <source>Восстановить прошивку можно кнопкой ниже или в меню «Соединение» — прибор, который отвечает своей прошивкой, при этом не изменится.</source>
-        <translation>The firmware can be recovered with the button below or from the menu “Connection”; a module that answers with its own firmware is left unchanged.</translation>
-    </message>
-    <message>
-        <source>русскоязычной версией</source>
-        <translation>with the Russian-language version</translation>
-    </message>
-    <message>
-        <source>англоязычной версией</source>
-        <translation>with the English-language version</translation>
-    </message>
-    <message>
-        <source>Восстановить прошивку прибора на порту %1?
-
-Прибор, оставшийся в режиме загрузчика после прерванной прошивки, будет стёрт и прошит заново %2. Прибор, который отвечает своей прошивкой, не изменится.</source>
-        <translation>Recover the firmware of the module on port %1?
-
-A module left in its bootloader by an interrupted upload will be erased and flashed again %2. A module that answers with its own firmware is left unchanged.</translation>
-    </message>
-    <message>
-        <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
-        <translation>Connect to the module and choose “Firmware → Upload”.</translation>
     </message>
     <message>
         <source>Программа завершается по сигналу: последние настройки сохранены в истории настроек (%1)</source>
@@ -966,8 +970,73 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <translation>The program is ending on a signal: its last settings are not kept</translation>
     </message>
     <message>
-        <source>Сравнить…</source>
-        <translation>Compare…</translation>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Соединение</source>
+        <translation>&amp;Connection</translation>
+    </message>
+    <message>
+        <source>&amp;Настройки</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>&amp;Прошивка</source>
+        <translation>F&amp;irmware</translation>
+    </message>
+    <message>
+        <source>По&amp;мощь</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Язык / Language</source>
+        <translation>Язык / &amp;Language</translation>
+    </message>
+    <message>
+        <source>&amp;Выход</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Подключиться</source>
+        <translation>&amp;Connect</translation>
+    </message>
+    <message>
+        <source>&amp;Отключиться</source>
+        <translation>&amp;Disconnect</translation>
+    </message>
+    <message>
+        <source>&amp;Восстановить прошивку…</source>
+        <translation>&amp;Recover firmware…</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Загрузить</source>
+        <translation>&amp;Load</translation>
+    </message>
+    <message>
+        <source>Настройки по &amp;умолчанию на данной странице</source>
+        <translation>&amp;Default settings on this page</translation>
+    </message>
+    <message>
+        <source>&amp;История настроек…</source>
+        <translation>Settings &amp;history…</translation>
+    </message>
+    <message>
+        <source>Сра&amp;внить…</source>
+        <translation>&amp;Compare…</translation>
+    </message>
+    <message>
+        <source>&amp;Загрузить</source>
+        <comment>firmware</comment>
+        <translation>&amp;Upload</translation>
+    </message>
+    <message>
+        <source>&amp;О программе</source>
+        <translation>&amp;About</translation>
     </message>
 </context>
 <context>
@@ -1081,10 +1150,6 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
     <message>
         <source>Не указан порт (--port)</source>
         <translation>No port given (--port)</translation>
-    </message>
-    <message>
-        <source>Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200)</source>
-        <translation>Invalid speed: %1 (1200, 2400, 9600 or 19200)</translation>
     </message>
     <message>
         <source>Не указан язык прошивки (--lang ru|en)</source>
@@ -1317,6 +1382,18 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>Not compared (not in the module&apos;s firmware): </translation>
     </message>
     <message>
+        <source>Недопустимая скорость: %1 (допустимы 1200, 2400, 9600, 19200, auto)</source>
+        <translation>Invalid speed: %1 (1200, 2400, 9600, 19200 or auto)</translation>
+    </message>
+    <message>
+        <source>--speed auto не применяется с --recover: загрузчик слушает только 19200 бод</source>
+        <translation>--speed auto does not go with --recover: a bootloader listens at 19200 baud only</translation>
+    </message>
+    <message>
+        <source>Продолжение на скорости %1</source>
+        <translation>Going on at %1 baud</translation>
+    </message>
+    <message>
         <source>%1 %2 указан дважды</source>
         <translation>%1 %2 given twice</translation>
     </message>
@@ -1334,11 +1411,13 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
                ulvarn-cli --version   версия программы
 
 Команды:
-  ports [--long]                        список портов, как в окне подключения;
+  ports [--long] [--json]               список портов, как в окне подключения;
         --long: и что о каждом известно системе (описание, изготовитель,
         серийный номер, USB VID:PID), через табуляцию
-  info  --port P [--speed S] [--log F]  версия прибора и поколение прошивки
+  info  --port P [--speed S] [--log F] [--json]
+        версия прибора и поколение прошивки
   read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
+        [--json]
         считать настройки прибора; с --out сохранить их, как «Сохранить»
         (к имени без расширения .ini оно добавляется). Считанное
         накладывается на настройки по умолчанию (current.ini не читается).
@@ -1347,13 +1426,13 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         загрузить файл, как «Загрузить» (поверх настроек по умолчанию),
         записать в прибор, считать обратно и сравнить
   defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
-  history                               история настроек и протоколов обмена
+  history [--json]                      история настроек и протоколов обмена
         (что окно и команды read и write сохраняют сами), новые сверху
-  diff A B [--speed S] [--log F]
+  diff A B [--speed S] [--log F] [--json]
         сравнить настройки: A и B — файлы настроек, history:N (N-я строка
         ulvarn-cli history, 1 — самая новая) или module:PORT (считать из
         прибора); печатает различия «параметр: A → B»
-  detect --port P [--log F]             определить скорость прибора: +sp на
+  detect --port P [--log F] [--json]    определить скорость прибора: +sp на
         19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
   flash --port P --lang ru|en [--speed S] [--log F] [--recover]
         прошивка встроенным образом (только 19200 бод, версии ниже 046);
@@ -1369,15 +1448,21 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         каждого прибора ждать следующий на том же порту. Отчёт дня — в папке
         данных (~/.local/share/ulvarn/series)
 
-  --speed  1200, 2400, 9600 или 19200 (по умолчанию 19200)
+  --speed  1200, 2400, 9600, 19200 (по умолчанию) или auto: сначала определить
+           скорость прибора, как detect, затем работать на найденной
+           (flash: только если это 19200; с --recover не применяется)
+  --json   результат одним документом JSON на stdout, и при ошибке (поле error);
+           сообщения по-прежнему в stderr, коды завершения те же;
+           поля описаны в справочной странице ulvarn-cli(1)
   --log    протокол обмена в формате программы (Windows-1251, CR LF)
   --lang перед командой или --ui-lang в любом месте: язык сообщений и справки,
-           ru (по умолчанию) или en (язык прошивки задаёт --lang команды flash)
+           ru или en (язык прошивки задаёт --lang команды flash); без них —
+           по локали (LC_ALL, LC_MESSAGES, LANG): en для английской, иначе ru
   Каждое подключение завершается командой отключения (+rb).
   Ctrl+C останавливает команду после строки, которая уже передаётся,
   и тоже завершает подключение командой +rb.
-  --timing A,R,B,D,P  только для проверки программы: попытки и ожидания
-           протокола в мс (по умолчанию 4,5000,200,100,50)
+  --timing A,R,B,D,P[,S]  только для проверки программы: попытки и ожидания
+           протокола в мс (по умолчанию 4,5000,200,100,50,300)
 
 Коды завершения:</source>
         <translation>ulvarn-cli — configures and flashes Ulvarn modules from the command line.
@@ -1385,11 +1470,13 @@ Usage: ulvarn-cli [--lang ru|en] &lt;command&gt; [options]
        ulvarn-cli --version   the program&apos;s version
 
 Commands:
-  ports [--long]                        the ports, as the connection dialog lists them;
+  ports [--long] [--json]               the ports, as the connection dialog lists them;
         --long: with what the system knows of each (description, manufacturer,
         serial number, USB VID:PID), tab-separated
-  info  --port P [--speed S] [--log F]  the module&apos;s version and firmware generation
+  info  --port P [--speed S] [--log F] [--json]
+        the module&apos;s version and firmware generation
   read  --port P [--speed S] [--out FILE.ini] [--compare FILE.ini] [--log F]
+        [--json]
         read the module&apos;s settings; with --out save them as &quot;Save&quot; does
         (.ini is added to a name without it). What is read is laid over
         the default settings (current.ini is not read).
@@ -1398,13 +1485,13 @@ Commands:
         load the file as &quot;Load&quot; does (over the default settings), write it
         to the module, read it back and compare
   defaults --out FILE.ini               a file of the default settings (port COM1)
-  history                               the history of settings and exchange logs
+  history [--json]                      the history of settings and exchange logs
         (what the window and the commands read and write keep), newest first
-  diff A B [--speed S] [--log F]
+  diff A B [--speed S] [--log F] [--json]
         compare settings: A and B are settings files, history:N (the N-th line
         of ulvarn-cli history, 1 the newest) or module:PORT (read from the
         module); prints the differences as &quot;entry: A → B&quot;
-  detect --port P [--log F]             find the module&apos;s speed: +sp at 19200,
+  detect --port P [--log F] [--json]    find the module&apos;s speed: +sp at 19200,
         9600, 2400 and 1200 baud; prints the one it answered at
   flash --port P --lang ru|en [--speed S] [--log F] [--recover]
         upload the built-in firmware image (19200 baud only, versions below 046);
@@ -1420,15 +1507,21 @@ Commands:
         --loop: after each module wait for the next on the same port. The
         day&apos;s report is kept in the data folder (~/.local/share/ulvarn/series)
 
-  --speed  1200, 2400, 9600 or 19200 (19200 by default)
+  --speed  1200, 2400, 9600, 19200 (the default) or auto: find the module&apos;s
+           speed first, as detect does, then work at the speed found
+           (flash: only when that is 19200; not with --recover)
+  --json   the result as one JSON document on stdout, on failure too (member
+           error); messages still on stderr, the exit statuses the same;
+           the members are described in the manual page ulvarn-cli(1)
   --log    the exchange log in the program&apos;s format (Windows-1251, CR LF)
   --lang before the command, or --ui-lang anywhere: the language of messages and
-           help, ru (the default) or en (--lang of flash sets the firmware&apos;s)
+           help, ru or en (--lang of flash sets the firmware&apos;s); without them,
+           the locale&apos;s (LC_ALL, LC_MESSAGES, LANG): en for an English one, else ru
   Every connection ends with the disconnect command (+rb).
   Ctrl+C stops a command after the line being sent, and also ends the
   connection with +rb.
-  --timing A,R,B,D,P  for testing the program only: the protocol&apos;s attempts
-           and waits in ms (4,5000,200,100,50 by default)
+  --timing A,R,B,D,P[,S]  for testing the program only: the protocol&apos;s attempts
+           and waits in ms (4,5000,200,100,50,300 by default)
 
 Exit statuses:</translation>
     </message>

@@ -29,6 +29,21 @@ std::optional<Language> LanguageOfName(const QString& name) {
     return std::nullopt;
 }
 
+Language LanguageOfLocale(const QString& lcAll, const QString& lcMessages, const QString& lang) {
+    for (const QString& locale : {lcAll, lcMessages, lang}) {
+        if (locale.isEmpty()) continue;
+        // language[_territory][.codeset][@modifier]
+        const QString language = locale.section(u'@', 0, 0).section(u'.', 0, 0).section(u'_', 0, 0);
+        return language == u"en" ? Language::English : Language::Russian;
+    }
+    return Language::Russian;
+}
+
+Language LanguageOfEnvironment() {
+    return LanguageOfLocale(qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
+                            qEnvironmentVariable("LANG"));
+}
+
 bool InstallLanguage(Language language) {
     if (QCoreApplication::instance() == nullptr) return false;
     RemoveNamedTranslator(kTranslatorName);

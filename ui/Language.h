@@ -13,6 +13,14 @@ QString LanguageName(Language language);
 // Nothing for any other name.
 std::optional<Language> LanguageOfName(const QString& name);
 
+// The language a command-line program takes from its locale, as programs take their messages':
+// the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty names the locale;
+// English when its language is "en" ("en_GB.UTF-8"), Russian for any other, "C" and "POSIX"
+// among them, and when none is set. The window keeps its own choice and never asks.
+Language LanguageOfLocale(const QString& lcAll, const QString& lcMessages, const QString& lang);
+// The same for this process's environment.
+Language LanguageOfEnvironment();
+
 // Installs the program's own texts in the language, replacing what an earlier call installed:
 // the English translation, or none for Russian, the language they are written in. False when
 // the translation cannot be loaded; the texts then stay Russian. Call once the application

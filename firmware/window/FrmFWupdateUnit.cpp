@@ -9,8 +9,8 @@
 
 #include "device/WorkerOwner.h"
 #include "firmware/FirmwareBlocks.h"
-#include "ui/window/AppFont.h"
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/WindowFrame.h"
 #include "ui_FrmFWupdateUnit.h"
 
 namespace {
@@ -194,7 +194,7 @@ TCOMThread* TFrmFWupdate::Worker() {
 
 void TFrmFWupdate::Give(const UploadSequence::Step& step) {
     if (step.command == 0 || !m_owner) return;
-    m_owner->give(UploadSequence::CommandOf(step, Fw_str, Handle()));
+    m_owner->give(UploadSequence::commandOf(step, Fw_str, Handle()));
 }
 
 void TFrmFWupdate::ShowProgress(const UploadSequence::Step& step) {

@@ -60,9 +60,9 @@ public:
     // Starts the sequence: the bootloader command goes to the worker, its notifications to
     // this window.
     void UploadStarted();
-    // Starts a recovery instead: the worker, created to open the port, reports to the main
-    // window, which hands its notifications to OwnerEvent; the check comes first, and the
-    // upload follows only for a module whose firmware does not answer.
+    // Starts a recovery instead: the worker, created to open the port, reports to its owner,
+    // whose notifications come to OwnerEvent; the check comes first, and the upload follows
+    // only for a module whose firmware does not answer.
     void RecoveryStarted();
     void OwnerEvent(const DeviceNotice& notice);
     // What the main window tells of the result.

@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QRadioButton>
 
-#include "ui/window/AppFont.h"
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/WindowFrame.h"
 #include "ui_FrmSelectVersUnit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "ui/window/Prompts.h"
+#include "ui/window/common/Prompts.h"
 #include "ui_CompareFormUnit.h"
 
 namespace {

@@ -18,6 +18,7 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
     setObjectName(QStringLiteral("THistoryForm"));
     setWindowTitle(tr("История настроек"));
     m_list->setObjectName(QStringLiteral("HistoryList"));
+    m_list->setAccessibleName(windowTitle());
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     // Two records are compared with each other.
@@ -39,15 +40,15 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
     if (m_list->topLevelItemCount() > 0) m_list->setCurrentItem(m_list->topLevelItem(0));
 
     auto* buttons = new QDialogButtonBox(this);
-    m_compare = buttons->addButton(tr("Сравнить…"), QDialogButtonBox::ActionRole);
+    m_compare = buttons->addButton(tr("&Сравнить…"), QDialogButtonBox::ActionRole);
     m_compare->setObjectName(QStringLiteral("CompareButton"));
     m_compare->setAutoDefault(false);
     m_compare->setToolTip(
         tr("Две выбранные записи — друг с другом, одна — с прибором или с окном"));
-    m_load = buttons->addButton(tr("Загрузить"), QDialogButtonBox::AcceptRole);
+    m_load = buttons->addButton(tr("&Загрузить"), QDialogButtonBox::AcceptRole);
     m_load->setObjectName(QStringLiteral("LoadButton"));
     m_load->setDefault(true);
-    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("&Отмена"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_compare, &QPushButton::clicked, this, [this] { done(kCompare); });

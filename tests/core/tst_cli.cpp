@@ -163,6 +163,13 @@ void tst_cli::refusedBeforeConnecting_sendsNothing_data() {
     QTest::newRow("flash below 19200")
         << QStringList{"flash", "--port", "PORT", "--lang", "ru", "--speed", "9600"} << 8
         << "Прошивка возможна только на скорости 19200";
+    // A bootloader answers no detection: nothing goes out to find one.
+    QTest::newRow("recovery at the detected speed")
+        << QStringList{"flash", "--recover", "--port", "PORT", "--lang", "ru", "--speed", "auto"}
+        << 2 << "--speed auto не применяется с --recover";
+    QTest::newRow("--json of a command without it")
+        << QStringList{"write", "--port", "PORT", "--json", "DIR/none.ini"} << 2
+        << "Неизвестный параметр команды write: --json";
 }
 
 void tst_cli::refusedBeforeConnecting_sendsNothing() {
@@ -202,7 +209,7 @@ void tst_cli::usageError_wholeStandardErrorWithHelpHint_data() {
         << "Недопустимый язык прошивки: de (допустимы ru, en)\n" + hint;
     QTest::newRow("bad --speed")
         << QStringList{"info", "--port", "ttyNONE", "--speed", "4800"}
-        << "Недопустимая скорость: 4800 (допустимы 1200, 2400, 9600, 19200)\n" + hint;
+        << "Недопустимая скорость: 4800 (допустимы 1200, 2400, 9600, 19200, auto)\n" + hint;
     QTest::newRow("missing --port") << QStringList{"read"} << "Не указан порт (--port)\n" + hint;
     QTest::newRow("--timing below its least")
         << QStringList{"info", "--port", "ttyNONE", "--timing", "0,1000,200,100,50"}
@@ -212,7 +219,7 @@ void tst_cli::usageError_wholeStandardErrorWithHelpHint_data() {
         << "Invalid firmware language: de (ru or en)\n" + englishHint;
     QTest::newRow("English, bad --speed")
         << QStringList{"--ui-lang", "en", "info", "--port", "ttyNONE", "--speed", "4800"}
-        << "Invalid speed: 4800 (1200, 2400, 9600 or 19200)\n" + englishHint;
+        << "Invalid speed: 4800 (1200, 2400, 9600, 19200 or auto)\n" + englishHint;
     QTest::newRow("English, missing --port")
         << QStringList{"--ui-lang=en", "read"} << "No port given (--port)\n" + englishHint;
     // The choice is refused as a whole: message and hint both in Russian.
@@ -328,8 +335,9 @@ void tst_cli::otherUser_outWhereOnlyTheFileMayBeWritten() {
     const QString before = files::StateOf(path(name));
 
     QString output;
-    const int exit = files::RunAsOtherUser(QStringLiteral(ULVARN_CLI_PATH),
-                                           {"defaults", "--out", path(name)}, &output);
+    const int exit =
+        files::RunAsOtherUser(QStringLiteral(ULVARN_CLI_PATH), {"defaults", "--out", path(name)},
+                              &output, CliEnvironment());
 
     QVERIFY2(exit == status, qPrintable(output));
     if (status == 0) {

@@ -1,7 +1,9 @@
-// The language of ulvarn-cli's texts: Russian unless --lang en before the command (as the
-// window takes it) or --ui-lang en anywhere asks for English, for every command. The firmware's
+// The language of ulvarn-cli's texts: --lang before the command (as the window takes it) or
+// --ui-lang anywhere, else the locale's (LC_ALL, LC_MESSAGES, LANG: English for an English
+// one, Russian for any other), for every command. The firmware's
 // --lang of flash is not the interface's, and the tab-separated lines scripts read keep their
 // fields in either language.
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -18,6 +20,8 @@ private slots:
 
     void messages_followUiLang_data();
     void messages_followUiLang();
+    void withoutChoice_followsTheLocale_data();
+    void withoutChoice_followsTheLocale();
     void againstModule_englishOutputSameLinesAndFields();
     void history_englishEventsSameFields();
 
@@ -105,6 +109,120 @@ void tst_cli_language::messages_followUiLang() {
     QVERIFY2(run.status == status, qPrintable(run.err));
     QCOMPARE(Lines(run.out).value(0), out);
     QCOMPARE(Lines(run.err).value(0), err);
+}
+
+void tst_cli_language::withoutChoice_followsTheLocale_data() {
+    // "-": not set at all.
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("text");  // the first line of standard error, of the help its output
+
+    const QString russian = QStringLiteral("Не указан порт (--port)");
+    const QString english = QStringLiteral("No port given (--port)");
+    const QStringList info{"info"};
+    QTest::newRow("none set") << "-"
+                              << "-"
+                              << "-" << info << russian;
+    QTest::newRow("C") << "-"
+                       << "-"
+                       << "C" << info << russian;
+    QTest::newRow("C.UTF-8") << "-"
+                             << "-"
+                             << "C.UTF-8" << info << russian;
+    QTest::newRow("POSIX") << "-"
+                           << "-"
+                           << "POSIX" << info << russian;
+    QTest::newRow("en_US.UTF-8") << "-"
+                                 << "-"
+                                 << "en_US.UTF-8" << info << english;
+    QTest::newRow("en") << "-"
+                        << "-"
+                        << "en" << info << english;
+    QTest::newRow("en_GB.ISO-8859-15@euro") << "-"
+                                            << "-"
+                                            << "en_GB.ISO-8859-15@euro" << info << english;
+    QTest::newRow("ru_RU.UTF-8") << "-"
+                                 << "-"
+                                 << "ru_RU.UTF-8" << info << russian;
+    QTest::newRow("de_DE.UTF-8: Russian") << "-"
+                                          << "-"
+                                          << "de_DE.UTF-8" << info << russian;
+    QTest::newRow("no language of its own: Russian") << "-"
+                                                     << "-"
+                                                     << "eng" << info << russian;
+    QTest::newRow("LC_MESSAGES over LANG") << "-"
+                                           << "en_US.UTF-8"
+                                           << "ru_RU.UTF-8" << info << english;
+    QTest::newRow("LC_MESSAGES Russian, LANG English") << "-"
+                                                       << "ru_RU.UTF-8"
+                                                       << "en_US.UTF-8" << info << russian;
+    QTest::newRow("LC_ALL over both") << "ru_RU.UTF-8"
+                                      << "en_US.UTF-8"
+                                      << "en_US.UTF-8" << info << russian;
+    QTest::newRow("LC_ALL English") << "en_US.UTF-8"
+                                    << "ru_RU.UTF-8"
+                                    << "ru_RU.UTF-8" << info << english;
+    QTest::newRow("LC_ALL C over English") << "C"
+                                           << "-"
+                                           << "en_US.UTF-8" << info << russian;
+    QTest::newRow("empty LC_ALL and LC_MESSAGES are not set") << ""
+                                                              << ""
+                                                              << "en_US.UTF-8" << info << english;
+    QTest::newRow("empty LC_ALL, LC_MESSAGES English") << ""
+                                                       << "en_GB.UTF-8"
+                                                       << "C" << info << english;
+    // A choice on the command line wins; a bad one is told in the locale's language.
+    QTest::newRow("--ui-lang ru over an English locale")
+        << "-"
+        << "-"
+        << "en_US.UTF-8" << QStringList{"info", "--ui-lang", "ru"} << russian;
+    QTest::newRow("--lang en over a Russian locale")
+        << "ru_RU.UTF-8"
+        << "-"
+        << "-" << QStringList{"--lang", "en", "info"} << english;
+    QTest::newRow("bad choice, English locale")
+        << "-"
+        << "-"
+        << "en_US.UTF-8" << QStringList{"--ui-lang", "de", "info"}
+        << "Invalid program language: de (ru or en)";
+    QTest::newRow("help in the locale's language")
+        << "en_US.UTF-8"
+        << "-"
+        << "-" << QStringList{"--help"}
+        << "ulvarn-cli — configures and flashes Ulvarn modules from the command line.";
+}
+
+void tst_cli_language::withoutChoice_followsTheLocale() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    QFETCH(QStringList, args);
+    QFETCH(QString, text);
+    QProcessEnvironment environment = CliEnvironment();
+    const auto set = [&environment](const QString& name, const QString& value) {
+        if (value == u"-")
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    };
+    set(QStringLiteral("LC_ALL"), lcAll);
+    set(QStringLiteral("LC_MESSAGES"), lcMessages);
+    set(QStringLiteral("LANG"), lang);
+    const CliRun run = RunCli(args, {}, environment);
+    QVERIFY(run.finished);
+    if (args == QStringList{"--help"}) {
+        QCOMPARE(run.status, 0);
+        QCOMPARE(Lines(run.out).value(0), text);
+        return;
+    }
+    QCOMPARE(run.status, 2);
+    QCOMPARE(Lines(run.err).value(0), text);
+    // The hint after it in the same language.
+    const bool inEnglish = !text.contains(QRegularExpression(QStringLiteral("[а-яА-Я]")));
+    QCOMPARE(Lines(run.err).value(1), inEnglish ? QStringLiteral("Help: ulvarn-cli --help")
+                                                : QStringLiteral("Справка: ulvarn-cli --help"));
 }
 
 // The same command in both languages: as many lines, the values where they were, the words

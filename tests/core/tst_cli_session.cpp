@@ -28,7 +28,7 @@ void tst_cli_session::interrupts_outcomeAlreadyPostedWins_nothingPostedEndsAtOnc
     Session session(sim.portName(), 19200, nullptr, kShortTiming);
     QCOMPARE(session.Open().code, int(ntPortOpened));
     TCOMThread& worker = session.worker();
-    worker.Give(WorkerCommand::Bootloader(session.uploadHandle()));
+    worker.Give(WorkerCommand::bootloader(session.uploadHandle()));
     // Posted once the worker is idle; no event is handled meanwhile, so it waits in the queue.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (worker.Busy() && std::chrono::steady_clock::now() < deadline)

@@ -245,7 +245,9 @@ void tst_exchangelog::cliLog_stampsKeepTheirShapeInEveryLocale() {
     {
         const EnvironmentScope environment(
             {{"LANG", lang}, {"LC_TIME", lcTime}, {"LC_ALL", lcAll}, {"LC_MESSAGES", ""}});
-        run = RunCli({"info", "--port", sim.portName(), "--log", path});
+        // This very locale, not the neutral one the tool's runs usually get.
+        run = RunCli({"info", "--port", sim.portName(), "--log", path}, {},
+                     QProcessEnvironment::systemEnvironment());
     }
     QVERIFY2(run.finished && run.status == 0, qPrintable(run.err));
 

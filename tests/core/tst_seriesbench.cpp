@@ -247,7 +247,8 @@ void tst_seriesbench::stop_duringUpload_blockAnsweredThenRbAndPortClosed() {
     // Closed: another owner opens it.
     WorkerOwner owner;
     QSignalSpy notified(&owner, &WorkerOwner::notified);
-    owner.start(sim->portName(), 19200, kSeriesTiming);
+    owner.setTiming(kSeriesTiming);
+    owner.start(sim->portName(), 19200);
     QVERIFY(notified.wait(kCommandMs));
     QCOMPARE(notified.first().first().value<DeviceNotice>().code, ntPortOpened);
     owner.retire(false);

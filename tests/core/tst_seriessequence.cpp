@@ -155,11 +155,6 @@ QList<Event> Connected(const QString& version) {
     return {Owner(ntPortOpened), Version(version), Settings(Defaults(older)), Kept()};
 }
 
-QList<Event> operator+(QList<Event> a, const QList<Event>& b) {
-    a << b;
-    return a;
-}
-
 const QString kRoad = QStringLiteral("ulvarn-cli flash --recover --port ttyT --lang ru|en");
 
 }  // namespace

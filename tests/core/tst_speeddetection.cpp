@@ -1,6 +1,7 @@
 // The speed detection's course as plain code: when a failed connection goes on to a detection
-// and what it then offers, the detection the dialog and the command-line tool run on request,
-// and the note of a reply awaited long.
+// and what it then offers, a connection that detects first (ulvarn-cli's --speed auto), the
+// detection the dialog and the command-line tool run on request, and the note of a reply
+// awaited long.
 #include <QTest>
 
 #include "device/ConnectionSequence.h"
@@ -25,10 +26,14 @@ struct Trace {
     QString message;
     int skipSpeed = -1;  // given with cmdDetectSpeed; -1: no detection
     int foundSpeed = 0;
+    int lineSpeed = 0;  // the last a detection chose
+    bool hint = false;  // the module may wait in its bootloader
 };
 
-Trace Run(int speed, const QList<Event>& events) {
-    ConnectionSequence sequence(speed == 19200, true);
+// speed: the one the port is opened at.
+Trace Run(int speed, const QList<Event>& events,
+          ConnectionSequence::SpeedChoice choice = ConnectionSequence::SpeedChoice::Given) {
+    ConnectionSequence sequence(speed == 19200, true, choice);
     Trace trace;
     for (const Event& event : events) {
         ConnectionSequence::Facts facts;
@@ -41,6 +46,8 @@ Trace Run(int speed, const QList<Event>& events) {
         trace.state = step.state;
         if (!step.message.isEmpty()) trace.message = step.message;
         if (step.foundSpeed != 0) trace.foundSpeed = step.foundSpeed;
+        if (step.lineSpeed != 0) trace.lineSpeed = step.lineSpeed;
+        trace.hint = trace.hint || step.mayBeInBootloader;
     }
     return trace;
 }
@@ -55,6 +62,8 @@ class tst_speeddetection : public QObject {
 private slots:
     void failedConnection_detectsOnlyAfterBytesWithoutOk_data();
     void failedConnection_detectsOnlyAfterBytesWithoutOk();
+    void detectedFirst_data();
+    void detectedFirst();
     void onRequest_data();
     void onRequest();
     void waitNote_onlyAfterASecond_data();
@@ -127,6 +136,86 @@ void tst_speeddetection::failedConnection_detectsOnlyAfterBytesWithoutOk() {
     QCOMPARE(trace.state, state);
     QCOMPARE(trace.message, message);
     QCOMPARE(trace.foundSpeed, foundSpeed);
+}
+
+void tst_speeddetection::detectedFirst_data() {
+    QTest::addColumn<QList<Event>>("events");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<int>("skipSpeed");  // of the last detection
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("foundSpeed");
+    QTest::addColumn<int>("lineSpeed");
+    QTest::addColumn<bool>("hint");
+
+    const Event opened{ntPortOpened};
+    const Event garbage{ntExchangeError, ExchangeFailure::NoConfirmation};
+    const Event silent{ntExchangeError, ExchangeFailure::Silent};
+    const Event version{ntVersionRead};
+    const QString noReply = kExchangeError + "\n\n" + kCauseNoReply;
+    const QString silentText = kExchangeError + "\n\n" + kCauseSilent;
+    const QList<int> detectThenRead{cmdDetectSpeed, cmdReadVersion, cmdReadSettings};
+    QTest::newRow("found at 2400: the version read there")
+        << QList<Event>{opened, {ntSpeedDetected, {}, 2400}, version} << detectThenRead << 0
+        << State::ReadingSettings << QString() << 0 << 2400 << false;
+    QTest::newRow("found at 19200")
+        << QList<Event>{opened, {ntSpeedDetected, {}, 19200}, version} << detectThenRead << 0
+        << State::ReadingSettings << QString() << 0 << 19200 << false;
+    // Every speed tried, the firmware speed among them.
+    QTest::newRow("none answers: lost with the hint, no version read")
+        << QList<Event>{opened, {ntSpeedDetected, {}, 0}} << QList<int>{cmdDetectSpeed} << 0
+        << State::Lost << kExchangeError + "\n\n" + kNoneAnswered + "\n" + kBootloaderHint << 0 << 0
+        << true;
+    QTest::newRow("adapter pulled out during the detection")
+        << QList<Event>{opened, {ntSpeedDetected, ExchangeFailure::DeviceGone, 2400}}
+        << QList<int>{cmdDetectSpeed} << 0 << State::Lost << kExchangeError + "\n\n" + kCauseGone
+        << 0 << 0 << false;
+    // The bootloader hint follows the speed the line runs at, not the one the port opened at.
+    QTest::newRow("silent at 2400 after the detection: no hint")
+        << QList<Event>{opened, {ntSpeedDetected, {}, 2400}, silent}
+        << QList<int>{cmdDetectSpeed, cmdReadVersion} << 0 << State::Lost << silentText << 0 << 2400
+        << false;
+    QTest::newRow("silent at 19200 after the detection: the hint")
+        << QList<Event>{opened, {ntSpeedDetected, {}, 19200}, silent}
+        << QList<int>{cmdDetectSpeed, cmdReadVersion} << 0 << State::Lost
+        << silentText + "\n" + kBootloaderHint << 0 << 19200 << true;
+    // The version read's own detection leaves out the speed the line runs at, and finding the
+    // module elsewhere goes on there instead of being lost.
+    QTest::newRow("moved to 9600: told, and the version read at 9600")
+        << QList<Event>{opened, {ntSpeedDetected, {}, 2400}, garbage, {ntSpeedDetected, {}, 9600}}
+        << QList<int>{cmdDetectSpeed, cmdReadVersion, cmdDetectSpeed, cmdReadVersion} << 2400
+        << State::ReadingVersion << noReply + "\n" + SpeedOffer(9600) << 9600 << 9600 << false;
+    QTest::newRow("moved twice: lost the second time, the speed offered")
+        << QList<Event>{opened,  {ntSpeedDetected, {}, 2400}, garbage, {ntSpeedDetected, {}, 9600},
+                        garbage, {ntSpeedDetected, {}, 1200}}
+        << QList<int>{cmdDetectSpeed, cmdReadVersion, cmdDetectSpeed, cmdReadVersion,
+                      cmdDetectSpeed}
+        << 9600 << State::Lost << noReply + "\n" + SpeedOffer(1200) << 1200 << 9600 << false;
+    QTest::newRow("moved, then no speed answers")
+        << QList<Event>{opened, {ntSpeedDetected, {}, 2400}, garbage, {ntSpeedDetected, {}, 0}}
+        << QList<int>{cmdDetectSpeed, cmdReadVersion, cmdDetectSpeed} << 2400 << State::Lost
+        << noReply + "\n" + kNoneAnswered + "\n" + kBootloaderHint << 0 << 2400 << true;
+}
+
+void tst_speeddetection::detectedFirst() {
+    QFETCH(QList<Event>, events);
+    QFETCH(QList<int>, commands);
+    QFETCH(int, skipSpeed);
+    QFETCH(State, state);
+    QFETCH(QString, message);
+    QFETCH(int, foundSpeed);
+    QFETCH(int, lineSpeed);
+    QFETCH(bool, hint);
+
+    // The port opens at the firmware speed; the facts say so all along.
+    const Trace trace = Run(19200, events, ConnectionSequence::SpeedChoice::Detected);
+    QCOMPARE(trace.commands, commands);
+    QCOMPARE(trace.skipSpeed, skipSpeed);
+    QCOMPARE(trace.state, state);
+    QCOMPARE(trace.message, message);
+    QCOMPARE(trace.foundSpeed, foundSpeed);
+    QCOMPARE(trace.lineSpeed, lineSpeed);
+    QCOMPARE(trace.hint, hint);
 }
 
 void tst_speeddetection::onRequest_data() {

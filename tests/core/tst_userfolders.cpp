@@ -294,8 +294,20 @@ void tst_userfolders::programFolder_decidesCurrentIniAndDialogs() {
     QCOMPARE(kept.places(), expected);
     QCOMPARE(kept.savePath(), named[saved]);
     QCOMPARE(kept.loadPath(), loaded == "none" ? QString() : named[loaded]);
+    // A start finds the same places in its one read, and what the file there holds.
+    const CurrentIniStart found = kept.readAtStart();
+    QCOMPARE(found.savePath, named[saved]);
+    QCOMPARE(found.keptElsewhere, saved != places.first());
+    QCOMPARE(found.loadedPath, loaded == "none" ? QString() : named[loaded]);
+    QVERIFY(!found.loadError);
+    QCOMPARE(found.file.ReadString("Connect", "ComPort", QString()),
+             loaded == "none" ? QString() : QStringLiteral("COM5"));
     QVERIFY(!SaveCurrentIni(kept.savePath(), "COM7", DeviceSettings::Defaults(), "en"));
     QCOMPARE(kept.loadPath(), named[saved]);
+    const CurrentIniStart next = kept.readAtStart();
+    QCOMPARE(next.loadedPath, named[saved]);
+    QCOMPARE(next.file.ReadString("Connect", "ComPort", QString()), QStringLiteral("COM7"));
+    QCOMPARE(next.languageName(), QStringLiteral("en"));
     if (saved != "beside") QCOMPARE(files::StateOf(folder), before);
 
     // A portable copy's dialogs open beside it, as they always did; an installed program's in
@@ -311,7 +323,7 @@ void tst_userfolders::cli_relativeDataHome_historyInTheHomeNotTheCurrentFolder()
     QVERIFY(QDir().mkpath(path("cwd/data")));
     QVERIFY(QDir().mkpath(path("home")));
     QProcess cli;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = CliEnvironment();
     environment.insert("HOME", path("home"));
     environment.insert("XDG_DATA_HOME", "data");
     cli.setProcessEnvironment(environment);

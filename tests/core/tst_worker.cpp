@@ -100,19 +100,19 @@ void tst_worker::commands_sendTheirLinesAndNotify_data() {
 
     const QStringList older{"--no-pace", "--version", "VER 02.001.032"};
     const QStringList newer{"--no-pace", "--version", "VER 02.001.033"};
-    const WorkerCommand write = WorkerCommand::WriteSettings({"3", "PARAM", "HS9"});
+    const WorkerCommand write = WorkerCommand::writeSettings({"3", "PARAM", "HS9"});
     // The upload's receiver is the rig's, whose handle the test knows only once it runs.
     const ReceiverHandle upload = kUploadRecorder;
     QTest::newRow("read version") << newer << false
-                                  << QList<WorkerCommand>{WorkerCommand::ReadVersion()}
+                                  << QList<WorkerCommand>{WorkerCommand::readVersion()}
                                   << QStringList{"+sp", "+v"}
                                   << QList<int>{ntPortOpened, ntVersionRead} << QList<int>{};
     QTest::newRow("read settings, newer")
-        << newer << false << QList<WorkerCommand>{WorkerCommand::ReadSettings()}
+        << newer << false << QList<WorkerCommand>{WorkerCommand::readSettings()}
         << QStringList{"+p", "+r", "+h"} << QList<int>{ntPortOpened, ntSettingsRead}
         << QList<int>{};
     QTest::newRow("read settings, older never asks for +h")
-        << older << true << QList<WorkerCommand>{WorkerCommand::ReadSettings()}
+        << older << true << QList<WorkerCommand>{WorkerCommand::readSettings()}
         << QStringList{"+p", "+r"} << QList<int>{ntPortOpened, ntSettingsRead} << QList<int>{};
     QTest::newRow("write settings, newer")
         << newer << false << QList<WorkerCommand>{write}
@@ -122,8 +122,8 @@ void tst_worker::commands_sendTheirLinesAndNotify_data() {
         << QList<int>{ntPortOpened} << QList<int>{};
     QTest::newRow("firmware upload to the upload window")
         << newer << false
-        << QList<WorkerCommand>{WorkerCommand::Bootloader(upload), WorkerCommand::Erase(upload),
-                                WorkerCommand::WriteBlock(kBlockLine, upload)}
+        << QList<WorkerCommand>{WorkerCommand::bootloader(upload), WorkerCommand::erase(upload),
+                                WorkerCommand::writeBlock(kBlockLine, upload)}
         << QStringList{"+BL", "+BE", kBlockLine} << QList<int>{ntPortOpened}
         << QList<int>{ntBootOk, ntEraseOk, ntBlockOk};
 }
@@ -275,7 +275,7 @@ void tst_worker::writeSettings_consumesStringsAndPostsNothing() {
     QVERIFY(openWorker({"--no-pace"}));
     m_rig->worker->setVerBef33(false);
     // Its end is told all the same, after the notifications it did not post.
-    QVERIFY(m_rig->run(WorkerCommand::WriteSettings({"2", "4321", "789"})));
+    QVERIFY(m_rig->run(WorkerCommand::writeSettings({"2", "4321", "789"})));
 
     QCOMPARE(m_rig->worker->StrCom(), QString());
     QCOMPARE(m_rig->worker->StrHS(), QString());
@@ -343,7 +343,7 @@ void tst_worker::cyrillicText_goesOutInAnsiCodePageAndComesBack() {
     if (!QStringDecoder("windows-1251").isValid()) QSKIP("no Windows-1251 converter in this Qt");
     QVERIFY(openWorker({"--no-pace"}));
     m_rig->worker->setVerBef33(true);
-    QVERIFY(m_rig->run(WorkerCommand::WriteSettings({"3", QStringLiteral("Пар"), {}})));
+    QVERIFY(m_rig->run(WorkerCommand::writeSettings({"3", QStringLiteral("Пар"), {}})));
     QCOMPARE(m_rig->sim->transcript().last().bytes, QByteArray("+p=\xCF\xE0\xF0"));
     QVERIFY(run(cmdReadSettings));
     QCOMPARE(m_rig->worker->StrPar(), QStringLiteral("Пар"));
@@ -367,7 +367,7 @@ void tst_worker::secondCode_replacesFirstBeforeTaken() {
 void tst_worker::slotWrittenWhileRunning_doesNotChangeRunningCommand() {
     QVERIFY(openWorker({"--no-pace", "--delay", "300"}));
     m_rig->worker->setVerBef33(false);
-    m_rig->worker->Give(WorkerCommand::WriteSettings({"3", "P1", "HS1"}));
+    m_rig->worker->Give(WorkerCommand::writeSettings({"3", "P1", "HS1"}));
     QTRY_COMPARE(m_rig->worker->Command(), 0);
     QCOMPARE(m_rig->worker->StrPar(), QString());
     m_rig->worker->setVerBef33(true);
@@ -458,12 +458,12 @@ void tst_worker::goneReceiver_notificationDroppedWorkerGoesOn() {
 
     // A receiver deleted with the notification already queued for it.
     auto late = std::make_unique<NotificationRecorder>();
-    worker.Give(WorkerCommand::Bootloader(late->handle()));
+    worker.Give(WorkerCommand::bootloader(late->handle()));
     QTRY_VERIFY_WITH_TIMEOUT(!worker.Busy(), 2000);
     late.reset();
     QCoreApplication::processEvents();
 
-    worker.Give(WorkerCommand::Bootloader(m_owner->handle()));
+    worker.Give(WorkerCommand::bootloader(m_owner->handle()));
     QVERIFY(m_owner->waitFor(ntBootFailed));
     QCOMPARE(m_owner->codes(), QList<int>{ntBootFailed});
 }
@@ -475,7 +475,7 @@ void tst_worker::silentModule_sendsFourTimesThenExchangeError() {
     QVERIFY(openWorker({"--no-pace", "--silent"}));
     m_rig->worker->setVerBef33(false);
     QVERIFY(
-        m_rig->run(WorkerCommand::WriteSettings({"3", "P", "HS"}), FailingTransactionMs(timing)));
+        m_rig->run(WorkerCommand::writeSettings({"3", "P", "HS"}), FailingTransactionMs(timing)));
 
     QCOMPARE(m_owner->codes(), (QList<int>{ntPortOpened, ntExchangeError}));
     const QList<SimProcess::Line> lines = m_rig->sim->transcript();

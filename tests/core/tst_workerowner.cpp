@@ -35,18 +35,19 @@ void tst_workerowner::open_installsLogBeforeHandingOnAndCarriesResults() {
     SimProcess sim({"--no-pace", "--par", "0123", "--hs", "456"});
     QVERIFY(sim.start());
     WorkerOwner owner;
+    owner.setTiming(kShortTiming);
     QList<QString> marks;
     owner.setLog([&marks](TCOMThread*, const QString&, const QString& mark) { marks << mark; });
     QSignalSpy notified(&owner, &WorkerOwner::notified);
     QSignalSpy ended(&owner, &WorkerOwner::commandEnded);
-    owner.start(sim.portName(), 19200, kShortTiming);
+    owner.start(sim.portName(), 19200);
     QVERIFY(!owner.idle());
     QVERIFY(ended.wait(kCommandMs));
     QCOMPARE(CodesOf(notified), QList<int>{ntPortOpened});
     QVERIFY(owner.idle());
 
     // The first exchanging command is logged whole: the receiver was in place before it.
-    owner.give(WorkerCommand::ReadSettings());
+    owner.give(WorkerCommand::readSettings());
     QVERIFY(!owner.idle());
     QVERIFY(ended.wait(kCommandMs));
     QCOMPARE(CodesOf(notified), (QList<int>{ntPortOpened, ntSettingsRead}));
@@ -64,15 +65,16 @@ void tst_workerowner::commandEnded_onlyOnceTheLastCommandGivenHasEnded() {
     SimProcess sim({"--no-pace", "--delay", "300"});
     QVERIFY(sim.start());
     WorkerOwner owner;
+    owner.setTiming(kShortTiming);
     QSignalSpy notified(&owner, &WorkerOwner::notified);
     QSignalSpy ended(&owner, &WorkerOwner::commandEnded);
-    owner.start(sim.portName(), 19200, kShortTiming);
+    owner.start(sim.portName(), 19200);
     QVERIFY(ended.wait(kCommandMs));
     ended.clear();
 
-    owner.give(WorkerCommand::ReadVersion());
+    owner.give(WorkerCommand::readVersion());
     QTRY_COMPARE(owner.worker()->Command(), 0);
-    owner.give(WorkerCommand::ReadSettings());
+    owner.give(WorkerCommand::readSettings());
     // Taken once the version's read has ended and told so.
     QTRY_COMPARE_WITH_TIMEOUT(owner.worker()->Command(), 0, kCommandMs);
     QCoreApplication::sendPostedEvents();
@@ -90,9 +92,10 @@ void tst_workerowner::released_dropsLateNotificationsButPassesUnknownOnes() {
     SimProcess sim({"--no-pace"});
     QVERIFY(sim.start());
     WorkerOwner owner;
+    owner.setTiming(kShortTiming);
     QSignalSpy notified(&owner, &WorkerOwner::notified);
     QSignalSpy released(&owner, &WorkerOwner::released);
-    owner.start(sim.portName(), 19200, kShortTiming);
+    owner.start(sim.portName(), 19200);
     QVERIFY(notified.wait(kCommandMs));
     const quint64 first = owner.worker()->Serial();
 
@@ -105,7 +108,7 @@ void tst_workerowner::released_dropsLateNotificationsButPassesUnknownOnes() {
     QCOMPARE(released.size(), 1);
 
     // A notification of the released worker, queued behind a second worker's start.
-    owner.start(sim.portName(), 19200, kShortTiming);
+    owner.start(sim.portName(), 19200);
     QVERIFY(notified.wait(kCommandMs));
     QVERIFY(PostDeviceEvent(owner.handle(), ntExchangeError, first));
     QVERIFY(PostDeviceEvent(owner.handle(), ntPortFailed));
@@ -127,13 +130,14 @@ void tst_workerowner::severalOwners_eachSeesOnlyItsOwnWorker() {
             std::make_unique<SimProcess>(QStringList{"--no-pace", "--version", version}));
         QVERIFY(sims.back()->start());
         owners.push_back(std::make_unique<WorkerOwner>());
+        owners.back()->setTiming(kShortTiming);
         spies.push_back(std::make_unique<QSignalSpy>(owners.back().get(), &WorkerOwner::notified));
     }
-    for (int i = 0; i < kOwners; ++i) owners[i]->start(sims[i]->portName(), 19200, kShortTiming);
+    for (int i = 0; i < kOwners; ++i) owners[i]->start(sims[i]->portName(), 19200);
     for (int i = 0; i < kOwners; ++i)
         QVERIFY(QTest::qWaitFor([&] { return owners[i]->idle(); }, kCommandMs));
     // All at once: every worker runs its read while the others run theirs.
-    for (auto& owner : owners) owner->give(WorkerCommand::ReadVersion());
+    for (auto& owner : owners) owner->give(WorkerCommand::readVersion());
     for (int i = 0; i < kOwners; ++i)
         QVERIFY(QTest::qWaitFor([&] { return owners[i]->idle(); }, kCommandMs));
     for (int i = 0; i < kOwners; ++i) {

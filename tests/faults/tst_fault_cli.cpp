@@ -554,6 +554,7 @@ void tst_fault_cli::accessDenied_remedyFitsTheDevice() {
     QCOMPARE(::chown(node.constData(), 0, entry->gr_gid), 0);
 
     QProcess process;
+    process.setProcessEnvironment(CliEnvironment());
     process.start(QStringLiteral("runuser"), {"-u", "nobody", "--", QStringLiteral(ULVARN_CLI_PATH),
                                               "info", "--port", QString::fromLocal8Bit(node)});
     QVERIFY(process.waitForFinished(30000));

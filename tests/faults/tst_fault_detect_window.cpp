@@ -18,8 +18,8 @@
 #include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/ConnectFormUnit.h"
-#include "ui/window/ElidingLabel.h"
 #include "ui/window/MainFormUnit.h"
+#include "ui/window/common/ElidingLabel.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 

@@ -57,7 +57,7 @@ void tst_fault_detect_worker::detect_findsModuleSpeed_andLeavesLineThere() {
     const int moduleSpeed = LineSpeedAt(moduleIndex);
     WorkerRig rig;
     QVERIFY(rig.open({"--no-pace", "--com", QString::number(moduleIndex)}, openSpeed));
-    QVERIFY(rig.run(WorkerCommand::DetectSpeed(skipSpeed), 5000));
+    QVERIFY(rig.run(WorkerCommand::detectSpeed(skipSpeed), 5000));
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntSpeedDetected}));
     QCOMPARE(rig.worker->DetectedSpeed(), moduleSpeed);
     QCOMPARE(rig.owner.last().detectedSpeed, moduleSpeed);
@@ -95,7 +95,7 @@ void tst_fault_detect_worker::detect_noSpeedAnswers_reportsNone() {
     QFETCH(int, probes);
     WorkerRig rig;
     QVERIFY(rig.open(simArgs));
-    QVERIFY(rig.run(WorkerCommand::DetectSpeed(skipSpeed), 5000));
+    QVERIFY(rig.run(WorkerCommand::detectSpeed(skipSpeed), 5000));
     QCOMPARE(rig.owner.codes(), (QList<int>{ntPortOpened, ntSpeedDetected}));
     QCOMPARE(rig.worker->DetectedSpeed(), 0);
     QVERIFY(!rig.worker->DeviceGone());

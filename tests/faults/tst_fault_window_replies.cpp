@@ -11,7 +11,7 @@
 #include "support/WorkerRig.h"
 #include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
-#include "ui/window/ElidingLabel.h"
+#include "ui/window/common/ElidingLabel.h"
 #include "ui_MainFormUnit.h"
 
 namespace {

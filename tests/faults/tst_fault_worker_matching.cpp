@@ -95,7 +95,7 @@ void tst_fault_worker_matching::lateAndRefusedAnswers_neverTakenForAnotherLine()
             QCOMPARE(rig.owner.codes().last(), int(succeeds ? ntSettingsRead : ntExchangeError));
             break;
         case Job::Write:
-            QVERIFY(rig.run(WorkerCommand::WriteSettings({"3", kWrittenPar, kWrittenHs}),
+            QVERIFY(rig.run(WorkerCommand::writeSettings({"3", kWrittenPar, kWrittenHs}),
                             3 * FailingTransactionMs(rig.timing)));
             // A write that succeeds posts nothing.
             QCOMPARE(rig.owner.codes().last(), int(succeeds ? ntPortOpened : ntExchangeError));

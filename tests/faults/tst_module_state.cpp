@@ -22,7 +22,7 @@
 #include "support/TestTiming.h"
 #include "support/WorkerRig.h"
 #include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
+#include "ui/window/common/AppFont.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 

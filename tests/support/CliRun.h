@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/COMUtils.h"
@@ -20,6 +22,31 @@ struct CliRun {
     int status = -1;
     QString out;
     QString err;
+};
+
+// The environment ulvarn-cli runs in: the test's, in a neutral locale (LANG=C, no LC_ALL or
+// LC_MESSAGES), whose language is the program's own, Russian, whatever the machine's is.
+inline QProcessEnvironment CliEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    return environment;
+}
+
+// The same as "NAME=value" strings for execve, and the pointers to them, which must not be
+// made in a child after fork.
+struct ExecEnvironment {
+    explicit ExecEnvironment(const QProcessEnvironment& environment = CliEnvironment()) {
+        for (const QString& entry : environment.toStringList())
+            entries.push_back(entry.toLocal8Bit().toStdString());
+        for (std::string& entry : entries) pointers.push_back(entry.data());
+        pointers.push_back(nullptr);
+    }
+    char** envp() { return pointers.data(); }
+
+    std::vector<std::string> entries;
+    std::vector<char*> pointers;
 };
 
 // Far beyond any run: a silent module takes one failing transaction at the protocol's timing.
@@ -40,11 +67,13 @@ inline CliRun FinishRun(QProcess& process) {
     return run;
 }
 
-// Starts ulvarn-cli with args; whileRunning (when given) is called once it runs, with its
-// process, e.g. to interrupt it.
+// Starts ulvarn-cli with args in environment; whileRunning (when given) is called once it
+// runs, with its process, e.g. to interrupt it.
 inline CliRun RunCli(const QStringList& args,
-                     const std::function<void(QProcess&)>& whileRunning = {}) {
+                     const std::function<void(QProcess&)>& whileRunning = {},
+                     const QProcessEnvironment& environment = CliEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ULVARN_CLI_PATH), args);
     if (!process.waitForStarted()) return {};
     if (whileRunning) whileRunning(process);
@@ -59,11 +88,12 @@ inline CliRun RunCliWithBytes(const QList<QByteArray>& args) {
     std::vector<char*> argv;
     for (QByteArray& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    ExecEnvironment environment;
     QProcess process;
     // Runs in the child, after its channels are set up; prepared beforehand, as nothing may
     // allocate there.
-    process.setChildProcessModifier([&argv] {
-        ::execv(argv[0], argv.data());
+    process.setChildProcessModifier([&argv, &environment] {
+        ::execve(argv[0], argv.data(), environment.envp());
         ::_exit(127);
     });
     process.start(QStringLiteral(ULVARN_CLI_PATH), {});
@@ -79,6 +109,7 @@ inline CliRun RunCliOnTerminal(const QStringList& args) {
     words << args;
     for (QString& word : words) word = u'\'' + word.replace(u'\'', "'\\''") + u'\'';
     QProcess process;
+    process.setProcessEnvironment(CliEnvironment());
     process.start(QStringLiteral("script"),
                   {QStringLiteral("-qefc"), words.join(u' '), QStringLiteral("/dev/null")});
     if (!process.waitForStarted()) return {};

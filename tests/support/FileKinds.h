@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -61,10 +62,13 @@ inline QStringList AsOtherUser(const QString& program, const QStringList& args) 
     return QStringList{"-u", QString::fromLatin1(kOtherUser), "--", program} + args;
 }
 
-// Runs program as the other user and waits; its exit status, or -1 when it did not end.
-inline int RunAsOtherUser(const QString& program, const QStringList& args,
-                          QString* output = nullptr) {
+// Runs program as the other user in environment and waits; its exit status, or -1 when it did
+// not end.
+inline int RunAsOtherUser(
+    const QString& program, const QStringList& args, QString* output = nullptr,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("runuser"), AsOtherUser(program, args));
     if (!process.waitForFinished(60000)) {

@@ -28,6 +28,7 @@ public:
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
+        ExecEnvironment environment;
         // A terminal as a terminal emulator sets it up: line ends "\r\n", Ctrl+C interrupts
         // and is echoed as "^C".
         termios mode{};
@@ -40,7 +41,7 @@ public:
             // As a program started from an interactive shell has them.
             signal(SIGINT, SIG_DFL);
             signal(SIGHUP, SIG_DFL);
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), environment.envp());
             _exit(127);
         }
     }

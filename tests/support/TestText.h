@@ -65,3 +65,14 @@ inline QString Unstamped(const QString& line) {
     return match.hasMatch() ? line.mid(match.capturedLength())
                             : QStringLiteral("<no stamp> ") + line;
 }
+
+// A caption as it is shown: its mnemonic marker removed ("&Файл" shows "Файл", "&&" one "&").
+inline QString Shown(const QString& caption) {
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size()) ++i;
+        shown.append(caption.at(i));
+    }
+    return shown;
+}

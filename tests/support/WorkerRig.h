@@ -69,7 +69,7 @@ public:
         UploadSequence::Step step = sequence.start();
         while (!step.finished) {
             const qsizetype before = upload.codes().size();
-            worker->Give(UploadSequence::CommandOf(step, lines, upload.handle()));
+            worker->Give(UploadSequence::commandOf(step, lines, upload.handle()));
             if (!upload.waitForCount(static_cast<int>(before) + 1, FailingTransactionMs(timing)))
                 return -1;
             step = sequence.onNotification(upload.codes().last());
@@ -80,7 +80,7 @@ public:
     bool disconnect(qint64* elapsedMs = nullptr) {
         QElapsedTimer clock;
         clock.start();
-        worker->Give(WorkerCommand::Disconnect());
+        worker->Give(WorkerCommand::disconnect());
         const bool ended = worker->WaitFor(FailingTransactionMs(timing) + DisconnectMs(timing));
         if (elapsedMs) *elapsedMs = clock.elapsed();
         worker.reset();

@@ -29,12 +29,12 @@
 #include "support/FarSettings.h"
 #include "support/window/MainFormProbe.h"
 #include "ui/Language.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/ConnectFormUnit.h"
-#include "ui/window/ElidingLabel.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/QtTranslation.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/ElidingLabel.h"
+#include "ui/window/common/QtTranslation.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_MainFormUnit.h"
@@ -69,14 +69,16 @@ QString Clipping(QWidget* widget, const QFont& font) {
         if (label->text().isEmpty() || label->textFormat() == Qt::RichText) return {};
         const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
                                                           -label->margin(), -label->margin());
+        // A label with a buddy draws its mnemonic marker as an underline.
+        const int mnemonic = label->buddy() != nullptr ? Qt::TextShowMnemonic : 0;
         QSize need;
         if (label->wordWrap()) {
             need = metrics
-                       .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap,
+                       .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | mnemonic,
                                      label->text())
                        .size();
         } else {
-            need = metrics.size(Qt::TextExpandTabs, label->text());
+            need = metrics.size(Qt::TextExpandTabs | mnemonic, label->text());
         }
         if (need.width() > room.width() || need.height() > room.height())
             return Describe(label, label->text(), need, room.size());

@@ -16,6 +16,7 @@
 
 #include "device/COMUtils.h"
 #include "device/PortDetails.h"
+#include "support/TestText.h"
 #include "support/window/MainFormProbe.h"
 #include "support/window/ScriptedPrompts.h"
 #include "ui/window/ConnectFormUnit.h"
@@ -90,9 +91,9 @@ void tst_connectdialog::window_hasDesignedCaptionControlsAndFocus() {
     QCOMPARE(dialog.size(), QSize(245, 176));
     QCOMPARE(dialog.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(dialog.font().pointSize(), 8);
-    QCOMPARE(ui->Label1->text(), QStringLiteral("COM порт:"));
-    QCOMPARE(ui->Label2->text(), QStringLiteral("Скорость:"));
-    QCOMPARE(ui->ConnectButton->text(), QStringLiteral("Подключить"));
+    QCOMPARE(Shown(ui->Label1->text()), QStringLiteral("COM порт:"));
+    QCOMPARE(Shown(ui->Label2->text()), QStringLiteral("Скорость:"));
+    QCOMPARE(Shown(ui->ConnectButton->text()), QStringLiteral("Подключить"));
     QCOMPARE(ui->PortCombo->geometry(), QRect(92, 37, 85, 21));
     QCOMPARE(ui->SpeedCombo->geometry(), QRect(92, 85, 114, 21));
     QCOMPARE(ui->ConnectButton->geometry(), QRect(131, 128, 75, 25));

@@ -17,7 +17,7 @@
 #include "support/window/WindowRig.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Pictures.h"
+#include "ui/window/common/Pictures.h"
 #include "ui_MainFormUnit.h"
 
 class tst_connection : public QObject {
@@ -195,7 +195,7 @@ void tst_connection::openFailure_showsReasonBeneathAndStaysDisconnected() {
     } else {
         m_rig->beforeAnswer = [&sim](TConnectForm&) { sim.stop(); };
     }
-    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
+    QSignalSpy released(&probe().Owner(), &WorkerOwner::released);
 
     form()->ConnectBtn->trigger();
     QVERIFY(m_rig->dialogPortListed);
@@ -225,7 +225,7 @@ void tst_connection::silentModule_reportsExchangeErrorAndNextClickConnectsAgain(
 
     // The module stops answering during a settings read: every attempt waits out its wait.
     QVERIFY(sim.control("silent 1"));
-    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
+    QSignalSpy released(&probe().Owner(), &WorkerOwner::released);
     m_window->Thread()->setCommand(cmdReadSettings);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 1,
                               FailingTransactionMs(m_rig->timing()) + kSlackMs);
@@ -253,7 +253,7 @@ void tst_connection::disconnect_sendsRbReleasesWorkerAndFreesPort() {
     QVERIFY(connectTo({"--no-pace", "--version", "VER 02.001.032"}));
     SimProcess& sim = *m_sim;
     QVERIFY(sim.waitForReceivedLine("+r", 5000));
-    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
+    QSignalSpy released(&probe().Owner(), &WorkerOwner::released);
 
     form()->mnuDisc->trigger();
     QCOMPARE(released.size(), 1);
@@ -332,7 +332,7 @@ void tst_connection::exitCommand_disconnectsAndEndsLoopWithoutClosingWindow() {
     QVERIFY(connectTo({"--no-pace"}));
     SimProcess& sim = *m_sim;
     QVERIFY(sim.waitForReceivedLine("+h", 5000));
-    QSignalSpy released(m_window, &TMainForm::WorkerReleased);
+    QSignalSpy released(&probe().Owner(), &WorkerOwner::released);
 
     QTimer::singleShot(0, form()->mnuExit, &QAction::trigger);
     QTimer guard;

@@ -22,12 +22,13 @@
 #include "support/DefaultsFile.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
+#include "support/TestText.h"
 #include "support/window/WindowRig.h"
 #include "ui/Language.h"
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/QtTranslation.h"
+#include "ui/window/common/QtTranslation.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_FrmAboutUnit.h"
 #include "ui_MainFormUnit.h"
@@ -57,9 +58,9 @@ WindowTexts Shown(TMainForm& window) {
     t.title = window.windowTitle();
     t.group = f->GroupBox1->title();
     t.radio = f->RBzum1->text();
-    t.menu = f->mnuHelp->title();
+    t.menu = Shown(f->mnuHelp->title());
     t.connectTip = f->ConnectBtn->toolTip();
-    t.clearLog = window.findChild<QAction*>(QStringLiteral("mnuClear"))->text();
+    t.clearLog = Shown(window.findChild<QAction*>(QStringLiteral("mnuClear"))->text());
     t.findHint = window.findChild<QLineEdit*>(QStringLiteral("LogFindText"))->placeholderText();
     t.markTip = f->GroupBox4->toolTip();
     t.changeCount = probe.StatusPanel(2)->text();

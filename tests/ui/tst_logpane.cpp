@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -30,8 +31,12 @@
 
 namespace {
 
+// The glyph as it shows on the button-face colour its bitmap is drawn on.
 QImage GlyphImage(const QIcon& icon) {
-    return icon.pixmap(333, 10).toImage().convertToFormat(QImage::Format_RGB888);
+    QImage face(333, 10, QImage::Format_RGB888);
+    face.fill(QColor(240, 240, 240));
+    QPainter(&face).drawPixmap(0, 0, icon.pixmap(333, 10));
+    return face;
 }
 
 QImage ResourceImage(const char* name) {
@@ -152,7 +157,7 @@ void tst_logpane::pane_startsClosedWithMenuOfTwoCommands() {
     QVERIFY(menu);
     QStringList captions;
     for (QAction* action : menu->actions()) {
-        captions << action->text();
+        captions << Shown(action->text());
         QVERIFY(action->shortcut().isEmpty());
         QVERIFY(action->icon().isNull());
         QVERIFY(action->isEnabled());

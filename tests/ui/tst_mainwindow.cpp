@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -18,10 +20,10 @@
 
 #include "support/SimProcess.h"
 #include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Pictures.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/Pictures.h"
 #include "ui_FrmAboutUnit.h"
 #include "ui_MainFormUnit.h"
 
@@ -57,6 +59,7 @@ private slots:
     void f1_opensAboutBox();
     void f1_whileConnected_opensAboutBox();
     void resizingWindow_changesOnlyLogHeight();
+    void settingsArea_scrollsOnlyInWindowShorterThanDesigned();
     void groupBox9_atStart_standsInFrontOfGroupBox2();
     void settingsControls_atStart_carryDesignedMarks_data();
     void settingsControls_atStart_carryDesignedMarks();
@@ -301,6 +304,29 @@ void tst_mainwindow::resizingWindow_changesOnlyLogHeight() {
     m_window->resize(designed);
     QTRY_COMPARE(ui->ListBoxLog->height(), 2);
     QCOMPARE(ui->GroupBox1->height(), 467);
+}
+
+void tst_mainwindow::settingsArea_scrollsOnlyInWindowShorterThanDesigned() {
+    QScrollBar* vertical = ui->SettingsArea->verticalScrollBar();
+    QScrollBar* horizontal = ui->SettingsArea->horizontalScrollBar();
+    QCOMPARE(ui->SettingsArea->height(), 467);
+    QVERIFY(!vertical->isVisible() && !horizontal->isVisible());
+
+    // Shorter by hand than designed: the log list has nothing left to give, the settings
+    // area scrolls; the status bar stays whole below it.
+    const QSize designed = m_window->size();
+    m_window->resize(designed - QSize(0, 100));
+    QTRY_COMPARE(ui->ListBoxLog->height(), 0);
+    QTRY_VERIFY(vertical->isVisible());
+    QVERIFY(ui->SettingsArea->height() < 467);
+    QCOMPARE(ui->GroupBox1->height(), 467);
+    QCOMPARE(ui->StatusBar1->geometry().bottom(), m_window->height() - 1);
+
+    // Back to the designed size: as designed again.
+    m_window->resize(designed);
+    QTRY_COMPARE(ui->SettingsArea->height(), 467);
+    QTRY_VERIFY(!vertical->isVisible());
+    QCOMPARE(ui->ListBoxLog->height(), 2);
 }
 
 void tst_mainwindow::groupBox9_atStart_standsInFrontOfGroupBox2() {

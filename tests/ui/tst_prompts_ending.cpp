@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/window/Prompts.h"
+#include "ui/window/common/Prompts.h"
 
 class tst_prompts_ending : public QObject {
     Q_OBJECT

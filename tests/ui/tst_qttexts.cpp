@@ -18,7 +18,7 @@
 #include "support/window/WindowWatch.h"
 #include "ui/ExchangeLog.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/QtTranslation.h"
+#include "ui/window/common/QtTranslation.h"
 
 namespace {
 

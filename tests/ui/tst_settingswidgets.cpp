@@ -11,8 +11,8 @@
 
 #include "settings/SettingsCaptions.h"
 #include "settings/SettingsEntries.h"
-#include "settings/window/SettingsWidgets.h"
 #include "support/window/WindowRig.h"
+#include "ui/window/MainFormWidgets.h"
 #include "ui_MainFormUnit.h"
 
 Q_DECLARE_METATYPE(EntryId)

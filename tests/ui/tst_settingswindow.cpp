@@ -2,8 +2,10 @@
 // defaults against the module simulator on a pseudo-terminal, the settings files by dialog,
 // and "current.ini" across closing and reopening the window.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
@@ -47,6 +49,7 @@ private slots:
     void write_incompleteSet_sendsNothingAndNamesEntries();
     void requestsWhileReadAfterConnect_runInOrderAndNoneIsLost_data();
     void requestsWhileReadAfterConnect_runInOrderAndNoneIsLost();
+    void requestWhileModalWindowOpen_goesOnceItCloses();
     void defaults_setControlsAndSendNothing();
     void close_writesCurrentIniAndReopenFindsIt();
     void close_currentIniCannotBeWritten_abandonsClose();
@@ -352,6 +355,31 @@ void tst_settingswindow::requestsWhileReadAfterConnect_runInOrderAndNoneIsLost()
     // The window shows what the module now holds, not the read overtaken by the write.
     QCOMPARE(Describe(window()->CurrentSettings()), Describe(edited));
     QVERIFY(m_prompts->messages.isEmpty());
+}
+
+// A modal window (the upload's, a message box) holds the program: a write waiting behind the
+// read that follows the connection goes only once it has closed, and goes then without any
+// further click.
+void tst_settingswindow::requestWhileModalWindowOpen_goesOnceItCloses() {
+    SimProcess sim({"--no-pace", "--ignore-speed", "--delay", "150", "--version", kNewerVersion});
+    QVERIFY(connectTo(sim));
+    QVERIFY(window()->Thread()->Busy());
+    window()->ShowSettings(FarFromDefaults());
+    form()->BtnToPCN->trigger();
+    QDialog modal(window());
+    modal.setModal(true);
+    modal.show();
+    QCOMPARE(QApplication::activeModalWidget(), &modal);
+
+    // The read has ended and the worker waits; the write does not go meanwhile.
+    QVERIFY(QTest::qWaitFor([this] { return m_rig->probe().Idle(); }, 15000));
+    QVERIFY2(!sim.received().join(u' ').contains(QStringLiteral("+r=")),
+             qPrintable(sim.received().join(u' ')));
+    modal.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received().contains(QStringLiteral("+p=41115C0")), 10000);
+    QVERIFY(settle());
+    QCOMPARE(sim.state().value("par"), QStringLiteral("41115C0"));
+    QVERIFY2(m_prompts->messages.isEmpty(), qPrintable(m_prompts->lastMessage()));
 }
 
 void tst_settingswindow::defaults_setControlsAndSendNothing() {

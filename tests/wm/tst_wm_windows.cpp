@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -35,7 +36,7 @@
 #include "ui/window/ConnectFormUnit.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Prompts.h"
+#include "ui/window/common/Prompts.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_FrmFWupdateUnit.h"
 #include "ui_MainFormUnit.h"
@@ -64,7 +65,7 @@ struct XWindow {
     QStringList allowed;   // _NET_WM_ALLOWED_ACTIONS
     QList<quint32> motif;  // _MOTIF_WM_HINTS
     QStringList states;    // _NET_WM_STATE
-    QString name;          // _NET_WM_NAME
+    QString name;          // _NET_WM_NAME, as the window manager shows it
 
     bool framed() const { return viewable && extents.size() == 4; }
     QRect frame() const {
@@ -259,6 +260,8 @@ private slots:
 
     void messageBoxes_frameStandsAt100Right100BelowMainFrame_data();
     void messageBoxes_frameStandsAt100Right100BelowMainFrame();
+    void fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName_data();
+    void fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName();
     void dialogs_frameCentredOnMainFrame_data();
     void dialogs_frameCentredOnMainFrame();
     void uploadWindow_titleBarWithoutButtonsAndNoWayOutWhileRunning();
@@ -334,6 +337,9 @@ bool tst_wm_windows::connectTo(SimProcess& sim) {
 void tst_wm_windows::checkCentred(QWidget* window) {
     const XWindow shown = WaitFramed(window);
     QVERIFY2(shown.framed(), qPrintable(Describe(shown)));
+    // The designed caption, with nothing added.
+    QVERIFY(!window->windowTitle().isEmpty());
+    QCOMPARE(shown.name, window->windowTitle());
     const XWindow main = QueryX(m_window->winId());
     auto centred = [&] {
         const QPointF offset = QueryX(window->winId()).frameCentre() - main.frameCentre();
@@ -364,6 +370,8 @@ void tst_wm_windows::messageBoxes_frameStandsAt100Right100BelowMainFrame() {
         const XWindow shown = WaitFramed(box);
         QVERIFY2(shown.framed(), qPrintable(Describe(shown)));
         QTRY_COMPARE(QueryX(box->winId()).frame().topLeft(), expected);
+        // The toolkit's caption is the program's name.
+        QCOMPARE(QueryX(box->winId()).name, ProgramName());
         described = Describe(QueryX(box->winId()));
     });
     if (kind == QLatin1String("question"))
@@ -375,6 +383,44 @@ void tst_wm_windows::messageBoxes_frameStandsAt100Right100BelowMainFrame() {
             QStringLiteral("Прошивка возможна только на скорости 19200"));
     QVERIFY(watch.acted());
     qInfo("%s", qPrintable(described));
+}
+
+void tst_wm_windows::fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("title");  // the caller's; empty: none
+    QTest::addColumn<QString>("expected");
+    // The toolkit's titles in the language of its translation.
+    const QString beside = QStringLiteral(" — ") + ProgramName();
+    QTest::newRow("settings file, open")
+        << false << "" << QCoreApplication::translate("QFileDialog", "Open") + beside;
+    QTest::newRow("settings file, save")
+        << true << "" << QCoreApplication::translate("QFileDialog", "Save As") + beside;
+    QTest::newRow("log, its own title") << true << "ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА"
+                                        << "ВЫБОР ФАЙЛА ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ОБМЕНА";
+}
+
+void tst_wm_windows::fileDialogs_titledByTheirOwnOrTheToolkitsBesideProgramName() {
+    QFETCH(bool, save);
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    QVERIFY(showMain(QPoint(60, 40)));
+    QString shown;
+    WindowWatch<QFileDialog> watch([&](QFileDialog* dialog) {
+        const auto cancel = qScopeGuard([dialog] { dialog->reject(); });
+        const XWindow x = WaitFramed(dialog);
+        QVERIFY2(x.framed(), qPrintable(Describe(x)));
+        QTRY_VERIFY(!QueryX(dialog->winId()).name.isEmpty());
+        shown = QueryX(dialog->winId()).name;
+    });
+    FileDialogSpec spec;
+    spec.title = title;
+    spec.filter = QStringLiteral("Ini File|*.ini");
+    if (save)
+        Prompts::current().saveFileName(m_window.get(), spec);
+    else
+        Prompts::current().openFileName(m_window.get(), spec);
+    QVERIFY(watch.acted());
+    QCOMPARE(shown, expected);
 }
 
 void tst_wm_windows::dialogs_frameCentredOnMainFrame_data() {

@@ -4,23 +4,36 @@
 // ulvarn-screenshot --about OUT.png: saves the About box instead.
 // ulvarn-screenshot --compare OUT.png PORT: connects as above, changes a few controls and
 // saves the compare dialog of the window against the module.
-// --lang en before the rest draws the windows in English.
+// --lang en before the rest draws the windows in English; --dark draws them in Fusion with a
+// dark palette, the connected window with a change mark and its log open; --scale N at a
+// scale factor of N (the picture has N times the pixels).
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 #include "settings/window/CompareFormUnit.h"
-#include "support/window/WindowRig.h"
-#include "ui/window/AppFont.h"
+#include "support/window/DarkPalette.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/QtTranslation.h"
-#include "ui_MainFormUnit.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/FocusStyle.h"
+#include "ui/window/common/Prompts.h"
+#include "ui/window/common/QtTranslation.h"
 
 namespace {
+
+// Within this the module's version and settings have been read, on a loaded machine too.
+constexpr int kConnectMs = 10000;
+constexpr int kSpeed19200 = 3;  // in the connection dialog's speed list
 
 bool Save(QWidget& window, const QString& file) {
     if (!window.grab().save(file)) {
@@ -30,22 +43,78 @@ bool Save(QWidget& window, const QString& file) {
     return true;
 }
 
+// Answers what would ask the user: the connection dialog picks the port, a message is told on
+// standard error, a question is answered No, a file dialog cancelled, and a dialog given a
+// handler goes to it.
+class ScreenshotPrompts final : public Prompts {
+public:
+    explicit ScreenshotPrompts(QString port) : m_port(std::move(port)) { Prompts::install(this); }
+    ~ScreenshotPrompts() override { Prompts::install(nullptr); }
+
+    std::function<int(QDialog*)> onCompare;
+
+    void message(QWidget*, MessageKind, const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
+                           const QString&) override {
+        message(owner, kind, text);
+        return false;
+    }
+    bool askYesNo(QWidget*, const QString&) override { return false; }
+    QString saveFileName(QWidget*, const FileDialogSpec&) override { return {}; }
+    QString openFileName(QWidget*, const FileDialogSpec&) override { return {}; }
+    int execModal(QDialog* dialog) override {
+        if (dialog->objectName() == QLatin1String("TConnectForm")) {
+            dialog->show();  // fills its lists as it does for the user
+            dialog->findChild<QComboBox*>(QStringLiteral("PortCombo"))->setCurrentText(m_port);
+            dialog->findChild<QComboBox*>(QStringLiteral("SpeedCombo"))
+                ->setCurrentIndex(kSpeed19200);
+            return QDialog::Accepted;
+        }
+        if (dialog->objectName() == QLatin1String("TCompareForm") && onCompare)
+            return onCompare(dialog);
+        return QDialog::Rejected;
+    }
+
+private:
+    QString m_port;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The scale factor holds from the application's start.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--scale") == 0) qputenv("QT_SCALE_FACTOR", argv[i + 1]);
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     std::optional<Language> language = Language::Russian;
-    if (args.size() > 2 && args.at(1) == QLatin1String("--lang")) {
-        language = LanguageOfName(args.at(2));
-        args.remove(1, 2);
+    bool dark = false;
+    for (bool more = true; more && args.size() > 1;) {
+        more = false;
+        if (args.size() > 2 && args.at(1) == QLatin1String("--lang")) {
+            language = LanguageOfName(args.at(2));
+            args.remove(1, 2);
+            more = true;
+        } else if (args.size() > 2 && args.at(1) == QLatin1String("--scale")) {
+            args.remove(1, 2);
+            more = true;
+        } else if (args.at(1) == QLatin1String("--dark")) {
+            dark = true;
+            args.remove(1);
+            more = true;
+        }
     }
     if (args.size() < 2 || !language) {
         std::fprintf(stderr,
-                     "usage: ulvarn-screenshot [--lang ru|en] OUT.png [PORT] | --about OUT.png | "
-                     "--compare OUT.png PORT\n");
+                     "usage: ulvarn-screenshot [--lang ru|en] [--dark] [--scale N] OUT.png [PORT] "
+                     "| --about OUT.png | --compare OUT.png PORT\n");
         return 2;
     }
+    if (dark) QApplication::setStyle(QStringLiteral("Fusion"));
+    InstallFocusStyle();
+    if (dark) QApplication::setPalette(DarkPalette());
     InstallAppFont();
     ApplyLanguage(*language);
     if (args.at(1) == QLatin1String("--about")) {
@@ -63,37 +132,48 @@ int main(int argc, char* argv[]) {
     const QString out = args.at(1);
     const QString port = args.size() > 2 ? args.at(2) : QString();
 
-    // The window as a user sees it, with the protocol's waits; whatever would ask the user is
-    // answered by script and reported below.
-    WindowRig rig(kProtocolTiming);
-    if (!QTest::qWaitForWindowExposed(rig.window.get())) {
+    // The window as a user sees it, with the protocol's waits.
+    ScreenshotPrompts prompts(port);
+    TMainForm window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "the window was not shown\n");
         return 1;
     }
+    const auto find = [&window](const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    };
     bool ready = true;
     if (!port.isEmpty()) {
-        ready = rig.connectTo(port) && !rig.probe().StatusPanel(1)->text().isEmpty();
+        find("ConnectBtn")->trigger();
+        // Connected once the version is read; ready once the settings read after it has ended.
+        ready = QTest::qWaitFor([&] { return window.Connected() && window.Idle(); }, kConnectMs) &&
+                !window.findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text().isEmpty();
         if (!ready) std::fprintf(stderr, "no module version within %d ms\n", kConnectMs);
     }
-    for (const ScriptedPrompts::Shown& shown : rig.prompts.messages)
-        std::fprintf(stderr, "message: %s\n", qPrintable(shown.text));
     bool saved = false;
     if (ready && compare) {
         // A few entries changed in the window since the module was read.
-        DeviceSettings edited = rig.window->CurrentSettings();
+        DeviceSettings edited = window.CurrentSettings();
         edited.HShCountCB.setIndex(4);
         edited.RBlenKO.choose(3);
         edited.CBhs[1].setIndex(5);
-        rig.window->ShowSettings(edited);
-        rig.prompts.onDialog(QStringLiteral("TCompareForm"), [&](QDialog* dialog) {
+        window.ShowSettings(edited);
+        prompts.onCompare = [&](QDialog* dialog) {
             dialog->show();
             saved = QTest::qWaitForWindowExposed(dialog) && Save(*dialog, out);
             return int(QDialog::Rejected);
-        });
-        rig.form()->mnuCompare->trigger();
+        };
+        find("mnuCompare")->trigger();
     } else if (ready) {
-        saved = Save(*rig.window, out);
+        if (dark && !port.isEmpty()) {
+            // What must stay legible in the dark: a change mark and the open log's lines.
+            window.findChild<QAbstractButton*>(QStringLiteral("RBlenKO3"))->click();
+            window.findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
+            QTest::qWait(300);
+        }
+        saved = Save(window, out);
     }
-    if (rig.window->Thread() != nullptr) rig.window->DisconnectDevice();
+    if (window.Thread() != nullptr) window.DisconnectDevice();
     return saved ? 0 : 1;
 }

@@ -10,9 +10,9 @@
 
 #include "device/COMUtils.h"
 #include "device/LineSpeeds.h"
-#include "ui/window/Pictures.h"
-#include "ui/window/Prompts.h"
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/Prompts.h"
+#include "ui/window/common/Theme.h"
+#include "ui/window/common/WindowFrame.h"
 #include "ui_ConnectFormUnit.h"
 
 namespace {
@@ -20,9 +20,10 @@ namespace {
 // New or pulled ports show within a second.
 constexpr int kFollowMs = 500;
 
-// Drawn at the screen's pixel ratio too, so the pictures stay sharp on dense screens.
+// Drawn at the screen's pixel ratio, so the pictures stay sharp on dense screens, and for the
+// palette of the time.
 QIcon ButtonIcon(const QString& resource) {
-    return SvgIcon(resource, {16, 32});
+    return ThemedSvgIcon(resource);
 }
 
 }  // namespace
@@ -155,7 +156,8 @@ void TConnectForm::DetectButtonClick() {
     m_detection.emplace();
     // The detection's lines are logged from the opening of its port.
     m_detector.setLog(m_log);
-    m_detector.start(ui->PortCombo->currentText(), kFirmwareSpeed, m_timing);
+    m_detector.setTiming(m_timing);
+    m_detector.start(ui->PortCombo->currentText(), kFirmwareSpeed);
 }
 
 void TConnectForm::DetectionStep(const DeviceNotice& notice) {
@@ -163,7 +165,7 @@ void TConnectForm::DetectionStep(const DeviceNotice& notice) {
     const SpeedDetection::Step step =
         m_detection->onNotification(notice.code, SpeedDetection::FactsOf(notice));
     if (step.command != 0) {
-        m_detector.give(WorkerCommand::DetectSpeed(0));
+        m_detector.give(WorkerCommand::detectSpeed(0));
         return;
     }
     if (step.state != SpeedDetection::State::Done) return;

@@ -16,16 +16,11 @@
 #include "device/PortDetails.h"
 #include "device/SpeedDetection.h"
 #include "device/WorkerOwner.h"
+#include "ui/window/common/MainView.h"
 
 namespace Ui {
 class TConnectForm;
 }
-
-// The dialog's result.
-struct TConnect {
-    QString port;   // the port name as listed
-    int speed = 0;  // baud
-};
 
 class TConnectForm : public QDialog {
     Q_OBJECT

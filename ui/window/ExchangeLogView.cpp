@@ -91,6 +91,9 @@ QVariant ExchangeLogWindow::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return ShownText(m_log->Line(m_first + index.row()));
+        case Qt::AccessibleTextRole:
+            // Read out as the log holds it, line ends and all.
+            return m_log->Line(m_first + index.row());
         case Qt::SizeHintRole:
             return QSize(m_extent, kItemHeight);
         case Qt::BackgroundRole:

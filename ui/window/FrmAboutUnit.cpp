@@ -11,8 +11,8 @@
 #include <QUrl>
 
 #include "ui/Language.h"
-#include "ui/window/AppFont.h"
-#include "ui/window/WindowFrame.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/WindowFrame.h"
 #include "ui_FrmAboutUnit.h"
 
 namespace {

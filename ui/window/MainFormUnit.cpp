@@ -1,10 +1,13 @@
-// The main window's construction, its own commands and the title's version text.
+// The main window's construction, how its controllers meet, its own commands, the title's
+// version text, and the handlers of the designed commands, each handed to its controller.
 #include "ui/window/MainFormUnit.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -13,12 +16,22 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "ui/window/BarButtonPlacer.h"
-#include "ui/window/ElidingLabel.h"
+#include "device/window/ConnectionController.h"
+#include "firmware/window/FirmwareController.h"
+#include "settings/UserFolders.h"
+#include "settings/window/SettingsController.h"
+#include "ui/window/ConnectFormUnit.h"
 #include "ui/window/FrmAboutUnit.h"
-#include "ui/window/OpaqueGroup.h"
-#include "ui/window/Pictures.h"
-#include "ui/window/Prompts.h"
+#include "ui/window/LanguageController.h"
+#include "ui/window/LogController.h"
+#include "ui/window/MainFormWidgets.h"
+#include "ui/window/WindowAids.h"
+#include "ui/window/common/BarButtonPlacer.h"
+#include "ui/window/common/ElidingLabel.h"
+#include "ui/window/common/OpaqueGroup.h"
+#include "ui/window/common/Pictures.h"
+#include "ui/window/common/Prompts.h"
+#include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
 #ifdef Q_OS_WIN
@@ -53,19 +66,29 @@ void FollowMenuEnabled(QMenu* menu) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
+TMainForm::TMainForm(QWidget* parent)
+    : TMainForm(CurrentIniPlaces::current().readAtStart(), parent) {}
+
+TMainForm::TMainForm(const CurrentIniStart& start, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
     ui->setupUi(this);
+    m_settingsWidgets = SettingsWidgetsOf(ui.get());
     InitCommands();
-    InitConnection();
-    InitSettings();
-    InitLog();
-    InitFirmware();
-    InitLanguage();
-    FormCreate();
+    InitControllers();
+    AttachWindowAids(this, ui.get());
+    FormCreate(start);
 }
 
-// The worker, the last member, has ended before the children it logs into go.
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The worker logs into the log's store until it has ended, and the controllers reach the
+    // window through its view, which is gone before its children would go.
+    m_owner.abandon();
+    delete m_language;
+    delete m_firmware;
+    delete m_logs;
+    delete m_settings;
+    delete m_connection;
+}
 
 QLabel* TMainForm::StatusPanel(int index) const {
     return ui->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index),
@@ -154,19 +177,62 @@ void TMainForm::InitCommands() {
            kDesignedClientHeight + ui->MainMenu1->heightForWidth(kDesignedClientWidth));
 }
 
-void TMainForm::FormCreate() {
+void TMainForm::InitControllers() {
+    m_connection = new ConnectionController(*this, m_owner, this);
+    m_connection->setLog([this](TCOMThread* sender, const QString& text, const QString& dir) {
+        LogOn(sender, text, dir);
+    });
+    m_settings = new SettingsController(*this, m_owner, this);
+    m_logs = new LogController(*this, {ui->ListBoxLog, ui->BitBtn1, ui->StatusBar1}, this);
+    m_firmware = new FirmwareController(*this, m_owner, this);
+    m_language = new LanguageController(ui->mnuLangRus, ui->mnuLangEng, this);
+
+    connect(m_connection, &ConnectionController::portOpened, m_logs,
+            &LogController::beginConnection);
+    connect(m_connection, &ConnectionController::settingsRead, m_settings,
+            &SettingsController::ApplyDeviceSettings);
+    connect(m_connection, &ConnectionController::recoveryRequested, m_firmware,
+            &FirmwareController::recoverFirmware);
+    // Every line of a connection, its "+rb" included, has been handed over once its worker
+    // has gone; the history keeps them.
+    connect(&m_owner, &WorkerOwner::released, this, [this] {
+        if (const std::optional<QByteArray> log = m_logs->takeConnectionLog())
+            m_settings->keepConnectionLog(*log);
+    });
+    connect(m_firmware, &FirmwareController::uploadStarting, m_settings,
+            &SettingsController::dropRequests);
+    connect(m_firmware, &FirmwareController::disconnectRequested, m_connection,
+            &ConnectionController::endConnection);
+    connect(m_firmware, &FirmwareController::connectionLost, m_connection,
+            [this](const QString& message) { m_connection->dropConnection(message); });
+    // A signal came during the upload and waited for its line in flight; the outcome is then
+    // told on standard error.
+    connect(m_firmware, &FirmwareController::uploadWindowClosed, this, [this] {
+        if (m_leaveAfterUpload) LeaveOnSignal();
+    });
+    connect(m_language, &LanguageController::languageChosen, this, [this](Language language) {
+        RetranslateUi();
+        m_settings->rememberLanguage(LanguageName(language));
+    });
+}
+
+void TMainForm::FormCreate(const CurrentIniStart& start) {
     setWindowTitle(windowTitle() + GetVersionSuffix());
-    FIsFwRus = true;
-    FSpeed = 0;
-    FPort.clear();
-    LoadCurrentIni();
+    m_firmware->FormCreate();
+    m_settings->loadCurrentIni(start);
+    m_language->takeRemembered(LanguageOfName(start.languageName()));
 }
 
 bool TMainForm::FormClose() {
     if (!WriteCurrentIni()) return false;
-    KeepHistory(HistoryEvent::Exit, CurrentSettings());
+    m_settings->keepHistory(HistoryEvent::Exit, CurrentSettings());
     DisconnectDevice();
     return true;
+}
+
+bool TMainForm::WriteCurrentIni() {
+    const std::optional<Language> language = m_language->chosenLanguage();
+    return m_settings->writeCurrentIni(language ? LanguageName(*language) : QString());
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -181,9 +247,9 @@ void TMainForm::TerminationRequested(int count) {
     // "Выход" or an earlier signal is leaving already.
     if (m_exiting) return;
     // The module is not left half-way through a block: the block on the line is answered first.
-    if (m_uploading && count == 1) {
+    if (m_firmware->uploading() && count == 1) {
         m_leaveAfterUpload = true;
-        emit UploadStopRequested(false);
+        m_firmware->stopUpload(false);
         return;
     }
     LeaveOnSignal();
@@ -195,16 +261,16 @@ void TMainForm::LeaveOnSignal() {
     // A logout waits for nobody: what a box would say now goes to standard error.
     Prompts::endWaiting();
     const bool saved = WriteCurrentIni();
-    const bool kept = KeepHistory(HistoryEvent::Exit, CurrentSettings());
+    const bool kept = m_settings->keepHistory(HistoryEvent::Exit, CurrentSettings());
     if (!saved) {
         const QString note =
             kept ? tr("Программа завершается по сигналу: последние настройки сохранены в "
                       "истории настроек (%1)")
-                       .arg(QDir::toNativeSeparators(m_history.folder()))
+                       .arg(QDir::toNativeSeparators(m_settings->history().folder()))
                  : tr("Программа завершается по сигналу: последние настройки не сохранены");
         std::fputs((note + u'\n').toLocal8Bit().constData(), stderr);
     }
-    if (m_uploading) emit UploadStopRequested(true);
+    if (m_firmware->uploading()) m_firmware->stopUpload(true);
     DisconnectDevice();
     close();
     // Every modal loop still running ends too; none opens any more.
@@ -258,4 +324,177 @@ void TMainForm::ClearNotice(const QString& text) {
 
 void TMainForm::ShowMessage(bool error, const QString& text) {
     Prompts::current().message(this, error ? MessageKind::Error : MessageKind::Information, text);
+}
+
+void TMainForm::setStatusPanel(StatusPanelIndex panel, const QString& text) {
+    QLabel* label = StatusPanel(panel);
+    label->setText(text);
+    // The count of what differs is shown only while there is one.
+    if (panel == kChangedPanel) label->setVisible(!text.isEmpty());
+}
+
+ConnectionControls TMainForm::controls() {
+    ConnectionControls c;
+    c.ConnectBtn = ui->ConnectBtn;
+    c.mnuConn = ui->mnuConn;
+    c.mnuDisc = ui->mnuDisc;
+    c.mnuRecoverFW = ui->mnuRecoverFW;
+    c.BtnFromPCN = ui->BtnFromPCN;
+    c.BtnToPCN = ui->BtnToPCN;
+    c.BtnDefSet = ui->BtnDefSet;
+    c.mnuDefSet = ui->mnuDefSet;
+    c.BtnFwLoad = ui->BtnFwLoad;
+    c.mnuFW = ui->mnuFW;
+    c.GroupBox2 = ui->GroupBox2;
+    c.GroupBox9 = ui->GroupBox9;
+    return c;
+}
+
+bool TMainForm::runConnectDialog(const ConnectDialogSetup& setup, ConnectDialogChoice& choice) {
+    // The parent only places the dialog over this window; it is destroyed here in every case.
+    auto dialog = std::make_unique<TConnectForm>(this);
+    dialog->setIndSpeed(setup.IndSpeed);
+    dialog->setCOM(setup.COM);
+    if (setup.firmwareSpeedOnly) dialog->setFirmwareSpeedOnly();
+    dialog->setTiming(setup.timing);
+    dialog->setLog(setup.log);
+    if (Prompts::current().execModal(dialog.get()) != QDialog::Accepted) return false;
+    choice.port = dialog->form()->PortCombo->currentText();
+    choice.speedText = dialog->form()->SpeedCombo->currentText();
+    choice.IndSpeed = dialog->IndSpeed();
+    return true;
+}
+
+QString TMainForm::fileDialogStart() const {
+    return FileDialogFolder(ProgramFolder::current(), m_lastFileFolder);
+}
+
+void TMainForm::rememberFileDialogFolder(const QString& chosen) {
+    m_lastFileFolder = QFileInfo(chosen).absolutePath();
+}
+
+void TMainForm::RetranslateUi() {
+    ui->retranslateUi(this);
+    setWindowTitle(windowTitle() + GetVersionSuffix());
+    m_language->retranslate();
+    m_connection->retranslate();
+    m_logs->retranslate();
+    m_settings->retranslate();
+}
+
+Language TMainForm::RememberedLanguage() {
+    return LanguageOfName(CurrentIniPlaces::current().readAtStart().languageName())
+        .value_or(Language::Russian);
+}
+
+void TMainForm::mnuExitClick() {
+    m_exiting = true;
+    m_settings->keepHistory(HistoryEvent::Exit, CurrentSettings());
+    DisconnectDevice();
+    // Straight out of the message loop: the window's close, which writes "current.ini", is
+    // not run on this road.
+    QCoreApplication::exit(0);
+}
+
+// The designed commands' handlers, each its controller's.
+
+bool TMainForm::Connected() const {
+    return m_connection->connected();
+}
+QString TMainForm::Port() const {
+    return m_connection->port();
+}
+void TMainForm::setPort(const QString& port) {
+    m_connection->setPort(port);
+}
+int TMainForm::Speed() const {
+    return m_connection->speed();
+}
+QString TMainForm::moduleVersion() const {
+    return m_connection->moduleVersion();
+}
+void TMainForm::ConnectBtnClick() {
+    m_connection->ConnectBtnClick();
+}
+void TMainForm::ConnectDevice() {
+    m_connection->ConnectDevice();
+}
+void TMainForm::DisconnectDevice() {
+    m_connection->DisconnectDevice();
+}
+bool TMainForm::ExecConnectDialog(TConnect& rec, bool firmwareSpeedOnly) {
+    return m_connection->ExecConnectDialog(rec, firmwareSpeedOnly);
+}
+void TMainForm::WMDeviceEvent(const DeviceNotice& notice) {
+    m_connection->WMDeviceEvent(notice);
+}
+
+void TMainForm::BtnFromPCNClick() {
+    m_settings->BtnFromPCNClick();
+}
+void TMainForm::BtnToPCNClick() {
+    m_settings->BtnToPCNClick();
+}
+void TMainForm::BtnDefSetClick() {
+    m_settings->BtnDefSetClick();
+}
+void TMainForm::ApplyDeviceSettings(const DeviceNotice& read) {
+    m_settings->ApplyDeviceSettings(read);
+}
+DeviceSettings TMainForm::CurrentSettings() const {
+    return m_settings->currentSettings();
+}
+void TMainForm::ShowSettings(const DeviceSettings& set) {
+    m_settings->showSettings(set);
+}
+bool TMainForm::SaveSettingsFile(const QString& FileName) {
+    return m_settings->SaveSettingsFile(FileName);
+}
+bool TMainForm::LoadSettingsFile(const QString& FileName) {
+    return m_settings->LoadSettingsFile(FileName);
+}
+void TMainForm::BtnSaveSetClick() {
+    m_settings->BtnSaveSetClick();
+}
+void TMainForm::BtnLoadSetClick() {
+    m_settings->BtnLoadSetClick();
+}
+void TMainForm::mnuHistoryClick() {
+    m_settings->mnuHistoryClick();
+}
+void TMainForm::mnuCompareClick() {
+    m_settings->mnuCompareClick();
+}
+
+void TMainForm::BtnFwLoadClick() {
+    m_firmware->BtnFwLoadClick();
+}
+bool TMainForm::IsFwRus() const {
+    return m_firmware->IsFwRus();
+}
+void TMainForm::mnuRecoverFWClick() {
+    m_firmware->mnuRecoverFWClick();
+}
+
+void TMainForm::LogOn(TCOMThread* Sender, const QString& aLog, const QString& aDir) {
+    m_logs->LogOn(Sender, aLog, aDir);
+}
+void TMainForm::BitBtn1Click() {
+    m_logs->BitBtn1Click();
+}
+void TMainForm::mnuClearClick() {
+    m_logs->mnuClearClick();
+}
+void TMainForm::mnuSaveClick() {
+    m_logs->mnuSaveClick();
+}
+
+std::optional<Language> TMainForm::ChosenLanguage() const {
+    return m_language->chosenLanguage();
+}
+void TMainForm::SelectLanguage(Language language) {
+    m_language->selectLanguage(language);
+}
+void TMainForm::TakeStartLanguage(Language language) {
+    m_language->takeStartLanguage(language);
 }

@@ -1,48 +1,54 @@
-// The main window. Its layout lives in MainFormUnit.ui; its behaviour is spread over the
-// subsystem that performs it: connection (device/window/MainFormConnection.cpp), settings
-// (settings/window/MainFormSettings.cpp), firmware upload
-// (firmware/window/MainFormFirmware.cpp), the exchange log (ui/window/MainFormLog.cpp) and the
-// window's own commands (ui/window/MainFormUnit.cpp).
+// The main window. Its layout lives in MainFormUnit.ui; its behaviour is that of one controller
+// per subsystem, each in its folder's window/: the connection (device/window), the settings with
+// their files, marks and history (settings/window), the firmware upload (firmware/window), the
+// exchange log and the language (here). The window owns them and the worker's owner, wires
+// them together, gives them the narrow view they reach it through (MainView), and keeps its own
+// commands: the close, the exit, the About box, the title.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <optional>
 
-#include "device/COMThreadUnit.h"
-#include "device/ConnectionSequence.h"
 #include "device/WorkerOwner.h"
-#include "settings/SettingsCompare.h"
+#include "settings/CurrentIniPlace.h"
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
-#include "settings/window/SettingsRequests.h"
 #include "ui/Language.h"
+#include "ui/window/common/MainView.h"
 
 namespace Ui {
 class TMainForm;
 }
-struct CompareChoices;
-struct TConnect;
+class ConnectionController;
 class ExchangeLog;
+class FirmwareController;
+class LanguageController;
+class LogController;
 class LogPane;
 class QLabel;
+class SettingsController;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private MainView {
     Q_OBJECT
 
 public:
-    // Runs FormCreate: title, initial state, then "current.ini" when it exists.
+    // Runs FormCreate: title, initial state, then what start read of "current.ini" (read here
+    // when not given).
     explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(const CurrentIniStart& start, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Connection.
     TCOMThread* Thread() const { return m_owner.worker(); }
-    bool Connected() const { return FConnected; }
-    QString Port() const { return FPort; }
-    int Speed() const { return FSpeed; }
+    // The worker has ended the last command the window gave it, and what it posted for that
+    // has been handled.
+    bool Idle() const { return m_owner.idle(); }
+    bool Connected() const;
+    QString Port() const;
+    int Speed() const;
     void ConnectBtnClick();
     void ConnectDevice();
     void DisconnectDevice();
@@ -56,7 +62,6 @@ public:
     void BtnFromPCNClick();
     void BtnToPCNClick();
     void BtnDefSetClick();
-    // The strings and generation of the notification that announced them.
     void ApplyDeviceSettings(const DeviceNotice& read);
     DeviceSettings CurrentSettings() const;          // the state of the settings controls
     void ShowSettings(const DeviceSettings& set);    // sets the controls
@@ -64,17 +69,12 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
-    // "История настроек…": the kept states, one of which is loaded as "Загрузить" would, or
-    // one or two of which are compared.
     void mnuHistoryClick();
-    // "Сравнить…": the window's controls against the module, a file or a history record.
     void mnuCompareClick();
 
     // Firmware upload.
     void BtnFwLoadClick();
-    bool IsFwRus() const { return FIsFwRus; }
-    // "Восстановить прошивку…": a module left in its bootloader, on a port from the connection
-    // dialog; only while no worker exists.
+    bool IsFwRus() const;
     void mnuRecoverFWClick();
 
     // Exchange log.
@@ -85,14 +85,12 @@ public:
 
     // The language of the program's texts. The program starts in the one current.ini
     // remembers (Russian when it names none) unless its command line says otherwise; the
-    // menu's choice applies at once and is remembered at the close.
+    // menu's choice applies at once and is remembered at once.
     static Language RememberedLanguage();
-    // The choice current.ini keeps; none while no language was ever chosen, and then the
-    // file gets no language section.
-    std::optional<Language> ChosenLanguage() const { return m_language; }
+    // The choice current.ini keeps; none while no language was ever chosen.
+    std::optional<Language> ChosenLanguage() const;
     void SelectLanguage(Language language);
-    // The language the command line gave this run (the start has installed it): remembered
-    // only when no choice is yet, so that a choice made in the menu holds.
+    // The language the command line gave this run, remembered only when no choice is yet.
     void TakeStartLanguage(Language language);
 
     // A termination signal (a logout, a shutdown, a closed terminal, Ctrl+C where the program
@@ -105,137 +103,76 @@ public:
     // The window's own.
     void mnuAboutClick();
     static QString GetVersionSuffix();
-    // Shows a message box placed as every box of the program is.
+    // A message box placed as every box of the program is.
     void ShowMessage(bool error, const QString& text);
     // A note in the status bar that asks for nothing: for ms milliseconds, or until the next
     // one (ms 0). ClearNotice clears it; given a text, only when that note still shows.
     void ShowNotice(const QString& text, int ms = 0);
     void ClearNotice(const QString& text = {});
 
-signals:
-    // DisconnectDevice has released the worker (for whatever reason).
-    void WorkerReleased();
-    // The program is to end: the upload stops after the line in flight, or at once.
-    void UploadStopRequested(bool atOnce);
-
 protected:
     void closeEvent(QCloseEvent* e) override;  // FormClose
 
 private:
-    // The window's own; tests, the benchmarks and the screenshot tool reach them through
-    // MainFormProbe (tests/support/window/MainFormProbe.h).
+    // Tests, the benchmarks and the screenshot tool reach these through MainFormProbe
+    // (tests/support/window/MainFormProbe.h).
     friend class MainFormProbe;
     Ui::TMainForm* form() const { return ui.get(); }  // the designed controls
     // Panels 0 (port) and 1 (module version) of StatusBar1; 2 the count of entries that differ
     // from the module, 3 passing notes.
     QLabel* StatusPanel(int index) const;
-    ReceiverHandle Handle() const { return m_owner.handle(); }
     const WorkerOwner& Owner() const { return m_owner; }
-    int ConnectTag() const;
-    // Where "current.ini" is kept: beside the executable of a portable copy when that file and
-    // folder are the user's to write, else the user's settings folder, else the user's runtime
-    // folder.
-    QString CurrentIniPath() const;
-    ExchangeLog* LogStore() const { return m_log; }
-    LogPane* LogView() const { return m_logPane; }
-    // The waits the next worker is created with; the protocol's unless a test shortens them.
-    void SetExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
-    // Where the history is kept and how many records; the user's data folder's by default.
-    void SetHistory(const QString& folder, int limit);
-    // Entries whose control differs from what the module holds (as last read or written).
-    int ChangedEntries() const;
+    // The waits of the workers the window creates; the protocol's unless a test shortens them.
+    void SetExchangeTiming(const ExchangeTiming& timing) { m_owner.setTiming(timing); }
+    ConnectionController& ConnectionPart() const { return *m_connection; }
+    SettingsController& SettingsPart() const { return *m_settings; }
+    LogController& LogPart() const { return *m_logs; }
 
-    void FormCreate();
+    // MainView.
+    QWidget* window() override { return this; }
+    void showMessage(bool error, const QString& text) override { ShowMessage(error, text); }
+    void showNotice(const QString& text, int ms) override { ShowNotice(text, ms); }
+    void clearNotice(const QString& text) override { ClearNotice(text); }
+    void setStatusPanel(StatusPanelIndex panel, const QString& text) override;
+    ConnectionControls controls() override;
+    const SettingsWidgets& settingsControls() override { return m_settingsWidgets; }
+    bool runConnectDialog(const ConnectDialogSetup& setup, ConnectDialogChoice& choice) override;
+    QString port() const override { return Port(); }
+    void setPort(const QString& port) override;
+    int speed() const override { return Speed(); }
+    QString moduleVersion() const override;
+    bool execConnectDialog(TConnect& rec, bool firmwareSpeedOnly) override {
+        return ExecConnectDialog(rec, firmwareSpeedOnly);
+    }
+    QString fileDialogStart() const override;
+    void rememberFileDialogFolder(const QString& chosen) override;
+
+    void InitCommands();
+    // The controllers, and how they meet.
+    void InitControllers();
+    void FormCreate(const CurrentIniStart& start);
     bool FormClose();  // false: the close is abandoned
     // The close's road when nobody is there to answer; the process then ends.
     void LeaveOnSignal();
-    // Loads "current.ini" from where it is kept, or from where an earlier run kept it; says
-    // in the status bar when it is kept elsewhere than where it belongs.
-    void LoadCurrentIni();
-
-    // Per-subsystem set-up, called once from the constructor in this order.
-    void InitCommands();
-    void InitConnection();
-    void InitSettings();
-    void InitLog();
-    void InitFirmware();
-    void InitLanguage();
     // Every text of the window in the current language, the designed ones and those the
-    // window set itself.
+    // window and its controllers set themselves.
     void RetranslateUi();
-    // The log's texts the window sets itself.
-    void RetranslateLog();
-    // current.ini at the close: the settings, the port and the remembered language.
+    // current.ini at the close: the settings, the port and the chosen language.
     bool WriteCurrentIni();
-    // Where the file dialogs open, and the folder they remember of the file a dialog returned.
-    QString FileDialogStart() const;
-    void RememberFileDialogFolder(const QString& chosen);
-
-    // Enabled state, image and hint of the connection's controls.
-    void SetConnectButton(bool connected);
-    void SetConnectButtonTip();
-    // The connection flag, ConnectBtn's tag and the commands that go with them.
-    void SetConnectedState(bool connected);
-    void SetFirmwareCommands(bool enabled);
-    // Ends the connection after a failure and tells the user why; offerRecovery: the module
-    // may wait in its bootloader, the box offers its recovery, which starts on the same port.
-    void DropConnection(const QString& message, bool offerRecovery = false);
-    // The connection's lines are logged from the opening of its port and kept at its end.
-    void BeginConnectionLog();
-    // The recovery of a module left in its bootloader: language, question, check, upload.
-    void RecoverFirmware(const QString& port);
-
-    // What the module holds: the marks of what differs, the checked write, the history.
-    void InitChangeMarks();
-    void SetModuleSettings(const DeviceSettings& held, bool verBef33);
-    void UpdateChangeMarks();
-    void CheckWrite(const SettingsRequests::WriteCheck& check, const DeviceNotice& read);
-    QString ModuleVersion() const;
-    bool KeepHistory(HistoryEvent event, const DeviceSettings& set);  // false: not kept
-    void KeepConnectionLog();
-    void ReportHistory(const std::optional<FileError>& error);
-    // The comparison of two sides (settings/window/MainFormCompare.cpp): what they can be
-    // switched to, the dialog, and one side loaded into the controls as "Загрузить" would.
-    CompareChoices CompareOffer() const;
-    void OpenCompare(const CompareSide& a, const CompareSide& b);
-    void CompareHistory(const QList<HistoryEntry>& chosen);
-    void LoadComparedSide(const CompareSide& side);
-    // The attempt note of a reply awaited long, as the worker tells it.
-    void ShowWaitProgress(const WaitProgress& progress);
 
     std::unique_ptr<Ui::TMainForm> ui;
-
-    bool FConnected = false;
-    QString FPort;
-    int FSpeed = 0;
-    bool FIsFwRus = true;
-    bool m_exiting = false;
-    bool m_uploading = false;         // the upload window's modal loop runs
-    bool m_leaveAfterUpload = false;  // a signal waits for the upload's line in flight
-    ExchangeTiming m_timing;
-    // Where the connection of the current worker stands.
-    std::optional<ConnectionSequence> m_connection;
-    // While a recovery runs: the worker's notifications to the owner are the upload window's,
-    // not the connection's course.
-    bool m_recovering = false;
-
-    ExchangeLog* m_log = nullptr;                    // child object
-    LogPane* m_logPane = nullptr;                    // child of ListBoxLog
-    SettingsRequests* m_settingsRequests = nullptr;  // child object
-    QString m_lastLogName;                           // proposed by the next log save
-    QString m_lastFileFolder;                        // of the file a dialog returned last
-
-    std::optional<DeviceSettings> m_moduleSettings;  // none until a module was read
-    bool m_moduleVerBef33 = false;
-    QString m_lastVersion;  // of the module connected last
-    SettingsHistory m_history;
-    bool m_historyReported = false;
-    int m_connectionLogStart = -1;  // the first log row of the connection; -1: none
-    QTimer m_noticeTimer;
-    QString m_waitNote;  // the note ShowWaitProgress put up, empty when none
-    // The remembered one: written when chosen, and at the close.
-    std::optional<Language> m_language;
-    bool m_connectShown = false;  // ConnectBtn offers the disconnect
-    // The current worker; last, so that it ends before the children it logs into.
+    SettingsWidgets m_settingsWidgets;
+    // The current worker; it logs into the log's store, a child object.
     WorkerOwner m_owner;
+    // Child objects, deleted first when the window goes.
+    ConnectionController* m_connection = nullptr;
+    SettingsController* m_settings = nullptr;
+    LogController* m_logs = nullptr;
+    FirmwareController* m_firmware = nullptr;
+    LanguageController* m_language = nullptr;
+
+    bool m_exiting = false;
+    bool m_leaveAfterUpload = false;  // a signal waits for the upload's line in flight
+    QString m_lastFileFolder;         // of the file a dialog returned last
+    QTimer m_noticeTimer;
 };

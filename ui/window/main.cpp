@@ -4,14 +4,16 @@
 #include <cstring>
 #include <optional>
 
+#include "settings/CurrentIniPlace.h"
 #include "settings/UserFolders.h"
 #include "ui/Language.h"
 #include "ui/TerminationSignals.h"
-#include "ui/window/AppFont.h"
 #include "ui/window/MainFormUnit.h"
-#include "ui/window/Pictures.h"
-#include "ui/window/Prompts.h"
-#include "ui/window/QtTranslation.h"
+#include "ui/window/common/AppFont.h"
+#include "ui/window/common/FocusStyle.h"
+#include "ui/window/common/Pictures.h"
+#include "ui/window/common/Prompts.h"
+#include "ui/window/common/QtTranslation.h"
 
 namespace {
 
@@ -96,20 +98,28 @@ int main(int argc, char* argv[]) {
     AlignEnvironmentWithUserFolders();
     int status = 0;
     {
+        // The windows' class (WM_CLASS) whatever the executable is called, as the desktop
+        // entry's StartupWMClass names it.
+        QCoreApplication::setApplicationName(QStringLiteral("ulvarn"));
         QApplication app(argc, argv);
         // From the start: one that comes before the window exists is handled once it does.
         const TerminationSignals& termination = TerminationSignals::instance();
         QGuiApplication::setDesktopFileName(QStringLiteral(ULVARN_DESKTOP_ID));
         QApplication::setWindowIcon(
             SvgIcon(QStringLiteral(":/app/ulvarn.svg"), {16, 24, 32, 48, 64, 128, 256}));
+        InstallFocusStyle();
         InstallAppFont();
-        // The command line's choice holds for this run; the window remembers the menu's.
-        ApplyLanguage(options.language.value_or(TMainForm::RememberedLanguage()));
+        // current.ini is read once, here: its language is the program's before the window is
+        // made, and the window takes its settings and port from the same read. The command
+        // line's choice holds for this run; the window remembers the menu's.
+        const CurrentIniStart start = CurrentIniPlaces::current().readAtStart();
+        ApplyLanguage(options.language.value_or(
+            LanguageOfName(start.languageName()).value_or(Language::Russian)));
         // The window's start may wait for the user (a box about current.ini): a signal then
         // ends the waiting, and the window leaves as soon as it exists.
         const QMetaObject::Connection whileStarting = QObject::connect(
             &termination, &TerminationSignals::arrived, [] { Prompts::endWaiting(); });
-        TMainForm window;
+        TMainForm window(start);
         QObject::disconnect(whileStarting);
         if (options.language) window.TakeStartLanguage(*options.language);
         QObject::connect(&termination, &TerminationSignals::arrived, &window,

@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-#include "ui/window/Prompts.h"
+#include "ui/window/common/Prompts.h"
 
 class ScriptedPrompts final : public Prompts {
 public:

@@ -10,7 +10,7 @@
 
 #include "support/WorkerRig.h"
 #include "ui/window/ConnectFormUnit.h"
-#include "ui/window/Pictures.h"
+#include "ui/window/common/Pictures.h"
 #include "ui_ConnectFormUnit.h"
 #include "ui_MainFormUnit.h"
 
