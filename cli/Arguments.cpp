@@ -10,7 +10,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileNames.h"
 #include "device/LineSpeeds.h"
-#include "settings/SeriesLabels.h"
+#include "series/SeriesLabels.h"
 #include "settings/SettingsFile.h"
 
 namespace {

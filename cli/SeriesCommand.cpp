@@ -15,7 +15,7 @@
 #include "device/ExchangeMessages.h"
 #include "firmware/UploadSequence.h"
 #include "settings/SafeFile.h"
-#include "settings/SeriesBench.h"
+#include "series/SeriesBench.h"
 #include "settings/SettingsHistory.h"
 #include "ui/TerminationSignals.h"
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "settings/SeriesReport.h"
+#include "series/SeriesReport.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "support/CliRun.h"

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "settings/SeriesJob.h"
-#include "settings/SeriesLabels.h"
-#include "settings/SeriesReport.h"
+#include "series/SeriesJob.h"
+#include "series/SeriesLabels.h"
+#include "series/SeriesReport.h"
 #include "settings/SettingsFile.h"
 #include "support/DefaultsFile.h"
 #include "support/FarSettings.h"

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "settings/DeviceCodec.h"
-#include "settings/NextModuleWatch.h"
-#include "settings/SeriesSequence.h"
+#include "series/NextModuleWatch.h"
+#include "series/SeriesSequence.h"
 #include "support/FarSettings.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "device/DeviceStrings.h"
 #include "settings/DeviceCodec.h"
-#include "settings/SeriesBench.h"
+#include "series/SeriesBench.h"
 #include "settings/SettingsHistory.h"
 #include "support/FarSettings.h"
 #include "support/SimProcess.h"

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "settings/SafeFile.h"
-#include "settings/SeriesSequence.h"
+#include "series/SeriesSequence.h"
 
 struct SeriesRecord {
     QDateTime time;  // when the module's course ended

@@ -1,4 +1,4 @@
-#include "settings/NextModuleWatch.h"
+#include "series/NextModuleWatch.h"
 
 NextModuleWatch::State NextModuleWatch::onProbe(Heard heard, qint64 atMs) {
     switch (m_state) {

@@ -1,4 +1,4 @@
-#include "settings/SeriesRow.h"
+#include "series/SeriesRow.h"
 
 #include <QCoreApplication>
 #include <QDir>

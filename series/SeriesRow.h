@@ -17,11 +17,11 @@
 
 #include "device/DeviceReceiver.h"
 #include "device/WorkerOwner.h"
-#include "settings/FileJobs.h"
-#include "settings/NextModuleWatch.h"
-#include "settings/SeriesJob.h"
-#include "settings/SeriesReport.h"
-#include "settings/SeriesSequence.h"
+#include "series/FileJobs.h"
+#include "series/NextModuleWatch.h"
+#include "series/SeriesJob.h"
+#include "series/SeriesReport.h"
+#include "series/SeriesSequence.h"
 #include "settings/SettingsHistory.h"
 #include "ui/ExchangeLog.h"
 

@@ -1,4 +1,4 @@
-#include "settings/FileJobs.h"
+#include "series/FileJobs.h"
 
 FileJobs::FileJobs(QObject* parent) : QObject(parent) {
     // One thread: the jobs run in the order given.

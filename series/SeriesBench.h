@@ -18,11 +18,11 @@
 #include <optional>
 #include <vector>
 
-#include "settings/FileJobs.h"
-#include "settings/SeriesJob.h"
-#include "settings/SeriesLabels.h"
-#include "settings/SeriesReport.h"
-#include "settings/SeriesRow.h"
+#include "series/FileJobs.h"
+#include "series/SeriesJob.h"
+#include "series/SeriesLabels.h"
+#include "series/SeriesReport.h"
+#include "series/SeriesRow.h"
 
 class SeriesBench : public QObject {
     Q_OBJECT

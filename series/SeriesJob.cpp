@@ -1,4 +1,4 @@
-#include "settings/SeriesJob.h"
+#include "series/SeriesJob.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "settings/SeriesReport.h"
+#include "series/SeriesReport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "settings/SeriesSequence.h"
+#include "series/SeriesSequence.h"
 
 #include <QCoreApplication>
 

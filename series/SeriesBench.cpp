@@ -1,4 +1,4 @@
-#include "settings/SeriesBench.h"
+#include "series/SeriesBench.h"
 
 #include <QCoreApplication>
 #include <QDir>
