@@ -282,9 +282,7 @@ int CmdSeries(const Arguments& args) {
     }
     const QString dayReport =
         QDir::toNativeSeparators(bench.dayReport().pathOf(QDate::currentDate()));
-    Out(QCoreApplication::translate("ulvarn-cli", "Успешно: %1, с ошибками: %2")
-            .arg(bench.done())
-            .arg(bench.failed()));
+    Out(SeriesCountsText(bench.done(), bench.failed()));
     if (!bench.records().isEmpty())
         Out(QCoreApplication::translate("ulvarn-cli", "Отчёт за день: ") + dayReport);
     if (!args.report.isEmpty())

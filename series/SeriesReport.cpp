@@ -29,6 +29,12 @@ bool LooksLikeFormula(const QString& cell) {
 
 }  // namespace
 
+QString SeriesCountsText(int done, int failed) {
+    return QCoreApplication::translate("SeriesReport", "Успешно: %1, с ошибками: %2")
+        .arg(done)
+        .arg(failed);
+}
+
 QString SettingsBeforeText(const DeviceSettings& set, bool verBef33) {
     QStringList entries;
     for (const EntryText& entry : DescribeSettings(set, verBef33)) entries << EntryLine(entry);

@@ -29,6 +29,9 @@ struct SeriesRecord {
     QString backup;  // the history record of its settings before; empty when none was kept
 };
 
+// "Успешно: 3, с ошибками: 1": the modules that passed and those that did not.
+QString SeriesCountsText(int done, int failed);
+
 // The module's settings as the report shows them: the entries its generation carries.
 QString SettingsBeforeText(const DeviceSettings& set, bool verBef33);
 

@@ -393,6 +393,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>файл отчёта занят другой программой</source>
         <translation>the report file is in use by another program</translation>
     </message>
+    <message>
+        <source>Успешно: %1, с ошибками: %2</source>
+        <translation>Passed: %1, failed: %2</translation>
+    </message>
 </context>
 <context>
     <name>SeriesRow</name>
@@ -407,6 +411,33 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>Резервная копия не сохранена (%1): %2</source>
         <translation>Backup not kept (%1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesRowView</name>
+    <message>
+        <source>%1 (отключён)</source>
+        <translation>%1 (unplugged)</translation>
+    </message>
+    <message>
+        <source>метка</source>
+        <translation>label</translation>
+    </message>
+    <message>
+        <source>Метка следующего прибора: номер объекта или счёта</source>
+        <translation>The next module&apos;s label: an object or account number</translation>
+    </message>
+    <message>
+        <source>Метка прибора</source>
+        <translation>The module&apos;s label</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Начать настройку прибора на этом адаптере сейчас (Enter)</source>
+        <translation>Configure the module on this adapter now (Enter)</translation>
     </message>
 </context>
 <context>
@@ -1038,6 +1069,125 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>&amp;О программе</source>
         <translation>&amp;About</translation>
     </message>
+    <message>
+        <source>Се&amp;рийная настройка…</source>
+        <translation>&amp;Bench of modules…</translation>
+    </message>
+</context>
+<context>
+    <name>TSeriesForm</name>
+    <message>
+        <source>Серийная настройка</source>
+        <translation>Bench of modules</translation>
+    </message>
+    <message>
+        <source>Что записать в каждый прибор</source>
+        <translation>What goes into every module</translation>
+    </message>
+    <message>
+        <source>Настройки главного окна</source>
+        <translation>The main window&apos;s settings</translation>
+    </message>
+    <message>
+        <source>Файл настроек:</source>
+        <translation>Settings file:</translation>
+    </message>
+    <message>
+        <source>Выбрать…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Прошивка:</source>
+        <translation>Firmware:</translation>
+    </message>
+    <message>
+        <source>Не прошивать</source>
+        <translation>Do not flash</translation>
+    </message>
+    <message>
+        <source>Русскоязычная версия</source>
+        <translation>Russian-language version</translation>
+    </message>
+    <message>
+        <source>Англоязычная версия</source>
+        <translation>English-language version</translation>
+    </message>
+    <message>
+        <source>Считать записанное и сравнить</source>
+        <translation>Read back what was written and compare</translation>
+    </message>
+    <message>
+        <source>Метки приборов</source>
+        <translation>Modules&apos; labels</translation>
+    </message>
+    <message>
+        <source>Вводить для каждого прибора</source>
+        <translation>Typed for each module</translation>
+    </message>
+    <message>
+        <source>По порядку, начиная с:</source>
+        <translation>Counted on, starting at:</translation>
+    </message>
+    <message>
+        <source>Адаптеры: отметьте те, к которым подключены приборы</source>
+        <translation>Adapters: tick those with a module on them</translation>
+    </message>
+    <message>
+        <source>Система не сообщает ни одного последовательного порта</source>
+        <translation>The system lists no serial port</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Сохранить отчёт…</source>
+        <translation>Save the report…</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Выберите файл настроек</source>
+        <translation>Choose a settings file</translation>
+    </message>
+    <message>
+        <source>Метка %1 не оканчивается цифрой: по порядку считать нечего</source>
+        <translation>The label %1 does not end in a digit: there is nothing to count on</translation>
+    </message>
+    <message>
+        <source>Отметьте адаптеры, к которым подключены приборы</source>
+        <translation>Tick the adapters with a module on them</translation>
+    </message>
+    <message>
+        <source>За сегодня в отчёте ещё нет ни одного прибора</source>
+        <translation>Today&apos;s report holds no module yet</translation>
+    </message>
+    <message>
+        <source>Сохранить отчёт</source>
+        <translation>Save the report</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить отчёт %1: %2</source>
+        <translation>Could not save the report %1: %2</translation>
+    </message>
+    <message>
+        <source>Файл настроек для приборов</source>
+        <translation>Settings file for the modules</translation>
+    </message>
+    <message>
+        <source>Отчёт за день: %1</source>
+        <translation>The day&apos;s report: %1</translation>
+    </message>
+    <message>
+        <source>Идёт настройка приборов. Остановить все адаптеры и закрыть окно?</source>
+        <translation>Modules are being configured. Stop every adapter and close the window?</translation>
+    </message>
 </context>
 <context>
     <name>UploadSequence</name>
@@ -1552,10 +1702,6 @@ Exit statuses:</translation>
     <message>
         <source>%1: приборов %2, успешно %3; %4</source>
         <translation>%1: modules %2, passed %3; %4</translation>
-    </message>
-    <message>
-        <source>Успешно: %1, с ошибками: %2</source>
-        <translation>Passed: %1, failed: %2</translation>
     </message>
     <message>
         <source>Отчёт за день: </source>

@@ -4,15 +4,21 @@
 // ulvarn-screenshot --about OUT.png: saves the About box instead.
 // ulvarn-screenshot --compare OUT.png PORT: connects as above, changes a few controls and
 // saves the compare dialog of the window against the module.
+// ulvarn-screenshot --series OUT.png A B C D: opens the bench window ("Серийная настройка…"),
+// ticks the four ports, flashes the Russian image with labels from A-017, and saves the window
+// with its rows in four states: A uploading (a paced module), B passed and waiting for the
+// next module, C failed (a module the image does not fit), D still connecting (a silent one).
 // --lang en before the rest draws the windows in English; --dark draws them in Fusion with a
 // dark palette, the connected window with a change mark and its log open; --scale N at a
 // scale factor of N (the picture has N times the pixels).
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -20,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "series/window/SeriesFormUnit.h"
 #include "settings/window/CompareFormUnit.h"
 #include "support/window/DarkPalette.h"
 #include "ui/window/FrmAboutUnit.h"
@@ -28,11 +35,14 @@
 #include "ui/window/common/FocusStyle.h"
 #include "ui/window/common/Prompts.h"
 #include "ui/window/common/QtTranslation.h"
+#include "ui_SeriesFormUnit.h"
 
 namespace {
 
 // Within this the module's version and settings have been read, on a loaded machine too.
 constexpr int kConnectMs = 10000;
+// Within this the bench's rows have reached the states the picture shows.
+constexpr int kSeriesMs = 20000;
 constexpr int kSpeed19200 = 3;  // in the connection dialog's speed list
 
 bool Save(QWidget& window, const QString& file) {
@@ -81,6 +91,52 @@ private:
     QString m_port;
 };
 
+// The bench window with its four rows in the states the usage line names.
+bool SeriesPicture(const QString& out, const QStringList& ports) {
+    ScreenshotPrompts prompts({});
+    TMainForm window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    window.findChild<QAction*>(QStringLiteral("mnuSeries"))->trigger();
+    TSeriesForm* series = window.SeriesWindow();
+    if (!series || !QTest::qWaitForWindowExposed(series)) return false;
+    Ui::TSeriesForm* form = series->form();
+    form->CBImage->setCurrentIndex(1);
+    form->RBLabelCount->setChecked(true);
+    form->EdLabelStart->setText(QStringLiteral("A-017"));
+    for (const QString& port : ports) {
+        series->refreshPorts();
+        SeriesRowView* row = series->rowView(port);
+        if (!row) {
+            std::fprintf(stderr, "the bench window lists no port %s\n", qPrintable(port));
+            return false;
+        }
+        row->findChild<QCheckBox*>(QStringLiteral("Tick"))->setChecked(true);
+    }
+    form->BtnStart->click();
+    SeriesBench* bench = series->bench();
+    if (!bench) return false;
+    const auto phase = [&](int i) { return bench->row(ports[i])->phase(); };
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            const SeriesRow* uploading = bench->row(ports[0]);
+            return uploading->maximum() > 0 && uploading->position() * 3 >= uploading->maximum() &&
+                   phase(1) == SeriesRow::Phase::Waiting && phase(2) == SeriesRow::Phase::Waiting &&
+                   phase(3) == SeriesRow::Phase::Working;
+        },
+        kSeriesMs);
+    if (!ready) {
+        std::fprintf(stderr, "the rows did not reach their states within %d ms\n", kSeriesMs);
+        return false;
+    }
+    QTest::qWait(200);  // the last repaint
+    const bool saved = Save(*series, out);
+    QObject::connect(bench, &SeriesBench::stopped, &window, [] {});
+    series->stopForExit([] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -109,7 +165,7 @@ int main(int argc, char* argv[]) {
     if (args.size() < 2 || !language) {
         std::fprintf(stderr,
                      "usage: ulvarn-screenshot [--lang ru|en] [--dark] [--scale N] OUT.png [PORT] "
-                     "| --about OUT.png | --compare OUT.png PORT\n");
+                     "| --about OUT.png | --compare OUT.png PORT | --series OUT.png A B C D\n");
         return 2;
     }
     if (dark) QApplication::setStyle(QStringLiteral("Fusion"));
@@ -123,6 +179,10 @@ int main(int argc, char* argv[]) {
         box.show();
         QTimer::singleShot(300, &box, [&] { box.done(box.grab().save(args.at(2)) ? 0 : 1); });
         return box.exec() == 0 ? 0 : 1;
+    }
+    if (args.at(1) == QLatin1String("--series")) {
+        if (args.size() < 7) return 2;
+        return SeriesPicture(args.at(2), args.mid(3, 4)) ? 0 : 1;
     }
     const bool compare = args.at(1) == QLatin1String("--compare");
     if (compare) {

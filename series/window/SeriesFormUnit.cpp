@@ -1,0 +1,517 @@
+#include "series/window/SeriesFormUnit.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "device/COMUtils.h"
+#include "series/SeriesLabels.h"
+#include "settings/SafeFile.h"
+#include "settings/SettingsHistory.h"
+#include "ui/window/common/ElidingLabel.h"
+#include "ui/window/common/Prompts.h"
+#include "ui/window/common/Theme.h"
+#include "ui_SeriesFormUnit.h"
+
+namespace {
+
+constexpr int kPortWatchMs = 1000;
+constexpr int kResultPixels = 18;
+constexpr int kStepWidth = 240;
+constexpr int kResultWidth = 130;
+constexpr int kLabelWidth = 120;
+// WCAG's ratio for text: the result's colour stays legible on the palette of the time.
+constexpr double kLegibleRatio = 4.5;
+constexpr char kIniFilter[] = "Ini File|*.ini";
+constexpr char kCsvFilter[] = "CSV|*.csv";
+
+}  // namespace
+
+SeriesRowView::SeriesRowView(const PortDetails& port, QWidget* parent)
+    : QFrame(parent),
+      m_port(port.name),
+      m_summary(port.Summary()),
+      m_tick(new QCheckBox(port.name, this)),
+      m_description(new QLabel(this)),
+      m_label(new QLineEdit(this)),
+      m_step(new QLabel(this)),
+      m_progress(new QProgressBar(this)),
+      m_result(new QLabel(this)),
+      m_cause(new ElidingLabel(this)),
+      m_start(new QPushButton(this)) {
+    setObjectName(QStringLiteral("SeriesRow_") + port.name);
+    setFrameShape(QFrame::StyledPanel);
+    m_tick->setObjectName(QStringLiteral("Tick"));
+    m_description->setObjectName(QStringLiteral("Description"));
+    m_label->setObjectName(QStringLiteral("Label"));
+    m_step->setObjectName(QStringLiteral("Step"));
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_result->setObjectName(QStringLiteral("Result"));
+    m_cause->setObjectName(QStringLiteral("Cause"));
+    m_start->setObjectName(QStringLiteral("Start"));
+
+    m_label->setFixedWidth(kLabelWidth);
+    m_step->setFixedWidth(kStepWidth);
+    m_result->setFixedWidth(kResultWidth);
+    QFont big = m_result->font();
+    big.setPixelSize(kResultPixels);
+    big.setBold(true);
+    m_result->setFont(big);
+    m_progress->setTextVisible(true);
+    m_progress->hide();
+    m_cause->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(6, 4, 6, 4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_tick);
+    top->addWidget(m_description, 1);
+    top->addWidget(m_label);
+    top->addWidget(m_start);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_step);
+    bottom->addWidget(m_result);
+    bottom->addWidget(m_progress, 1);
+    bottom->addWidget(m_cause, 1);
+    lines->addLayout(top);
+    lines->addLayout(bottom);
+
+    connect(m_tick, &QCheckBox::toggled, this, &SeriesRowView::tickChanged);
+    connect(m_start, &QPushButton::clicked, this, &SeriesRowView::startAsked);
+    retranslate();
+    refreshButton();
+}
+
+bool SeriesRowView::ticked() const {
+    return m_tick->isChecked();
+}
+
+void SeriesRowView::setTickable(bool tickable) {
+    m_tick->setEnabled(tickable && !m_gone);
+}
+
+void SeriesRowView::setGone(bool gone) {
+    m_gone = gone;
+    retranslate();
+    if (gone && !m_row) m_tick->setChecked(false);
+    m_tick->setEnabled(!gone);
+}
+
+QString SeriesRowView::takeTypedLabel() {
+    if (!m_labelTyped) return {};
+    const QString label = m_label->text().trimmed();
+    m_label->clear();
+    return label;
+}
+
+void SeriesRowView::setLabelTyped(bool typed) {
+    m_labelTyped = typed;
+    m_label->setReadOnly(!typed);
+    if (!typed && !m_row) m_label->clear();
+    retranslate();
+}
+
+void SeriesRowView::retranslate() {
+    m_description->setText(m_gone ? tr("%1 (отключён)").arg(m_summary) : m_summary);
+    m_label->setPlaceholderText(m_labelTyped ? tr("метка") : QString());
+    m_label->setToolTip(m_labelTyped ? tr("Метка следующего прибора: номер объекта или счёта")
+                                     : tr("Метка прибора"));
+    m_start->setText(tr("Пуск"));
+    m_start->setToolTip(tr("Начать настройку прибора на этом адаптере сейчас (Enter)"));
+    if (m_row) {
+        if (m_row->phase() == SeriesRow::Phase::Waiting)
+            showStep(SeriesRow::NextModuleText());
+        else if (m_row->phase() == SeriesRow::Phase::Working)
+            showStep(SeriesSequence::StageText(m_row->stage()));
+        if (m_row->last() && m_row->phase() != SeriesRow::Phase::Working)
+            showResult(*m_row->last());
+    }
+}
+
+void SeriesRowView::showStep(const QString& text) {
+    m_step->setText(text);
+}
+
+void SeriesRowView::showResult(const SeriesRecord& record) {
+    m_progress->hide();
+    m_cause->show();
+    m_result->setText(SeriesSequence::OutcomeText(record.outcome).toUpper());
+    QPalette palette = m_result->palette();
+    const QColor background = palette.color(QPalette::Window);
+    QColor colour = palette.color(QPalette::WindowText);
+    if (record.outcome == SeriesSequence::Outcome::Passed) colour = QColor(0, 128, 0);
+    if (record.outcome == SeriesSequence::Outcome::Failed) colour = QColor(200, 0, 0);
+    palette.setColor(QPalette::WindowText, Legible(colour, background, kLegibleRatio));
+    m_result->setPalette(palette);
+    m_cause->setText(record.cause);
+    m_cause->setToolTip(record.cause);
+}
+
+void SeriesRowView::refreshButton() {
+    const bool startable =
+        m_row && (m_row->phase() == SeriesRow::Phase::Waiting) && !m_row->stopping();
+    m_start->setEnabled(startable);
+}
+
+void SeriesRowView::follow(SeriesRow* row) {
+    if (m_row) disconnect(m_row, nullptr, this, nullptr);
+    m_row = row;
+    refreshButton();
+    if (!row) return;
+    connect(row, &SeriesRow::stageEntered, this, [this](SeriesSequence::Stage stage) {
+        if (stage == SeriesSequence::Stage::Connecting) {
+            // A new module: the last one's result goes.
+            m_result->clear();
+            m_cause->clear();
+            m_cause->setToolTip({});
+            if (!m_labelTyped) m_label->clear();
+        }
+        if (stage != SeriesSequence::Stage::Flashing) {
+            m_progress->hide();
+            m_cause->show();
+        }
+        showStep(SeriesSequence::StageText(stage));
+    });
+    connect(row, &SeriesRow::moduleFound, this,
+            [this](const QString& label) { m_label->setText(label); });
+    connect(row, &SeriesRow::progress, this, [this](int position, int maximum) {
+        m_cause->hide();
+        m_progress->show();
+        m_progress->setMaximum(maximum);
+        m_progress->setValue(position);
+    });
+    connect(row, &SeriesRow::moduleFinished, this, [this](const SeriesRecord& record) {
+        showResult(record);
+        showStep(SeriesSequence::StageText(SeriesSequence::Stage::Done));
+        if (m_labelTyped) m_label->clear();
+    });
+    connect(row, &SeriesRow::waitingForNext, this,
+            [this] { showStep(SeriesRow::NextModuleText()); });
+    connect(row, &SeriesRow::stopped, this,
+            [this] { showStep(SeriesSequence::OutcomeText(SeriesSequence::Outcome::Stopped)); });
+    connect(row, &SeriesRow::changed, this, &SeriesRowView::refreshButton);
+}
+
+void SeriesRowView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_start->isEnabled()) {
+        emit startAsked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+TSeriesForm::TSeriesForm(ProfileSource mainSettings, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      ui(std::make_unique<Ui::TSeriesForm>()),
+      m_mainSettings(std::move(mainSettings)) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("TSeriesForm"));
+    connect(ui->RBProfileFile, &QRadioButton::toggled, this, &TSeriesForm::refreshControls);
+    connect(ui->RBLabelCount, &QRadioButton::toggled, this, &TSeriesForm::refreshControls);
+    connect(ui->BtnProfileFile, &QPushButton::clicked, this, &TSeriesForm::BtnProfileFileClick);
+    connect(ui->BtnStart, &QPushButton::clicked, this, &TSeriesForm::BtnStartClick);
+    connect(ui->BtnStop, &QPushButton::clicked, this, &TSeriesForm::BtnStopClick);
+    connect(ui->BtnSaveReport, &QPushButton::clicked, this, &TSeriesForm::BtnSaveReportClick);
+    connect(ui->BtnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(&m_portWatch, &QTimer::timeout, this, &TSeriesForm::refreshPorts);
+    refreshPorts();
+    retranslate();
+    refreshControls();
+}
+
+TSeriesForm::~TSeriesForm() {
+    for (SeriesRowView* view : m_views) view->follow(nullptr);
+    m_bench.reset();
+}
+
+SeriesRowView* TSeriesForm::rowView(const QString& port) const {
+    return m_views.value(port, nullptr);
+}
+
+void TSeriesForm::refreshPorts() {
+    std::vector<std::string> names;
+    ListPorts(names);
+    QStringList listed;
+    std::vector<std::string> fresh;
+    for (const std::string& name : names) {
+        listed << QString::fromStdString(name);
+        if (!m_views.contains(listed.last())) fresh.push_back(name);
+    }
+    for (const PortDetails& port : DescribePorts(fresh)) {
+        auto* view = new SeriesRowView(port, ui->RowsPanel);
+        view->setLabelTyped(ui->RBLabelTyped->isChecked());
+        // Sorted by name, before the spacer that keeps the rows at the top.
+        auto* layout = static_cast<QVBoxLayout*>(ui->RowsPanel->layout());
+        int at = 0;
+        for (const SeriesRowView* other : m_views) at += other->port() < port.name ? 1 : 0;
+        layout->insertWidget(at + 1, view);
+        m_views.insert(port.name, view);
+        connect(view, &SeriesRowView::startAsked, this, [this, view] { startRow(view); });
+        connect(view, &SeriesRowView::tickChanged, this, [this, view] {
+            // An adapter ticked while the bench runs joins it at once.
+            if (view->ticked() && m_bench && !view->row()) joinBench(view);
+            refreshControls();
+        });
+    }
+    // A port that has gone keeps its row while the bench holds it: the adapter may come back.
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        SeriesRowView* view = *it;
+        const bool there = listed.contains(it.key());
+        view->setGone(!there);
+        if (!there && !view->row()) {
+            delete view;
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ui->LblNoPorts->setVisible(m_views.isEmpty());
+}
+
+bool TSeriesForm::prepareSetup(SeriesSetup& setup) {
+    Prompts& prompts = Prompts::current();
+    if (ui->RBProfileFile->isChecked()) {
+        const QString path = ui->EdProfileFile->text().trimmed();
+        if (path.isEmpty()) {
+            prompts.message(this, MessageKind::Error, tr("Выберите файл настроек"));
+            return false;
+        }
+        const SeriesProfileLoad load = LoadSeriesProfile(path);
+        if (!load.ok()) {
+            prompts.message(this, MessageKind::Error, load.error);
+            return false;
+        }
+        setup.profile = load.set;
+    } else {
+        setup.profile = m_mainSettings ? m_mainSettings() : DeviceSettings::Defaults();
+        if (const QString refusal = CheckSeriesProfile(setup.profile); !refusal.isEmpty()) {
+            prompts.message(this, MessageKind::Error, refusal);
+            return false;
+        }
+    }
+    if (ui->CBImage->currentIndex() > 0) {
+        const SeriesImage image = PrepareSeriesImage(ui->CBImage->currentIndex() == 1);
+        if (!image.ok()) {
+            prompts.message(this, MessageKind::Error, image.error);
+            return false;
+        }
+        setup.blockLines = image.blockLines;
+    }
+    if (ui->RBLabelCount->isChecked() &&
+        !SeriesLabels::Counts(ui->EdLabelStart->text().trimmed())) {
+        prompts.message(this, MessageKind::Error,
+                        tr("Метка %1 не оканчивается цифрой: по порядку считать нечего")
+                            .arg(ui->EdLabelStart->text().trimmed()));
+        return false;
+    }
+    setup.verify = ui->ChkVerify->isChecked();
+    setup.loop = true;
+    setup.timing = m_timing;
+    setup.historyFolder = SettingsHistory::DefaultFolder();
+    return true;
+}
+
+void TSeriesForm::BtnStartClick() {
+    if (m_bench) return;
+    const bool anyTicked = std::any_of(m_views.begin(), m_views.end(),
+                                       [](const SeriesRowView* v) { return v->ticked(); });
+    if (!anyTicked) {
+        Prompts::current().message(this, MessageKind::Error,
+                                   tr("Отметьте адаптеры, к которым подключены приборы"));
+        return;
+    }
+    SeriesSetup setup;
+    if (!prepareSetup(setup)) return;
+    m_bench = std::make_unique<SeriesBench>(setup);
+    if (ui->RBLabelCount->isChecked()) m_bench->countLabelsFrom(ui->EdLabelStart->text().trimmed());
+    connect(m_bench.get(), &SeriesBench::recordAdded, this, [this](const SeriesRecord& record) {
+        ++(record.outcome == SeriesSequence::Outcome::Passed ? m_done : m_failed);
+        showCounts();
+    });
+    connect(m_bench.get(), &SeriesBench::reportFailed, this,
+            [this](const QString& message) { ui->LblReport->setText(message); });
+    connect(m_bench.get(), &SeriesBench::stopped, this, &TSeriesForm::onBenchStopped);
+    for (SeriesRowView* view : m_views) {
+        if (view->ticked()) joinBench(view);
+    }
+    refreshControls();
+}
+
+void TSeriesForm::joinBench(SeriesRowView* view) {
+    SeriesRow* row = m_bench->addRow(view->port(), [view] { return view->takeTypedLabel(); });
+    view->follow(row);
+    row->start();
+}
+
+void TSeriesForm::startRow(SeriesRowView* view) {
+    if (view->row()) view->row()->start();
+}
+
+void TSeriesForm::BtnStopClick() {
+    if (!m_bench) return;
+    ui->BtnStop->setEnabled(false);
+    m_bench->stop();
+}
+
+void TSeriesForm::onBenchStopped() {
+    // The rows keep showing how their last module went; the next Start is a bench anew.
+    for (SeriesRowView* view : m_views) view->follow(nullptr);
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if ((*it)->gone()) {
+            delete *it;
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_bench.release()->deleteLater();
+    refreshControls();
+    if (m_exitWhenStopped) {
+        const std::function<void()> exit = std::move(m_exitWhenStopped);
+        m_exitWhenStopped = nullptr;
+        exit();
+        return;
+    }
+    if (m_closeWhenStopped) {
+        m_closeWhenStopped = false;
+        close();
+    }
+}
+
+void TSeriesForm::stopForExit(std::function<void()> stopped) {
+    if (!m_bench) {
+        stopped();
+        return;
+    }
+    if (m_exitWhenStopped) {
+        m_bench->stopNow();
+        return;
+    }
+    m_exitWhenStopped = std::move(stopped);
+    m_bench->stop();
+}
+
+void TSeriesForm::BtnSaveReportClick() {
+    const SeriesDayReport day;
+    const QString path = day.pathOf(QDate::currentDate());
+    QByteArray bytes;
+    if (ReadWholeFile(path, bytes) || bytes.isEmpty()) {
+        Prompts::current().message(this, MessageKind::Information,
+                                   tr("За сегодня в отчёте ещё нет ни одного прибора"));
+        return;
+    }
+    FileDialogSpec spec;
+    spec.title = tr("Сохранить отчёт");
+    spec.folder = QDir::homePath();
+    spec.filter = QString::fromLatin1(kCsvFilter);
+    spec.defaultSuffix = QStringLiteral("csv");
+    spec.proposedName = QFileInfo(path).fileName();
+    const QString target = Prompts::current().saveFileName(this, spec);
+    if (target.isEmpty()) return;
+    if (const std::optional<FileError> error = SaveWholeFile(target, bytes)) {
+        Prompts::current().message(this, MessageKind::Error,
+                                   tr("Не удалось сохранить отчёт %1: %2")
+                                       .arg(QDir::toNativeSeparators(error->path), error->reason));
+    }
+}
+
+void TSeriesForm::BtnProfileFileClick() {
+    FileDialogSpec spec;
+    spec.title = tr("Файл настроек для приборов");
+    spec.folder = QFileInfo(ui->EdProfileFile->text()).absolutePath();
+    spec.filter = QString::fromLatin1(kIniFilter);
+    const QString chosen = Prompts::current().openFileName(this, spec);
+    if (!chosen.isEmpty()) ui->EdProfileFile->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TSeriesForm::showCounts() {
+    ui->LblCounter->setText(SeriesCountsText(m_done, m_failed));
+    const QString day = QDir::toNativeSeparators(SeriesDayReport().pathOf(QDate::currentDate()));
+    ui->LblReport->setText(tr("Отчёт за день: %1").arg(day));
+}
+
+void TSeriesForm::refreshControls() {
+    const bool running = m_bench != nullptr;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui->GroupProfile, ui->GroupLabels, ui->BtnStart})
+        control->setEnabled(!running);
+    ui->BtnStop->setEnabled(running && !m_bench->rows().isEmpty());
+    ui->EdProfileFile->setEnabled(ui->RBProfileFile->isChecked());
+    ui->BtnProfileFile->setEnabled(ui->RBProfileFile->isChecked());
+    ui->EdLabelStart->setEnabled(ui->RBLabelCount->isChecked());
+    for (SeriesRowView* view : m_views) {
+        view->setLabelTyped(ui->RBLabelTyped->isChecked());
+        // A row of the bench stays ticked while it runs; others may join it.
+        view->setTickable(!view->row());
+    }
+}
+
+void TSeriesForm::retranslate() {
+    showCounts();
+    for (SeriesRowView* view : m_views) view->retranslate();
+}
+
+void TSeriesForm::closeEvent(QCloseEvent* event) {
+    if (!m_bench) {
+        event->accept();
+        return;
+    }
+    // Closed once every row has stopped; a row at work is not stopped without a question.
+    event->ignore();
+    if (m_closeWhenStopped) return;
+    if (working() &&
+        !Prompts::current().askYesNo(
+            this, tr("Идёт настройка приборов. Остановить все адаптеры и закрыть окно?")))
+        return;
+    m_closeWhenStopped = true;
+    ui->BtnStop->setEnabled(false);
+    m_bench->stop();
+}
+
+void TSeriesForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshPorts();
+    m_portWatch.start(kPortWatchMs);
+}
+
+void TSeriesForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_portWatch.stop();
+}
+
+void TSeriesForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        retranslate();
+    }
+}
+
+void TSeriesForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Hands stay off the mouse: Enter starts the row that has the focus, else the only one
+        // that waits.
+        SeriesRowView* waiting = nullptr;
+        int count = 0;
+        for (SeriesRowView* view : m_views) {
+            if (view->row() && view->row()->phase() == SeriesRow::Phase::Waiting) {
+                waiting = view;
+                ++count;
+            }
+        }
+        if (count == 1) {
+            startRow(waiting);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}

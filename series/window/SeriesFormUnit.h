@@ -1,0 +1,141 @@
+// "Серийная настройка": the bench of modules in a window of its own, beside the main window
+// and independent of its connection. The operator picks the profile (the main window's
+// settings or a settings file), an image to flash first or none, whether to verify, and how
+// the modules get their labels; then ticks the adapters with a module on them among every port
+// the system lists (the list follows plugging and unplugging). Start runs every ticked adapter
+// at once, each on its own worker; each row shows its step, a bar during an upload, then a
+// large pass or fail with its cause on one line, and waits for the next module ("Подключите
+// следующий прибор"), which starts by itself, or by Enter or the row's button. Stop ends every
+// row cleanly; closing asks first while a row works.
+#pragma once
+
+#include <QFrame>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "device/PortDetails.h"
+#include "series/SeriesBench.h"
+
+namespace Ui {
+class TSeriesForm;
+}
+class ElidingLabel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// One adapter's row: its tick, port and description, the module's label, the step, the
+// upload's bar, the result and its cause, and the button that starts it by hand.
+class SeriesRowView : public QFrame {
+    Q_OBJECT
+
+public:
+    SeriesRowView(const PortDetails& port, QWidget* parent = nullptr);
+
+    const QString& port() const { return m_port; }
+    bool ticked() const;
+    void setTickable(bool tickable);
+    void setGone(bool gone);
+    bool gone() const { return m_gone; }
+    // The label typed for the next module; taken (and cleared) when the module answers.
+    QString takeTypedLabel();
+    void setLabelTyped(bool typed);
+
+    // Follows the bench's row; nullptr: none (not ticked at the start, or stopped).
+    void follow(SeriesRow* row);
+    SeriesRow* row() const { return m_row; }
+    void retranslate();
+
+signals:
+    void tickChanged();
+    // Enter or the row's button.
+    void startAsked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void showStep(const QString& text);
+    void showResult(const SeriesRecord& record);
+    void refreshButton();
+
+    const QString m_port;
+    QString m_summary;
+    bool m_gone = false;
+    bool m_labelTyped = true;
+    QPointer<SeriesRow> m_row;
+    QCheckBox* m_tick;
+    QLabel* m_description;
+    QLineEdit* m_label;
+    QLabel* m_step;
+    QProgressBar* m_progress;
+    QLabel* m_result;
+    ElidingLabel* m_cause;
+    QPushButton* m_start;
+};
+
+class TSeriesForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // The main window's settings as its controls hold them now.
+    using ProfileSource = std::function<DeviceSettings()>;
+
+    explicit TSeriesForm(ProfileSource mainSettings, QWidget* parent = nullptr);
+    ~TSeriesForm() override;
+
+    Ui::TSeriesForm* form() const { return ui.get(); }  // the designed controls
+    // The waits of the rows' workers; the protocol's unless a test shortens them.
+    void setExchangeTiming(const ExchangeTiming& timing) { m_timing = timing; }
+    // The row of an adapter the system lists; nullptr for none.
+    SeriesRowView* rowView(const QString& port) const;
+    // The bench of the last Start; nullptr before one.
+    SeriesBench* bench() const { return m_bench.get(); }
+    // A row works on a module.
+    bool working() const { return m_bench && m_bench->working(); }
+    // Looks at the system's port list now, as the window does every second.
+    void refreshPorts();
+
+    void BtnStartClick();
+    void BtnStopClick();
+    void BtnSaveReportClick();
+    void BtnProfileFileClick();
+
+    // Stops every row, and ends once they have stopped (at once when none works): for the
+    // program's end. A second call stops without waiting for a block on the line.
+    void stopForExit(std::function<void()> stopped);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The port list is followed while the window shows.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool prepareSetup(SeriesSetup& setup);
+    void joinBench(SeriesRowView* view);
+    void startRow(SeriesRowView* view);
+    void onBenchStopped();
+    void showCounts();
+    void refreshControls();
+    void retranslate();
+
+    std::unique_ptr<Ui::TSeriesForm> ui;
+    const ProfileSource m_mainSettings;
+    ExchangeTiming m_timing;
+    std::unique_ptr<SeriesBench> m_bench;
+    QMap<QString, SeriesRowView*> m_views;
+    QTimer m_portWatch;
+    int m_done = 0;  // of the window's benches, since it opened
+    int m_failed = 0;
+    bool m_closeWhenStopped = false;
+    std::function<void()> m_exitWhenStopped;
+};
