@@ -10,8 +10,8 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileNames.h"
 #include "device/LineSpeeds.h"
-#include "series/SeriesLabels.h"
 #include "settings/SettingsFile.h"
+#include "ui/SeriesLabels.h"
 
 namespace {
 

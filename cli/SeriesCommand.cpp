@@ -15,8 +15,8 @@
 #include "device/ExchangeMessages.h"
 #include "firmware/UploadSequence.h"
 #include "settings/SafeFile.h"
-#include "series/SeriesBench.h"
 #include "settings/SettingsHistory.h"
+#include "ui/SeriesBench.h"
 #include "ui/TerminationSignals.h"
 
 namespace {

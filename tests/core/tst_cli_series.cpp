@@ -9,7 +9,6 @@
 #include <QTest>
 #include <csignal>
 
-#include "series/SeriesReport.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "support/CliRun.h"
@@ -18,6 +17,7 @@
 #include "support/SeriesRig.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
+#include "ui/SeriesReport.h"
 
 namespace {
 

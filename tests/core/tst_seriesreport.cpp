@@ -5,13 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "series/SeriesJob.h"
-#include "series/SeriesLabels.h"
-#include "series/SeriesReport.h"
 #include "settings/SettingsFile.h"
 #include "support/DefaultsFile.h"
 #include "support/FarSettings.h"
 #include "support/TestFiles.h"
+#include "ui/SeriesJob.h"
+#include "ui/SeriesLabels.h"
+#include "ui/SeriesReport.h"
 
 namespace {
 

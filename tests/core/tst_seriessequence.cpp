@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "settings/DeviceCodec.h"
-#include "series/NextModuleWatch.h"
-#include "series/SeriesSequence.h"
 #include "support/FarSettings.h"
+#include "ui/NextModuleWatch.h"
+#include "ui/SeriesSequence.h"
 
 namespace {
 

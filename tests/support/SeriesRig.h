@@ -15,11 +15,11 @@
 
 #include "device/DeviceStrings.h"
 #include "settings/DeviceCodec.h"
-#include "series/SeriesBench.h"
 #include "settings/SettingsHistory.h"
 #include "support/FarSettings.h"
 #include "support/SimProcess.h"
 #include "support/TestTiming.h"
+#include "ui/SeriesBench.h"
 
 // kShortTiming with probes of 60 ms: a row waiting for its next module looks every 180 ms and
 // takes a module for gone after 600 ms of silence.

@@ -26,11 +26,11 @@
 #include <functional>
 #include <optional>
 
-#include "series/window/SeriesFormUnit.h"
 #include "settings/window/CompareFormUnit.h"
 #include "support/window/DarkPalette.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
+#include "ui/window/SeriesFormUnit.h"
 #include "ui/window/common/AppFont.h"
 #include "ui/window/common/FocusStyle.h"
 #include "ui/window/common/Prompts.h"

@@ -18,7 +18,6 @@
 
 #include "device/window/ConnectionController.h"
 #include "firmware/window/FirmwareController.h"
-#include "series/window/SeriesFormUnit.h"
 #include "settings/UserFolders.h"
 #include "settings/window/SettingsController.h"
 #include "ui/window/ConnectFormUnit.h"
@@ -26,6 +25,7 @@
 #include "ui/window/LanguageController.h"
 #include "ui/window/LogController.h"
 #include "ui/window/MainFormWidgets.h"
+#include "ui/window/SeriesFormUnit.h"
 #include "ui/window/WindowAids.h"
 #include "ui/window/common/BarButtonPlacer.h"
 #include "ui/window/common/ElidingLabel.h"

@@ -1,4 +1,4 @@
-#include "series/FileJobs.h"
+#include "ui/FileJobs.h"
 
 FileJobs::FileJobs(QObject* parent) : QObject(parent) {
     // One thread: the jobs run in the order given.

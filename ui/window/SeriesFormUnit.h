@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "device/PortDetails.h"
-#include "series/SeriesBench.h"
+#include "ui/SeriesBench.h"
 
 namespace Ui {
 class TSeriesForm;

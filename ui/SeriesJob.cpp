@@ -1,4 +1,4 @@
-#include "series/SeriesJob.h"
+#include "ui/SeriesJob.h"
 
 #include <algorithm>
 

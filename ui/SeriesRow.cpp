@@ -1,4 +1,4 @@
-#include "series/SeriesRow.h"
+#include "ui/SeriesRow.h"
 
 #include <QCoreApplication>
 #include <QDir>

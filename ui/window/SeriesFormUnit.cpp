@@ -1,4 +1,4 @@
-#include "series/window/SeriesFormUnit.h"
+#include "ui/window/SeriesFormUnit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,9 +14,9 @@
 #include <algorithm>
 
 #include "device/COMUtils.h"
-#include "series/SeriesLabels.h"
 #include "settings/SafeFile.h"
 #include "settings/SettingsHistory.h"
+#include "ui/SeriesLabels.h"
 #include "ui/window/common/ElidingLabel.h"
 #include "ui/window/common/Prompts.h"
 #include "ui/window/common/Theme.h"

@@ -1,4 +1,4 @@
-#include "series/SeriesSequence.h"
+#include "ui/SeriesSequence.h"
 
 #include <QCoreApplication>
 

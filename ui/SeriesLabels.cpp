@@ -1,4 +1,4 @@
-#include "series/SeriesLabels.h"
+#include "ui/SeriesLabels.h"
 
 bool SeriesLabels::Counts(const QString& label) {
     return !label.isEmpty() && label.back() >= u'0' && label.back() <= u'9';

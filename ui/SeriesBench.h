@@ -18,11 +18,11 @@
 #include <optional>
 #include <vector>
 
-#include "series/FileJobs.h"
-#include "series/SeriesJob.h"
-#include "series/SeriesLabels.h"
-#include "series/SeriesReport.h"
-#include "series/SeriesRow.h"
+#include "ui/FileJobs.h"
+#include "ui/SeriesJob.h"
+#include "ui/SeriesLabels.h"
+#include "ui/SeriesReport.h"
+#include "ui/SeriesRow.h"
 
 class SeriesBench : public QObject {
     Q_OBJECT

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "settings/SafeFile.h"
-#include "series/SeriesSequence.h"
+#include "ui/SeriesSequence.h"
 
 struct SeriesRecord {
     QDateTime time;  // when the module's course ended

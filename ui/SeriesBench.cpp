@@ -1,4 +1,4 @@
-#include "series/SeriesBench.h"
+#include "ui/SeriesBench.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "series/SeriesReport.h"
+#include "ui/SeriesReport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "series/NextModuleWatch.h"
+#include "ui/NextModuleWatch.h"
 
 NextModuleWatch::State NextModuleWatch::onProbe(Heard heard, qint64 atMs) {
     switch (m_state) {

@@ -17,13 +17,13 @@
 
 #include "device/DeviceReceiver.h"
 #include "device/WorkerOwner.h"
-#include "series/FileJobs.h"
-#include "series/NextModuleWatch.h"
-#include "series/SeriesJob.h"
-#include "series/SeriesReport.h"
-#include "series/SeriesSequence.h"
 #include "settings/SettingsHistory.h"
 #include "ui/ExchangeLog.h"
+#include "ui/FileJobs.h"
+#include "ui/NextModuleWatch.h"
+#include "ui/SeriesJob.h"
+#include "ui/SeriesReport.h"
+#include "ui/SeriesSequence.h"
 
 class SeriesRow : public QObject {
     Q_OBJECT
