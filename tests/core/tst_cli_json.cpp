@@ -130,9 +130,9 @@ void tst_cli_json::everyCommand_oneDocumentOfFixedShape_statusUnchanged_data() {
         << QStringList{};
     QTest::newRow("detect") << QStringList{"detect", "--port", "PORT"} << 0 << "{port:s,speed:n}"
                             << QStringList{};
-    QTest::newRow("history") << QStringList{"history"} << 0
-                             << "{history:[{event:s,index:n,label:s,path:s,port:s,time:s,version:s}]}"
-                             << QStringList{};
+    QTest::newRow("history")
+        << QStringList{"history"} << 0
+        << "{history:[{event:s,index:n,label:s,path:s,port:s,time:s,version:s}]}" << QStringList{};
     QTest::newRow("diff of a record and its module, the same")
         << QStringList{"diff", "history:1", "module:PORT", "--speed", "auto"} << 0
         << "{a:{event:s,kind:s,path:s,port:s,time:s,title:s,version:s},"
