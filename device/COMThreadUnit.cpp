@@ -513,12 +513,11 @@ bool TCOMThread::SendLine(const QString& line) {
     return WritePortText(FHPort, bytes) == static_cast<int>(bytes.size());
 }
 
-TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* ownByte,
-                                          bool* heard) {
+TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* ownByte, bool* heard,
+                                          Clock::time_point start) {
     reply.clear();
     if (ownByte) *ownByte = false;
     if (heard) *heard = false;
-    const Clock::time_point start = Clock::now();
     WaitEnd end = WaitEnd::TimedOut;
     for (;;) {
         // An earlier send of the line may have been answered just before this one went.
@@ -552,6 +551,7 @@ TCOMThread::WaitEnd TCOMThread::WaitReply(int timeoutMs, QString& reply, bool* o
         // out is not told, the next one is.
         if (const int due = ProgressDueInMs(); due >= 0 && slice > 0) {
             if (due == 0) {
+                if (MsSince(start) >= timeoutMs) break;
                 AnnounceProgress();
                 continue;
             }
@@ -607,10 +607,17 @@ bool TCOMThread::SendAndRead(const QString& line, QString& reply) {
         // A later attempt of a transaction told already is told at once.
         AnnounceProgress();
         SendLine(line);
+        // The long wait is counted from the first attempt's own wait, so an attempt whose wait
+        // is not longer than the notice's threshold runs out before it would be told.
+        const Clock::time_point waitStart = Clock::now();
+        if (attempt == 0) {
+            std::lock_guard lock(FLock);
+            FProgressStart = waitStart;
+        }
         bool anyByte = false;
         // An answer "ERROR" fails this send; the next goes when its wait has run out all the
         // same, as it would without an answer.
-        const WaitEnd end = WaitReply(FTiming.replyMs, reply, nullptr, &anyByte);
+        const WaitEnd end = WaitReply(FTiming.replyMs, reply, nullptr, &anyByte, waitStart);
         heard = heard || anyByte;
         if (end == WaitEnd::Reply) return true;
         if (end == WaitEnd::Aborted) return false;

@@ -143,9 +143,10 @@ private:
     void BeginLine();
     bool SendLine(const QString& line);
     // Waits for the answer "OK" to the line now waiting. ownByte: a byte of its own answer
-    // came; heard: any byte came.
-    WaitEnd WaitReply(int timeoutMs, QString& reply, bool* ownByte = nullptr,
-                      bool* heard = nullptr);
+    // came; heard: any byte came. The wait runs from start.
+    WaitEnd WaitReply(
+        int timeoutMs, QString& reply, bool* ownByte = nullptr, bool* heard = nullptr,
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
     bool SendAndConfirm(const QString& line);
     bool SendAndRead(const QString& line, QString& reply);
     // Reads out what is queued before a line goes: answers owed to earlier lines, logged as
