@@ -130,11 +130,17 @@ void SeriesRowView::retranslate() {
     if (m_row) {
         if (m_row->phase() == SeriesRow::Phase::Waiting)
             showStep(SeriesRow::NextModuleText());
+        else if (m_row->phase() == SeriesRow::Phase::Idle)
+            showAwaitingStart();
         else if (m_row->phase() == SeriesRow::Phase::Working)
             showStep(SeriesSequence::StageText(m_row->stage()));
         if (m_row->last() && m_row->phase() != SeriesRow::Phase::Working)
             showResult(*m_row->last());
     }
+}
+
+void SeriesRowView::showAwaitingStart() {
+    showStep(tr("Начнёт по кнопке «Пуск» или Enter"));
 }
 
 void SeriesRowView::showStep(const QString& text) {
@@ -158,7 +164,8 @@ void SeriesRowView::showResult(const SeriesRecord& record) {
 
 void SeriesRowView::refreshButton() {
     const bool startable =
-        m_row && (m_row->phase() == SeriesRow::Phase::Waiting) && !m_row->stopping();
+        m_row && !m_row->stopping() &&
+        (m_row->phase() == SeriesRow::Phase::Waiting || m_row->phase() == SeriesRow::Phase::Idle);
     m_start->setEnabled(startable);
 }
 
@@ -257,8 +264,9 @@ void TSeriesForm::refreshPorts() {
         m_views.insert(port.name, view);
         connect(view, &SeriesRowView::startAsked, this, [this, view] { startRow(view); });
         connect(view, &SeriesRowView::tickChanged, this, [this, view] {
-            // An adapter ticked while the bench runs joins it at once.
-            if (view->ticked() && m_bench && !view->row()) joinBench(view);
+            // An adapter ticked while the bench runs joins it, and starts at its own Start:
+            // a tick is no command to write a module.
+            if (view->ticked() && m_bench && !view->row()) joinBench(view, false);
             refreshControls();
         });
     }
@@ -331,6 +339,14 @@ void TSeriesForm::BtnStartClick() {
     }
     SeriesSetup setup;
     if (!prepareSetup(setup)) return;
+    // An upload cut short leaves a module in its bootloader: nothing goes out before the user
+    // agrees.
+    if (!setup.blockLines.isEmpty() &&
+        !Prompts::current().askYesNo(
+            this, tr("Прошить приборы на отмеченных адаптерах (%1) и записать в них настройки?\n\n"
+                     "Прибор, отключённый во время прошивки, останется в режиме загрузчика.")
+                      .arg(ui->CBImage->currentText())))
+        return;
     m_bench = std::make_unique<SeriesBench>(setup);
     if (ui->RBLabelCount->isChecked()) m_bench->countLabelsFrom(ui->EdLabelStart->text().trimmed());
     connect(m_bench.get(), &SeriesBench::recordAdded, this, [this](const SeriesRecord& record) {
@@ -341,15 +357,19 @@ void TSeriesForm::BtnStartClick() {
             [this](const QString& message) { ui->LblReport->setText(message); });
     connect(m_bench.get(), &SeriesBench::stopped, this, &TSeriesForm::onBenchStopped);
     for (SeriesRowView* view : m_views) {
-        if (view->ticked()) joinBench(view);
+        if (view->ticked()) joinBench(view, true);
     }
     refreshControls();
 }
 
-void TSeriesForm::joinBench(SeriesRowView* view) {
+void TSeriesForm::joinBench(SeriesRowView* view, bool start) {
     SeriesRow* row = m_bench->addRow(view->port(), [view] { return view->takeTypedLabel(); });
     view->follow(row);
-    row->start();
+    if (start)
+        row->start();
+    else
+        view->showAwaitingStart();
+    refreshControls();
 }
 
 void TSeriesForm::startRow(SeriesRowView* view) {

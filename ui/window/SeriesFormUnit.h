@@ -50,6 +50,8 @@ public:
     // Follows the bench's row; nullptr: none (not ticked at the start, or stopped).
     void follow(SeriesRow* row);
     SeriesRow* row() const { return m_row; }
+    // A row that joined a running bench waits for its own Start.
+    void showAwaitingStart();
     void retranslate();
 
 signals:
@@ -121,7 +123,7 @@ protected:
 
 private:
     bool prepareSetup(SeriesSetup& setup);
-    void joinBench(SeriesRowView* view);
+    void joinBench(SeriesRowView* view, bool start);
     void startRow(SeriesRowView* view);
     void onBenchStopped();
     void showCounts();
