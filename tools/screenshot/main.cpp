@@ -62,6 +62,7 @@ public:
     ~ScreenshotPrompts() override { Prompts::install(nullptr); }
 
     std::function<int(QDialog*)> onCompare;
+    bool answerYes = false;  // to every question
 
     void message(QWidget*, MessageKind, const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
@@ -71,7 +72,7 @@ public:
         message(owner, kind, text);
         return false;
     }
-    bool askYesNo(QWidget*, const QString&) override { return false; }
+    bool askYesNo(QWidget*, const QString&) override { return answerYes; }
     QString saveFileName(QWidget*, const FileDialogSpec&) override { return {}; }
     QString openFileName(QWidget*, const FileDialogSpec&) override { return {}; }
     int execModal(QDialog* dialog) override {
@@ -94,6 +95,7 @@ private:
 // The bench window with its four rows in the states the usage line names.
 bool SeriesPicture(const QString& out, const QStringList& ports) {
     ScreenshotPrompts prompts({});
+    prompts.answerYes = true;  // the flash the picture shows
     TMainForm window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
