@@ -88,10 +88,11 @@ private:
     int m_failed = 0;
     bool m_stopping = false;
     bool m_stoppedTold = false;
+    // Used on the file thread only; before the file jobs, which use it until the last has run.
+    SettingsHistory m_history;
     // The history's records and the reports, one after another on one thread, in the order
     // they were made; before the rows, which give them work.
     FileJobs m_files;
-    SettingsHistory m_history;  // used on the file thread only
     // The records the reports do not hold yet, taken by the file thread all at once: modules
     // that end together cost one write of each report.
     struct Unreported {

@@ -179,7 +179,8 @@ void tst_seriesbench::loop_adapterPulledAndPluggedBack_nextModuleStarts() {
     rig.bench->start();
     QVERIFY(waiting.wait(kModuleMs));
     QVERIFY(rig.sims.front()->control("vanish-after-lines 0"));
-    QVERIFY(gone.wait(5000));
+    // The probe may find the port gone while the control line is still being answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), 5000);
     rig.sims.front()->stop();
     QVERIFY(rig.addSim({"--no-pace", "--name", name, "--version", "VER 02.001.032"}));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kModuleMs);
