@@ -439,6 +439,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>Начать настройку прибора на этом адаптере сейчас (Enter)</source>
         <translation>Configure the module on this adapter now (Enter)</translation>
     </message>
+    <message>
+        <source>Начнёт по кнопке «Пуск» или Enter</source>
+        <translation>Starts at “Start” or Enter</translation>
+    </message>
 </context>
 <context>
     <name>SeriesSequence</name>
@@ -1187,6 +1191,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>Идёт настройка приборов. Остановить все адаптеры и закрыть окно?</source>
         <translation>Modules are being configured. Stop every adapter and close the window?</translation>
+    </message>
+    <message>
+        <source>Прошить приборы на отмеченных адаптерах (%1) и записать в них настройки?
+
+Прибор, отключённый во время прошивки, останется в режиме загрузчика.</source>
+        <translation>Flash the modules on the ticked adapters (%1) and write the settings into them?
+
+A module disconnected during the flash will be left in its bootloader.</translation>
     </message>
 </context>
 <context>

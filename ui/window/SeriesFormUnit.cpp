@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -29,6 +30,7 @@ constexpr int kResultPixels = 18;
 constexpr int kStepWidth = 240;
 constexpr int kResultWidth = 130;
 constexpr int kLabelWidth = 120;
+constexpr int kPercent = 100;
 // WCAG's ratio for text: the result's colour stays legible on the palette of the time.
 constexpr double kLegibleRatio = 4.5;
 constexpr char kIniFilter[] = "Ini File|*.ini";
@@ -67,6 +69,7 @@ SeriesRowView::SeriesRowView(const PortDetails& port, QWidget* parent)
     big.setBold(true);
     m_result->setFont(big);
     m_progress->setTextVisible(true);
+    m_progress->setRange(0, kPercent);
     m_progress->hide();
     m_cause->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -191,10 +194,14 @@ void SeriesRowView::follow(SeriesRow* row) {
     connect(row, &SeriesRow::moduleFound, this,
             [this](const QString& label) { m_label->setText(label); });
     connect(row, &SeriesRow::progress, this, [this](int position, int maximum) {
-        m_cause->hide();
-        m_progress->show();
-        m_progress->setMaximum(maximum);
-        m_progress->setValue(position);
+        if (m_progress->isHidden()) {
+            m_cause->hide();
+            m_progress->show();
+        }
+        // In whole percents: a bar repaints at once on every value that moves it, and sixteen
+        // rows repainting at every block would hold up the loop that sends the next blocks.
+        const int percent = maximum > 0 ? int(qint64(position) * kPercent / maximum) : 0;
+        if (percent != m_progress->value()) m_progress->setValue(percent);
     });
     connect(row, &SeriesRow::moduleFinished, this, [this](const SeriesRecord& record) {
         showResult(record);
@@ -229,13 +236,15 @@ TSeriesForm::TSeriesForm(ProfileSource mainSettings, QWidget* parent)
     connect(ui->BtnStop, &QPushButton::clicked, this, &TSeriesForm::BtnStopClick);
     connect(ui->BtnSaveReport, &QPushButton::clicked, this, &TSeriesForm::BtnSaveReportClick);
     connect(ui->BtnClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(&m_portWatch, &QTimer::timeout, this, &TSeriesForm::refreshPorts);
+    connect(&m_portWatch, &QTimer::timeout, this, &TSeriesForm::lookAtPorts);
     refreshPorts();
     retranslate();
     refreshControls();
 }
 
 TSeriesForm::~TSeriesForm() {
+    // A look at the ports still running posts to this window: it ends first.
+    m_portLook.waitForDone();
     for (SeriesRowView* view : m_views) view->follow(nullptr);
     m_bench.reset();
 }
@@ -247,13 +256,43 @@ SeriesRowView* TSeriesForm::rowView(const QString& port) const {
 void TSeriesForm::refreshPorts() {
     std::vector<std::string> names;
     ListPorts(names);
-    QStringList listed;
     std::vector<std::string> fresh;
     for (const std::string& name : names) {
-        listed << QString::fromStdString(name);
-        if (!m_views.contains(listed.last())) fresh.push_back(name);
+        if (!m_views.contains(QString::fromStdString(name))) fresh.push_back(name);
     }
-    for (const PortDetails& port : DescribePorts(fresh)) {
+    applyPorts(names, DescribePorts(fresh));
+}
+
+void TSeriesForm::lookAtPorts() {
+    // The system's list takes tens of milliseconds to read: on a thread of its own, so that the
+    // rows' exchanges are not held up every second.
+    if (m_lookingAtPorts) return;
+    m_lookingAtPorts = true;
+    QStringList known = m_views.keys();
+    m_portLook.start([this, known = std::move(known)] {
+        std::vector<std::string> names;
+        ListPorts(names);
+        std::vector<std::string> fresh;
+        for (const std::string& name : names) {
+            if (!known.contains(QString::fromStdString(name))) fresh.push_back(name);
+        }
+        QList<PortDetails> details = DescribePorts(fresh);
+        QMetaObject::invokeMethod(
+            this,
+            [this, names = std::move(names), details = std::move(details)] {
+                m_lookingAtPorts = false;
+                applyPorts(names, details);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TSeriesForm::applyPorts(const std::vector<std::string>& names,
+                             const QList<PortDetails>& fresh) {
+    QStringList listed;
+    for (const std::string& name : names) listed << QString::fromStdString(name);
+    for (const PortDetails& port : fresh) {
+        if (m_views.contains(port.name)) continue;
         auto* view = new SeriesRowView(port, ui->RowsPanel);
         view->setLabelTyped(ui->RBLabelTyped->isChecked());
         // Sorted by name, before the spacer that keeps the rows at the top.

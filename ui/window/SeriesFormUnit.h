@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QMap>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -101,7 +102,7 @@ public:
     SeriesBench* bench() const { return m_bench.get(); }
     // A row works on a module.
     bool working() const { return m_bench && m_bench->working(); }
-    // Looks at the system's port list now, as the window does every second.
+    // Looks at the system's port list now; the window does so every second, off its thread.
     void refreshPorts();
 
     void BtnStartClick();
@@ -122,6 +123,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void lookAtPorts();
+    // The rows follow the list: names as listed, fresh the details of those new to the window.
+    void applyPorts(const std::vector<std::string>& names, const QList<PortDetails>& fresh);
     bool prepareSetup(SeriesSetup& setup);
     void joinBench(SeriesRowView* view, bool start);
     void startRow(SeriesRowView* view);
@@ -136,6 +140,8 @@ private:
     std::unique_ptr<SeriesBench> m_bench;
     QMap<QString, SeriesRowView*> m_views;
     QTimer m_portWatch;
+    QThreadPool m_portLook;  // one look at a time
+    bool m_lookingAtPorts = false;
     int m_done = 0;  // of the window's benches, since it opened
     int m_failed = 0;
     bool m_closeWhenStopped = false;
