@@ -61,14 +61,16 @@ Result Upload(int turnaroundMs) {
         return result;
     }
     const qsizetype before = sim.received().size();
+    prompts.answerQuestion(false);  // the backup is not written back
     rig.window->findChild<QAction*>("BtnFwLoad")->trigger();
 
     if (prompts.lastMessage() != QStringLiteral("Прошивка прошла успешно")) {
         std::fprintf(stderr, "the upload failed: %s\n", qPrintable(prompts.lastMessage()));
         return result;
     }
-    // The lines of the upload: "+BL", "+BE" and the block lines, "+rb" of the disconnect after.
-    sim.waitForReceived(int(before + 289), 5000);
+    // The lines of the upload: the backup's read ("+p", "+r", "+h"), "+BL", "+BE" and the block
+    // lines, "+rb" of the disconnect after.
+    sim.waitForReceived(int(before + 292), 5000);
     const QStringList sent = sim.received().mid(before);
     qint64 bytes = 0;
     for (const QString& line : sent) {

@@ -35,7 +35,10 @@ const QMap<QString, CommandSpec>& Commands() {
         {QStringLiteral("defaults"), {{"--out"}, false, false}},
         {QStringLiteral("detect"), {{"--port", "--log"}, true, false, {"--json"}}},
         {QStringLiteral("flash"),
-         {{"--port", "--speed", "--lang", "--log"}, true, false, {"--recover"}}},
+         {{"--port", "--speed", "--lang", "--log"},
+          true,
+          false,
+          {"--recover", "--restore", "--no-backup"}}},
         {QStringLiteral("diff"), {{"--speed", "--log"}, false, false, {"--json"}, 2}},
         {QStringLiteral("series"),
          {{"--port", "--speed", "--flash", "--label", "--report"},
@@ -207,6 +210,8 @@ ParsedArguments ParseArguments(const QStringList& args) {
     a.log = values.value(QStringLiteral("--log"));
     a.lang = values.value(QStringLiteral("--lang"));
     a.recover = values.contains(QStringLiteral("--recover"));
+    a.restore = values.contains(QStringLiteral("--restore"));
+    a.noBackup = values.contains(QStringLiteral("--no-backup"));
     a.longList = values.contains(QStringLiteral("--long"));
     a.json = values.contains(QStringLiteral("--json"));
     a.compare = values.value(QStringLiteral("--compare"));
@@ -245,6 +250,12 @@ ParsedArguments ParseArguments(const QStringList& args) {
                             "ulvarn-cli", "Недопустимый язык прошивки: %1 (допустимы ru, en)")
                             .arg(a.lang));
         }
+        // A module in its bootloader answers no read, so a recovery keeps no backup to restore.
+        if (a.restore && (a.recover || a.noBackup))
+            return Fail(
+                QCoreApplication::translate("ulvarn-cli",
+                                            "--restore записывает резервную копию, а с %1 её нет")
+                    .arg(a.recover ? QStringLiteral("--recover") : QStringLiteral("--no-backup")));
     }
     if (a.command == u"series" && !a.flash.isEmpty() && a.flash != u"ru" && a.flash != u"en") {
         return Fail(QCoreApplication::translate("ulvarn-cli",
@@ -398,15 +409,20 @@ QString HelpText() {
         "        записать в прибор, считать обратно и сравнить\n"
         "  defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)\n"
         "  history [--json]                      история настроек и протоколов обмена\n"
-        "        (что окно и команды read и write сохраняют сами), новые сверху\n"
+        "        (что окно и команды read, write и flash сохраняют сами), новые сверху\n"
         "  diff A B [--speed S] [--log F] [--json]\n"
         "        сравнить настройки: A и B — файлы настроек, history:N (N-я строка\n"
         "        ulvarn-cli history, 1 — самая новая) или module:PORT (считать из\n"
         "        прибора); печатает различия «параметр: A → B»\n"
         "  detect --port P [--log F] [--json]    определить скорость прибора: +sp на\n"
         "        19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил\n"
-        "  flash --port P --lang ru|en [--speed S] [--log F] [--recover]\n"
+        "  flash --port P --lang ru|en [--speed S] [--log F] [--restore | --no-backup]\n"
+        "        [--recover]\n"
         "        прошивка встроенным образом (только 19200 бод, версии ниже 046);\n"
+        "        перед ней настройки прибора считываются и сохраняются в истории\n"
+        "        как резервная копия (--no-backup: без копии);\n"
+        "        --restore: после прошивки подключиться снова, записать копию\n"
+        "        в прибор, считать обратно и сравнить, как write;\n"
         "        --recover: прибор, оставшийся в режиме загрузчика после прерванной\n"
         "        прошивки; сначала проверка (+sp, +v): прибор, который отвечает\n"
         "        своей прошивкой, не прошивается (для него обычная прошивка)\n"
@@ -470,6 +486,10 @@ QString HelpText() {
          QT_TRANSLATE_NOOP("ulvarn-cli",
                            "diff, read --compare: не удалось прочитать одну из сторон (файл, "
                            "запись истории, прибор)")},
+        {kExitNotRestored,
+         QT_TRANSLATE_NOOP("ulvarn-cli",
+                           "flash --restore: прошивка прошла, но резервная копия настроек не "
+                           "записана обратно или не совпала при проверке")},
         {kExitSeriesFailed,
          QT_TRANSLATE_NOOP("ulvarn-cli", "series: не все приборы настроены (отчёт называет их)")},
     };

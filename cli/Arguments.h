@@ -31,6 +31,8 @@ struct Arguments {
     QString lang;               // "ru" or "en": the firmware image's, not the interface's
     QString file;               // the settings file of "write"
     bool recover = false;       // "flash": recover a module left in its bootloader
+    bool restore = false;       // "flash": write the backup back once the new firmware runs
+    bool noBackup = false;      // "flash": no backup read before the upload
     bool longList = false;      // "ports": with what the system knows of each
     bool autoSpeed = false;     // --speed auto: the speed is detected first; speed is 19200
     bool json = false;          // --json: one JSON document on stdout instead of lines

@@ -25,9 +25,12 @@
 #include "device/VersionRules.h"
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/RecoverySequence.h"
+#include "firmware/UploadFigures.h"
+#include "firmware/UploadReport.h"
 #include "firmware/UploadSequence.h"
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
+#include "settings/SettingsBackup.h"
 #include "settings/SettingsCaptions.h"
 #include "settings/SettingsCompare.h"
 #include "settings/SettingsExchange.h"
@@ -53,7 +56,7 @@ void ReportInterrupted() {
 }
 
 QString RecoverCommand(const QString& port) {
-    return QStringLiteral("ulvarn-cli flash --recover --port %1 --lang ru|en").arg(port);
+    return RecoveryCommand(port);
 }
 
 QString FlashCommand(const QString& port) {
@@ -427,7 +430,7 @@ int CmdHistory() {
     JsonSet(QStringLiteral("history"), JsonHistory(entries));
     for (const HistoryEntry& entry : entries) {
         Out(QStringList{entry.time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")),
-                        SettingsHistory::EventCaption(entry.event), entry.port, entry.version,
+                        SettingsHistory::EntryCaption(entry), entry.port, entry.version,
                         QDir::toNativeSeparators(entry.path)}
                 .join(u'\t'));
     }
@@ -501,26 +504,15 @@ int CmdRead(const Arguments& args) {
     return c.Finish(status);
 }
 
-int CmdWrite(const Arguments& args) {
-    // Nobody looks at the loaded values before a batch write: a file that cannot be read or
-    // holds no settings would reset the module (its port speed included), so it sends nothing.
-    // A file cut short or damaged would read its missing values as defaults.
-    const UnseenFileLoad job = LoadUnseenSettings(args.file);
-    if (!job.ok()) {
-        Err(job.error);
-        return kExitFile;
-    }
-    const DeviceSettings& expected = job.set;
-
-    Connection c(args);
-    if (!c.Connect()) return c.Fail();
-    c.PrintVersion();
+// Writes the settings into the connected module, reads them back and compares, as "write"
+// does; kept in the history as written. Its status; the connection stays to be finished.
+int WriteVerified(Connection& c, const DeviceSettings& expected) {
     const bool verBef33 = c.generation().verBef33;
     // Which entries count is known only now: the generation decides.
     const WritePlan plan = PlanWrite(expected, verBef33);
     if (!plan.ok()) {
         Err(plan.refusal());
-        return c.Finish(kExitFile);
+        return kExitFile;
     }
     const qsizetype sentBefore = c.session().SentLines().size();
     const Session::Outcome written =
@@ -539,25 +531,42 @@ int CmdWrite(const Arguments& args) {
             KeepHistory(HistoryEvent::Write, port, c.version(), expected);
             KeepLogHistory(port, c.version(), c.LogBytes());
         }
-        return c.Fail();
+        return c.status();
     }
     // Written whole: kept now, whether or not the read back gets through.
     KeepHistory(HistoryEvent::Write, c.worker().Port(), c.version(), expected);
 
     const Session::Outcome readBack = c.session().Run(WorkerCommand::readSettings());
-    if (!c.Expect(readBack, ntSettingsRead)) return c.Fail();
+    if (!c.Expect(readBack, ntSettingsRead)) return c.status();
     DeviceSettings back;
-    if (!DecodeRead(readBack.notice, back)) return c.Finish(kExitUnreadable);
+    if (!DecodeRead(readBack.notice, back)) return kExitUnreadable;
 
     PrintSettings(expected, verBef33);
     if (const QList<SettingsDifference> differences = CompareSettings(expected, back, verBef33);
         !differences.isEmpty()) {
         for (const QString& line : DifferenceLines(differences)) Err(line);
-        return c.Finish(kExitMismatch);
+        return kExitMismatch;
     }
     Out(QCoreApplication::translate("ulvarn-cli",
                                     "Настройки записаны; считанные совпадают с записанными"));
-    return c.Finish(kExitOk);
+    return kExitOk;
+}
+
+int CmdWrite(const Arguments& args) {
+    // Nobody looks at the loaded values before a batch write: a file that cannot be read or
+    // holds no settings would reset the module (its port speed included), so it sends nothing.
+    // A file cut short or damaged would read its missing values as defaults.
+    const UnseenFileLoad job = LoadUnseenSettings(args.file);
+    if (!job.ok()) {
+        Err(job.error);
+        return kExitFile;
+    }
+    const DeviceSettings& expected = job.set;
+
+    Connection c(args);
+    if (!c.Connect()) return c.Fail();
+    c.PrintVersion();
+    return c.Finish(WriteVerified(c, expected));
 }
 
 int CmdDetect(const Arguments& args) {
@@ -584,14 +593,80 @@ int UploadStatus(int result) {
     }
 }
 
+// A path as a shell takes it back from the screen: quoted unless it is plain.
+QString ShellWord(const QString& text) {
+    static const QString plain =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:~+%-\\");
+    if (!text.isEmpty() &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return plain.contains(c); }))
+        return text;
+#ifdef _WIN32
+    return u'"' + text + u'"';
+#else
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+#endif
+}
+
+// "ulvarn-cli write", which writes a backup back by hand.
+QString WriteBackCommand(const QString& port, const SettingsBackup& backup) {
+    return QStringLiteral("ulvarn-cli write --port %1 %2")
+        .arg(port, ShellWord(QDir::toNativeSeparators(backup.path)));
+}
+
+// Reads the module's settings before the upload and keeps them in the history; false with the
+// status set when there is no backup, and then nothing more is sent.
+bool KeepUploadBackup(Connection& c, std::optional<SettingsBackup>& backup, int& status) {
+    const Session::Outcome read = c.session().Run(WorkerCommand::readSettings());
+    if (!c.Expect(read, ntSettingsRead)) {
+        status = c.status();
+        return false;
+    }
+    SettingsHistory history;
+    const BackupResult kept = KeepBackup(history, read.notice, BackupBeforeUploadLabel());
+    if (!kept.kept()) {
+        for (const QString& line : kept.error) Err(line);
+        Err(UploadNotStartedText() + u' ' +
+            QCoreApplication::translate("ulvarn-cli",
+                                        "Прошить без резервной копии: добавьте --no-backup"));
+        status = kept.backup ? kExitFile : kExitUnreadable;
+        return false;
+    }
+    backup = kept.backup;
+    Out(BackupKeptText(*backup));
+    return true;
+}
+
+// After a successful upload: the program's disconnect lets the new firmware start; then the
+// backup is written back and checked as "write" does. kExitOk, the stop's status, or
+// kExitNotRestored with the way to write it by hand.
+int RestoreBackup(Connection& c, const Arguments& args, const SettingsBackup& backup) {
+    c.session().Disconnect();
+    Out(QCoreApplication::translate("ulvarn-cli",
+                                    "Запись резервной копии настроек в прибор с новой прошивкой"));
+    int status = kExitOk;
+    if (!c.Connect()) {
+        status = c.status();
+    } else {
+        c.PrintVersion();
+        status = WriteVerified(c, backup.settings);
+    }
+    if (status == kExitOk || status == kExitInterrupted) return status;
+    Err(QCoreApplication::translate(
+        "ulvarn-cli", "Прошивка прошла успешно, но резервная копия настроек не записана обратно."));
+    Err(QCoreApplication::translate("ulvarn-cli", "Записать её: ") +
+        WriteBackCommand(args.port, backup));
+    return kExitNotRestored;
+}
+
 int CmdFlash(const Arguments& args) {
     Connection c(args);
     if (args.speed != kFirmwareSpeed) {
         Err(UploadSequence::SpeedRefusedMessage());
         return c.Finish(kExitRefused);
     }
+    const bool isFwRus = args.lang == u"ru";
     // The whole image is cut before anything goes to the module.
-    const FwPreparation prepared = PrepareFirmware(FirmwareImageName(args.lang == u"ru"));
+    const FwPreparation prepared = PrepareFirmware(FirmwareImageName(isFwRus));
     if (prepared.fwError != kFwPrepared || prepared.lines.isEmpty()) {
         Err(UploadSequence::Message(UploadSequence::ImageFailed));
         if (!prepared.reason.isEmpty()) Err(prepared.reason);
@@ -603,6 +678,7 @@ int CmdFlash(const Arguments& args) {
     // firmware is silent gets the upload, which the check's last step starts.
     std::optional<RecoverySequence> recovery;
     RecoverySequence::Step first;
+    std::optional<SettingsBackup> backup;
     if (args.recover) {
         recovery.emplace(blocks);
         if (!c.CheckRecovery(*recovery, first)) return c.Fail();
@@ -622,55 +698,88 @@ int CmdFlash(const Arguments& args) {
             Err(UploadSequence::VersionRefusedMessage(c.version()));
             return c.Finish(kExitRefused);
         }
+        int status = kExitOk;
+        if (!args.noBackup && !KeepUploadBackup(c, backup, status)) return c.Finish(status);
     }
+    Out(UploadImageText(isFwRus, args.recover ? QString() : c.version()));
 
     UploadSequence sequence(blocks);
+    const UploadSequence& upload = recovery ? recovery->upload() : sequence;
+    UploadFigures figures(blocks);
     ProgressView progress(StdoutIsTerminal());
+    const QString recoverCommand = RecoveryCommand(args.port, args.lang);
     Session::Outcome outcome;
     const auto give = [&](const UploadSequence::Step& step) {
         if (step.writing) Out(QCoreApplication::translate("ulvarn-cli", "ИДЕТ ПРОШИВКА, ЖДИТЕ"));
-        progress.Show(step.position, step.maximum);
+        figures.follow(step);
+        progress.Show(figures);
         if (step.command == 0) return;
         outcome = c.session().RunUpload(
             UploadSequence::commandOf(step, prepared.lines, c.session().uploadHandle()), 1);
     };
+    // Where the module stands now and the way back, beneath a failure; where its settings are.
+    const auto tellStanding = [&] {
+        for (const QString& line : UploadFailureDetails(upload, recoverCommand)) Err(line);
+        if (backup)
+            Err(QCoreApplication::translate("ulvarn-cli", "Резервная копия настроек: ") +
+                QDir::toNativeSeparators(backup->path));
+    };
     // Stops after the line in flight: the module is left in its bootloader, without block 0.
     const auto stopped = [&](int written) {
-        progress.Finish(false);
+        progress.Finish();
         ReportInterrupted();
-        Err(UploadSequence::StoppedMessage(written, blocks));
-        Err(QCoreApplication::translate(
-                "ulvarn-cli", "Прибор остался в режиме загрузчика. Чтобы закончить прошивку: ") +
-            RecoverCommand(args.port));
+        if (upload.bootloader() == UploadSequence::Bootloader::Yes) {
+            Err(QCoreApplication::translate(
+                    "ulvarn-cli",
+                    "Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.")
+                    .arg(written)
+                    .arg(blocks));
+            Err(QCoreApplication::translate(
+                    "ulvarn-cli",
+                    "Прибор остался в режиме загрузчика. Чтобы закончить прошивку: ") +
+                recoverCommand);
+            if (backup)
+                Err(QCoreApplication::translate("ulvarn-cli", "Резервная копия настроек: ") +
+                    QDir::toNativeSeparators(backup->path));
+        } else {
+            tellStanding();
+        }
         return c.Finish(kExitInterrupted);
     };
     Out(QCoreApplication::translate("ulvarn-cli", "ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     UploadSequence::Step step = recovery ? first : sequence.start();
     give(step);
-    int written = 0;
     while (!step.finished) {
         const int code = outcome.code;
-        if (code == Session::kInterrupted) return stopped(written);
+        if (code == Session::kInterrupted) return stopped(upload.written());
         if (code == Session::kNoOutcome) {
-            progress.Finish(false);
+            progress.Finish();
             ReportNoOutcome();
+            tellStanding();
             return c.Finish(kExitNoOutcome);
         }
-        if (code == ntBlockOk) ++written;
         step = recovery ? recovery->onUploadNotification(code) : sequence.onNotification(code);
-        if (!step.finished && TerminationSignals::instance().count() > 0) return stopped(written);
+        if (!step.finished && TerminationSignals::instance().count() > 0)
+            return stopped(upload.written());
         give(step);
     }
-    progress.Finish(step.result == UploadSequence::Ok);
-    if (step.result == UploadSequence::Ok) {
-        Out(UploadSequence::Message(step.result));
-    } else {
+    figures.follow(step);
+    progress.Show(figures);
+    progress.Finish();
+    if (step.result != UploadSequence::Ok) {
         const bool gone = outcome.notice.deviceGone;
         ErrMessage(JoinMessage(
             UploadSequence::Message(step.result),
             {FailureCauseText(gone ? ExchangeFailure::DeviceGone : ExchangeFailure::None)}));
+        tellStanding();
+        return c.Finish(UploadStatus(step.result));
     }
-    return c.Finish(UploadStatus(step.result));
+    Out(UploadSequence::Message(step.result));
+    if (!backup) return c.Finish(kExitOk);
+    if (args.restore) return c.Finish(RestoreBackup(c, args, *backup));
+    Out(QCoreApplication::translate("ulvarn-cli", "Записать резервную копию настроек обратно: ") +
+        WriteBackCommand(args.port, *backup));
+    return c.Finish(kExitOk);
 }
 
 }  // namespace

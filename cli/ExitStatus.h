@@ -18,5 +18,6 @@ enum ExitStatus : int {
     kExitInterrupted = 13,   // stopped by SIGINT or SIGTERM
     kExitDiffer = 14,        // diff, read --compare: the compared settings differ
     kExitSource = 15,        // diff, read --compare: a side cannot be read (file, record, module)
-    kExitSeriesFailed = 16,  // series: a module failed (the report says which)
+    kExitNotRestored = 16,   // flash --restore: flashed, but the backup was not written back whole
+    kExitSeriesFailed = 17,  // series: a module failed (the report says which)
 };

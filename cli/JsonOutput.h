@@ -41,7 +41,8 @@ QJsonObject JsonModule(const QString& port, int speed, const QString& version,
                        const FirmwareGeneration& generation);
 // [{"name", "description", "manufacturer", "serial", "usb": "VID:PID"|null, "simulator"}]
 QJsonArray JsonPorts(const QList<PortDetails>& ports);
-// [{"index", "time", "event", "port", "version", "label", "path"}], index as history:N counts.
+// [{"index", "time", "event", "port", "version", "label", "path"}], index as history:N counts;
+// label is what a backup was kept for or a bench's module label, empty for the other records.
 QJsonArray JsonHistory(const QList<HistoryEntry>& entries);
 // The entries the generation carries: [{"id", "caption", "value", "index"|null}].
 QJsonArray JsonSettings(const DeviceSettings& set, bool verBef33);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "firmware/UploadFigures.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -73,22 +75,25 @@ bool StdoutIsTerminal() {
 
 ProgressView::ProgressView(bool terminal) : m_terminal(terminal) {}
 
-void ProgressView::Show(int position, int maximum) {
-    if (maximum <= 0 || (position == m_position && maximum == m_maximum)) return;
-    m_position = position;
-    m_maximum = maximum;
-    const QString count = QStringLiteral("%1/%2").arg(position).arg(maximum);
+void ProgressView::Show(const UploadFigures& figures) {
+    if (!figures.writing() || figures.total() <= 0 || figures.written() == m_written) return;
+    m_written = figures.written();
+    const QString shown = figures.compact();
     if (!m_terminal) {
-        Write(stdout, QCoreApplication::translate("ulvarn-cli", "Прогресс: %1\n").arg(count));
+        Write(stdout, QCoreApplication::translate("ulvarn-cli", "Прогресс: %1\n").arg(shown));
         return;
     }
-    const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * position / maximum);
-    Write(stdout, QStringLiteral("\r[%1%2] %3")
-                      .arg(QString(filled, u'#'), QString(kBarWidth - filled, u'.'), count));
+    const int filled =
+        static_cast<int>(static_cast<long long>(kBarWidth) * figures.written() / figures.total());
+    // Blanks over what a longer text before it left on the line.
+    const QString padding(qMax<qsizetype>(0, m_width - shown.size()), u' ');
+    m_width = shown.size();
+    Write(stdout,
+          QStringLiteral("\r[%1%2] %3%4")
+              .arg(QString(filled, u'#'), QString(kBarWidth - filled, u'.'), shown, padding));
     g_barOpen = true;
 }
 
-void ProgressView::Finish(bool full) {
-    if (full && m_maximum > 0 && m_terminal) Show(m_maximum, m_maximum);
+void ProgressView::Finish() {
     EndBarLine();
 }

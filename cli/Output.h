@@ -9,6 +9,8 @@ void Out(const QString& line);
 void Err(const QString& line);
 bool StdoutIsTerminal();
 
+class UploadFigures;
+
 // For --json: stdout carries the document alone, so the lines for people (Out) are left out,
 // and every message (Err) is also kept for the document; both until the program ends.
 void BeginDocumentOutput();
@@ -18,16 +20,17 @@ QStringList MessagesSoFar();
 void OutDocument(const QByteArray& bytes);
 
 // On a terminal one bar redrawn in place, on a new line after any message; elsewhere one
-// plain line per position.
+// plain line per block written: "Прогресс: 120/286 42% ~0:35".
 class ProgressView {
 public:
     explicit ProgressView(bool terminal);
-    void Show(int position, int maximum);
-    // Ends the bar's line; full when the upload succeeded.
-    void Finish(bool full);
+    // Nothing before the first block is handed over, nor when the figures have not moved.
+    void Show(const UploadFigures& figures);
+    // Ends the bar's line.
+    void Finish();
 
 private:
     bool m_terminal;
-    int m_position = -1;
-    int m_maximum = -1;
+    int m_written = -1;
+    qsizetype m_width = 0;  // of the figures last drawn on the terminal
 };

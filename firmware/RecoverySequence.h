@@ -40,6 +40,8 @@ public:
     Step onUploadNotification(int code);
 
     bool finished() const { return m_state == State::Done || m_upload.finished(); }
+    // The upload the check started, or would have.
+    const UploadSequence& upload() const { return m_upload; }
     int result() const { return m_state == State::Done ? m_result : m_upload.result(); }
 
     // Whether a result is told as an error (success and a refusal are not).

@@ -57,7 +57,14 @@ UploadSequence::Step UploadSequence::current() const {
     step.maximum = m_maximum;
     step.finished = m_state == State::Done;
     step.result = m_result;
+    step.written = m_written;
     return step;
+}
+
+UploadSequence::Bootloader UploadSequence::bootloader() const {
+    if (m_state == State::Done && m_result == Ok) return Bootloader::No;
+    if (m_erased) return Bootloader::Yes;
+    return m_bootGiven ? Bootloader::Maybe : Bootloader::No;
 }
 
 UploadSequence::Step UploadSequence::finish(int result) {
@@ -66,7 +73,13 @@ UploadSequence::Step UploadSequence::finish(int result) {
     return current();
 }
 
+UploadSequence::Step UploadSequence::blockFailed() {
+    m_failedBlock = m_inFlight;
+    return finish(BlockFailed);
+}
+
 UploadSequence::Step UploadSequence::writeBlock(int block) {
+    m_inFlight = block;
     Step step = current();
     step.command = cmdWriteBlock;
     step.block = block;
@@ -91,6 +104,7 @@ UploadSequence::Step UploadSequence::start() {
     if (m_state != State::Idle) return current();
     if (m_count == 0) return finish(ImageFailed);
     m_state = State::Boot;
+    m_bootGiven = true;
     Step step = current();
     step.command = cmdBootloader;
     return step;
@@ -101,6 +115,7 @@ UploadSequence::Step UploadSequence::onNotification(int code) {
         case State::Boot:
             if (code == ntBootFailed) return finish(BootFailed);
             if (code != ntBootOk) break;
+            m_bootConfirmed = true;
             m_state = State::Erase;
             {
                 Step step = current();
@@ -110,6 +125,7 @@ UploadSequence::Step UploadSequence::onNotification(int code) {
         case State::Erase: {
             if (code == ntEraseFailed) return finish(EraseFailed);
             if (code != ntEraseOk) break;
+            m_erased = true;
             m_maximum = m_count;
             m_position = 1;
             // A single block is block 0, written straight away as the last one.
@@ -121,8 +137,9 @@ UploadSequence::Step UploadSequence::onNotification(int code) {
             return step;
         }
         case State::Blocks:
-            if (code == ntBlockFailed) return finish(BlockFailed);
+            if (code == ntBlockFailed) return blockFailed();
             if (code != ntBlockOk) break;
+            ++m_written;
             if (m_next < m_count) {
                 const int block = m_next++;
                 m_position = m_next;
@@ -131,9 +148,10 @@ UploadSequence::Step UploadSequence::onNotification(int code) {
             m_state = State::LastBlock;
             return writeBlock(0);
         case State::LastBlock:
-            if (code == ntBlockFailed) return finish(BlockFailed);
-            if (code == ntBlockOk) return finish(Ok);
-            break;
+            if (code == ntBlockFailed) return blockFailed();
+            if (code != ntBlockOk) break;
+            ++m_written;
+            return finish(Ok);
         case State::Idle:
         case State::Done:
             break;

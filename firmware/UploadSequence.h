@@ -43,6 +43,16 @@ public:
         bool writing = false;  // the first block has just been handed over
         bool finished = false;
         int result = Ok;  // when finished
+        int written = 0;  // blocks the module has confirmed so far
+    };
+
+    // Whether the module sits in its bootloader after what it was given and answered.
+    enum class Bootloader {
+        No,     // nothing that switches it was sent, or the upload was completed
+        Maybe,  // "+BL" went out, but the erase was not confirmed: it may be there, its firmware
+                // still whole or not
+        Yes,    // the erase was confirmed and block 0 is not written: it waits there, also after
+                // a restart, until an upload is completed
     };
 
     explicit UploadSequence(int blockCount);
@@ -61,6 +71,12 @@ public:
     int blockCount() const { return m_count; }
     bool finished() const { return m_state == State::Done; }
     int result() const { return m_result; }
+    int written() const { return m_written; }
+    // The block whose write failed; -1 when none did.
+    int failedBlock() const { return m_failedBlock; }
+    // Whether the module's bootloader confirmed "+BL".
+    bool bootConfirmed() const { return m_bootConfirmed; }
+    Bootloader bootloader() const;
 
 private:
     enum class State { Idle, Boot, Erase, Blocks, LastBlock, Done };
@@ -68,6 +84,7 @@ private:
     Step current() const;
     Step finish(int result);
     Step writeBlock(int block);
+    Step blockFailed();
 
     int m_count;
     State m_state = State::Idle;
@@ -75,4 +92,10 @@ private:
     int m_position = 0;
     int m_maximum = 0;
     int m_result = Ok;
+    int m_written = 0;
+    int m_inFlight = -1;  // the block whose line the worker has
+    int m_failedBlock = -1;
+    bool m_bootGiven = false;
+    bool m_bootConfirmed = false;
+    bool m_erased = false;
 };

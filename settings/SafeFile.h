@@ -21,7 +21,8 @@ struct FileError {
         TooBig,
         WriteProtected,
         FolderProtected,
-        ForeignLink
+        ForeignLink,
+        Missing  // a load that must find the file did not
     };
 
     QString path;    // the file as the caller named it

@@ -137,7 +137,9 @@ SideLoad LoadHistorySide(const HistoryEntry& entry) {
     source.version = entry.version;
     // What went to or came from a module is its generation's; the record keeps the window's
     // other entries beside it.
-    const bool fromModule = entry.event == HistoryEvent::Read || entry.event == HistoryEvent::Write;
+    const bool fromModule = entry.event == HistoryEvent::Read ||
+                            entry.event == HistoryEvent::Write ||
+                            entry.event == HistoryEvent::Backup;
     if (fromModule && !entry.version.isEmpty())
         load.side->carried = CarriedByGeneration(GenerationOf(entry.version).verBef33);
     return load;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QList>
 
 #include "settings/SettingsEntries.h"
@@ -148,6 +149,15 @@ std::optional<FileError> LoadSettings(const QString& path, QString& port, Device
     if (std::optional<FileError> error = file.Load(path)) return error;
     ReadSettings(file, port, set);
     return std::nullopt;
+}
+
+std::optional<FileError> LoadExistingSettings(const QString& path, QString& port,
+                                              DeviceSettings& set) {
+    // A link that leads nowhere is missing too.
+    if (!QFileInfo::exists(path))
+        return FileError{path, QCoreApplication::translate("SettingsFile", "файл не найден"),
+                         FileError::Kind::Missing};
+    return LoadSettings(path, port, set);
 }
 
 QString SettingsSaveFailure(const FileError& error) {

@@ -43,6 +43,10 @@ std::optional<FileError> CheckSettingsSave(const QString& path, SaveTarget* targ
 // A missing file reads as all defaults of the reading. A file that cannot be read (not a
 // regular file, too big, no permission) is refused and port and set are left as they were.
 std::optional<FileError> LoadSettings(const QString& path, QString& port, DeviceSettings& set);
+// LoadSettings for a file named elsewhere than in the open dialog (the command line, a drop,
+// the recent files): a missing one is refused too (Kind::Missing), not read as all defaults.
+std::optional<FileError> LoadExistingSettings(const QString& path, QString& port,
+                                              DeviceSettings& set);
 
 // The messages of a failed save and a refused load, naming the file and why.
 QString SettingsSaveFailure(const FileError& error);

@@ -50,12 +50,13 @@ struct EventName {
     const char* caption;  // translated where shown
 };
 
-constexpr std::array<EventName, 5> kEvents{{
+constexpr std::array<EventName, 6> kEvents{{
     {HistoryEvent::Read, "read", QT_TRANSLATE_NOOP("SettingsHistory", "Чтение из прибора")},
     {HistoryEvent::Write, "write", QT_TRANSLATE_NOOP("SettingsHistory", "Запись в прибор")},
     {HistoryEvent::Load, "load", QT_TRANSLATE_NOOP("SettingsHistory", "Загрузка файла")},
     {HistoryEvent::Exit, "exit", QT_TRANSLATE_NOOP("SettingsHistory", "Закрытие программы")},
     {HistoryEvent::Log, "log", QT_TRANSLATE_NOOP("SettingsHistory", "Протокол обмена")},
+    {HistoryEvent::Backup, "backup", QT_TRANSLATE_NOOP("SettingsHistory", "Резервная копия")},
 }};
 
 const EventName& Named(HistoryEvent event) {
@@ -104,7 +105,7 @@ QString NamePart(const QString& text) {
 // earlier builds carry the local time of their writing without a zone.
 std::optional<HistoryName> ParseName(const QString& name) {
     static const QRegularExpression shape(
-        QStringLiteral("^([0-9]{8}-[0-9]{6}-[0-9]{3})(Z?)_(read|write|load|exit|log)"
+        QStringLiteral("^([0-9]{8}-[0-9]{6}-[0-9]{3})(Z?)_(read|write|load|exit|log|backup)"
                        "_((?:[A-Za-z0-9.\\-]|%[0-9A-F]{2})*(?:\\+[0-9a-f]{8})?)"
                        "_((?:[A-Za-z0-9.\\-]|%[0-9A-F]{2})*(?:\\+[0-9a-f]{8})?)"
                        "(?:~([1-9][0-9]{0,8}))?(\\.ini|\\.log)$"));
@@ -177,6 +178,11 @@ QString SettingsHistory::EventCaption(HistoryEvent event) {
     return QCoreApplication::translate("SettingsHistory", Named(event).caption);
 }
 
+QString SettingsHistory::EntryCaption(const HistoryEntry& entry) {
+    const QString caption = EventCaption(entry.event);
+    return entry.label.isEmpty() ? caption : caption + QStringLiteral(": ") + entry.label;
+}
+
 QString SettingsHistory::EventWord(HistoryEvent event) {
     return QString::fromLatin1(Named(event).name);
 }
@@ -197,7 +203,7 @@ QList<HistoryName>& SettingsHistory::Listed() {
 
 std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString& port,
                                                const QString& version, const QDateTime& when,
-                                               const QByteArray& bytes) {
+                                               const QByteArray& bytes, QString* path) {
     if (!QDir().mkpath(m_folder))
         return FileError{m_folder,
                          QCoreApplication::translate("SettingsHistory", "папку не удалось создать"),
@@ -226,6 +232,7 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
         return error;
     }
     m_lastKept = m_folder + u'/' + name;
+    if (path) *path = m_lastKept;
 
     // The one just kept is not among these, so it stays even when its clock says it is the
     // oldest.
@@ -242,7 +249,8 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
 
 std::optional<FileError> SettingsHistory::Record(HistoryEvent event, const QString& port,
                                                  const QString& version, const DeviceSettings& set,
-                                                 const QDateTime& when, const QString& label) {
+                                                 const QDateTime& when, const QString& label,
+                                                 QString* path) {
     IniFile file;
     WriteSettings(file, port, set);
     // Percent-encoded as in the name: any text reads back whole, whatever the file's encoding.
@@ -250,7 +258,7 @@ std::optional<FileError> SettingsHistory::Record(HistoryEvent event, const QStri
     file.WriteString(section, QString::fromLatin1(kPortKey), Encode(port));
     file.WriteString(section, QString::fromLatin1(kVersionKey), Encode(version));
     if (!label.isEmpty()) file.WriteString(section, QString::fromLatin1(kLabelKey), Encode(label));
-    return Keep(event, port, version, when, file.ToBytes());
+    return Keep(event, port, version, when, file.ToBytes(), path);
 }
 
 std::optional<FileError> SettingsHistory::RecordLog(const QString& port, const QString& version,
@@ -271,8 +279,8 @@ QList<HistoryEntry> SettingsHistory::List() const {
         entry.time = record.time.toLocalTime();
         entry.event = record.event;
         // A log is kept as the pane wrote it: the module's own answer in it holds its version.
-        // A settings record's own section may name its module; records of earlier builds
-        // have no label.
+        // A settings record's own section may say what it was kept for or name its module;
+        // records of earlier builds have no label.
         std::optional<IniFile> file;
         if (record.event != HistoryEvent::Log) {
             file.emplace();
@@ -280,10 +288,9 @@ QList<HistoryEntry> SettingsHistory::List() const {
         }
         entry.port = Shown(record.portPart, file ? &*file : nullptr, kPortKey);
         entry.version = Shown(record.versionPart, file ? &*file : nullptr, kVersionKey);
-        if (file) {
+        if (file)
             entry.label = Decode(file->ReadString(QString::fromLatin1(kRecordSection),
                                                   QString::fromLatin1(kLabelKey), {}));
-        }
         entries.append(entry);
     }
     return entries;

@@ -1,6 +1,7 @@
-// Nothing is ever lost: every settings read from a module, every write, every file load and
-// the window's state at exit are kept as settings files (the format of "Сохранить"), and the
-// exchange log of each connection beside them, in the user's data folder. One file a record,
+// Nothing is ever lost: every settings read from a module, every write, every file load, the
+// window's state at exit and the backups read before a module is changed wholesale (an upload)
+// are kept as settings files (the format of "Сохранить"), and the exchange log of each
+// connection beside them, in the user's data folder. One file a record,
 // named by its time in UTC, event, port and module version; only the newest records are kept.
 #pragma once
 
@@ -14,7 +15,7 @@
 #include "settings/SafeFile.h"
 #include "settings/SettingsModel.h"
 
-enum class HistoryEvent { Read, Write, Load, Exit, Log };
+enum class HistoryEvent { Read, Write, Load, Exit, Log, Backup };
 
 struct HistoryEntry {
     QString path;
@@ -22,7 +23,9 @@ struct HistoryEntry {
     HistoryEvent event = HistoryEvent::Read;
     QString port;
     QString version;  // empty when no module was connected
-    QString label;    // the name the user gave the module (a bench's label); empty for none
+    // The name a record was kept under: what a backup was kept for ("перед прошивкой"), or the
+    // label a bench gave its module; empty for none.
+    QString label;
 };
 
 struct HistoryName;
@@ -39,8 +42,10 @@ public:
     static QString DefaultFolder();
     // What the user is shown of an event: "Чтение из прибора", "Запись в прибор", …
     static QString EventCaption(HistoryEvent event);
+    // The event's caption with the record's label: "Резервная копия: перед прошивкой".
+    static QString EntryCaption(const HistoryEntry& entry);
     // The event's own word, the same in every language: "read", "write", "load", "exit", "log",
-    // as record names hold it.
+    // "backup", as record names hold it.
     static QString EventWord(HistoryEvent event);
 
     explicit SettingsHistory(QString folder = DefaultFolder(), int limit = kDefaultLimit);
@@ -50,11 +55,12 @@ public:
 
     // Keeps the settings as a settings file; the oldest records beyond the limit go, by the
     // time they were made, never the one just kept. Files of other names are left alone.
-    // label: the name the user gave the module, kept in the record's own section.
+    // label: what the record is kept for or the module's label, read back with it; path (when
+    // given) gets the record's file.
     std::optional<FileError> Record(HistoryEvent event, const QString& port, const QString& version,
                                     const DeviceSettings& set,
                                     const QDateTime& when = QDateTime::currentDateTime(),
-                                    const QString& label = QString());
+                                    const QString& label = QString(), QString* path = nullptr);
     // Keeps one connection's exchange log, as the log pane's "Сохранить" writes it.
     std::optional<FileError> RecordLog(const QString& port, const QString& version,
                                        const QByteArray& logFile,
@@ -72,7 +78,8 @@ private:
     // The own records, listed anew only when the folder has changed since the last look.
     QList<HistoryName>& Listed();
     std::optional<FileError> Keep(HistoryEvent event, const QString& port, const QString& version,
-                                  const QDateTime& when, const QByteArray& bytes);
+                                  const QDateTime& when, const QByteArray& bytes,
+                                  QString* path = nullptr);
 
     QString m_folder;
     int m_limit;

@@ -71,6 +71,14 @@ QString UserDataFolder() {
 #endif
 }
 
+QString UserStateFolder() {
+#ifdef Q_OS_UNIX
+    return BelowHome("XDG_STATE_HOME", ".local/state");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+}
+
 QString UserRuntimeFolder() {
 #ifdef Q_OS_UNIX
     const QString runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");

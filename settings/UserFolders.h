@@ -16,6 +16,8 @@ QString UserHome();
 QString UserConfigFolder();
 // $XDG_DATA_HOME, else ~/.local/share; empty without a home.
 QString UserDataFolder();
+// $XDG_STATE_HOME, else ~/.local/state; empty without a home.
+QString UserStateFolder();
 // $XDG_RUNTIME_DIR when it is an existing folder of the user's that only the user may enter;
 // else empty. There is no stand-in: a shared temporary folder is no private one.
 QString UserRuntimeFolder();

@@ -145,6 +145,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>Подключитесь к прибору и выберите «Прошивка → Загрузить».</source>
         <translation>Connect to the module and choose “Firmware → Upload”.</translation>
     </message>
+    <message>
+        <source>Записать в прибор резервную копию настроек, сохранённую перед прошивкой?
+
+Программа подключится к прибору снова, запишет настройки и проверит их чтением. «Нет» — прибор останется с настройками новой прошивки по умолчанию; резервная копия хранится в истории настроек.</source>
+        <translation>Write the settings backup kept before the upload back into the module?
+
+The program connects to the module again, writes the settings and reads them back to check them. “No” leaves the module on the new firmware&apos;s default settings; the backup stays in the settings history.</translation>
+    </message>
 </context>
 <context>
     <name>LogController</name>
@@ -260,6 +268,13 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>Устройство %1 не открылось.</source>
         <translation>The device %1 did not open.</translation>
+    </message>
+</context>
+<context>
+    <name>RecentFiles</name>
+    <message>
+        <source>папку не удалось создать</source>
+        <translation>the folder could not be created</translation>
     </message>
 </context>
 <context>
@@ -496,6 +511,25 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     </message>
 </context>
 <context>
+    <name>SettingsBackup</name>
+    <message>
+        <source>Резервная копия настроек не сохранена: ответ прибора не читается.</source>
+        <translation>The settings backup was not kept: the module&apos;s reply cannot be read.</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек не сохранена (%1): %2</source>
+        <translation>The settings backup was not kept (%1): %2</translation>
+    </message>
+    <message>
+        <source>перед прошивкой</source>
+        <translation>before a firmware upload</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек сохранена: %1</source>
+        <translation>Settings backup kept: %1</translation>
+    </message>
+</context>
+<context>
     <name>SettingsCaptions</name>
     <message>
         <source>не выбрано</source>
@@ -651,6 +685,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>История настроек не записана (%1): %2</source>
         <translation>Settings history not written (%1): %2</translation>
     </message>
+    <message>
+        <source>Резервная копия настроек не записана в прибор. Она хранится в истории настроек: %1</source>
+        <translation>The settings backup was not written into the module. It is kept in the settings history: %1</translation>
+    </message>
+    <message>
+        <source>Список недавних файлов не записан (%1): %2</source>
+        <translation>The list of recent files was not written (%1): %2</translation>
+    </message>
 </context>
 <context>
     <name>SettingsExchange</name>
@@ -685,6 +727,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>Не удалось прочитать файл настроек %1: %2</source>
         <translation>Could not read the settings file %1: %2</translation>
     </message>
+    <message>
+        <source>файл не найден</source>
+        <translation>file not found</translation>
+    </message>
 </context>
 <context>
     <name>SettingsHistory</name>
@@ -711,6 +757,10 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>папку не удалось создать</source>
         <translation>the folder could not be created</translation>
+    </message>
+    <message>
+        <source>Резервная копия</source>
+        <translation>Backup</translation>
     </message>
 </context>
 <context>
@@ -814,6 +864,18 @@ A module left in its bootloader by an interrupted upload will be erased and flas
     <message>
         <source>ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ</source>
         <translation>PREPARING THE UPLOAD, PLEASE WAIT</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек сохранена перед прошлой попыткой</source>
+        <translation>Settings backup kept before the previous attempt</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек: чтение из прибора…</source>
+        <translation>Settings backup: reading the module…</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек сохранена в истории</source>
+        <translation>Settings backup kept in the history</translation>
     </message>
 </context>
 <context>
@@ -1077,6 +1139,14 @@ A module left in its bootloader by an interrupted upload will be erased and flas
         <source>Се&amp;рийная настройка…</source>
         <translation>&amp;Bench of modules…</translation>
     </message>
+    <message>
+        <source>&amp;Недавние файлы</source>
+        <translation>Recent &amp;files</translation>
+    </message>
+    <message>
+        <source>О&amp;чистить список</source>
+        <translation>&amp;Clear list</translation>
+    </message>
 </context>
 <context>
     <name>TSeriesForm</name>
@@ -1202,6 +1272,72 @@ A module disconnected during the flash will be left in its bootloader.</translat
     </message>
 </context>
 <context>
+    <name>UploadFigures</name>
+    <message>
+        <source>Записано блоков: %1 из %2 · %3%</source>
+        <translation>Blocks written: %1 of %2 · %3%</translation>
+    </message>
+    <message>
+        <source> · осталось ~%1</source>
+        <translation> · ~%1 left</translation>
+    </message>
+</context>
+<context>
+    <name>UploadReport</name>
+    <message>
+        <source>Образ: русскоязычная версия, без номера версии</source>
+        <translation>Image: Russian-language version, no version number</translation>
+    </message>
+    <message>
+        <source>Образ: англоязычная версия, без номера версии</source>
+        <translation>Image: English-language version, no version number</translation>
+    </message>
+    <message>
+        <source> · в приборе: %1</source>
+        <translation> · in the module: %1</translation>
+    </message>
+    <message>
+        <source>«Прошивка → Загрузить» ещё раз или, после отключения, «Соединение → Восстановить прошивку…»</source>
+        <translation>“Firmware → Load” again or, after disconnecting, “Connection → Recover firmware…”</translation>
+    </message>
+    <message>
+        <source>«Соединение → Восстановить прошивку…»</source>
+        <translation>“Connection → Recover firmware…”</translation>
+    </message>
+    <message>
+        <source>Прошивка не начата: в прибор ничего не отправлено.</source>
+        <translation>The upload did not start: nothing was sent to the module.</translation>
+    </message>
+    <message>
+        <source>Не записан блок %1 (%2); записано блоков: %3 из %4.</source>
+        <translation>Block %1 (%2) not written; blocks written: %3 of %4.</translation>
+    </message>
+    <message>
+        <source>Записано блоков: %1 из %2; блок 0 не записан.</source>
+        <translation>Blocks written: %1 of %2; block 0 not written.</translation>
+    </message>
+    <message>
+        <source>Прибор остался в режиме загрузчика: прошивка стёрта и записана не до конца, и после перезапуска он будет ждать новую.</source>
+        <translation>The module is left in its bootloader: its firmware is erased and not written to the end, and after a restart it will wait for a new one.</translation>
+    </message>
+    <message>
+        <source>Чтобы закончить прошивку: %1</source>
+        <translation>To complete the upload: %1</translation>
+    </message>
+    <message>
+        <source>Прибор перешёл в режим загрузчика; стёрта ли прошивка, неизвестно.</source>
+        <translation>The module entered its bootloader; whether its firmware was erased is not known.</translation>
+    </message>
+    <message>
+        <source>Прибор, возможно, перешёл в режим загрузчика: команда +BL могла до него дойти.</source>
+        <translation>The module may have entered its bootloader: the +BL command may have reached it.</translation>
+    </message>
+    <message>
+        <source>Если прибор не отвечает своей прошивкой: %1</source>
+        <translation>If the module does not answer with its firmware: %1</translation>
+    </message>
+</context>
+<context>
     <name>UploadSequence</name>
     <message>
         <source>Прошивка прошла успешно</source>
@@ -1247,9 +1383,18 @@ A module disconnected during the flash will be left in its bootloader.</translat
 <context>
     <name>ulvarn</name>
     <message>
-        <source>Использование: ulvarn [параметры]
+        <source>Недопустимый язык: %1 (допустимы ru, en)</source>
+        <translation>Unknown language: %1 (ru or en)</translation>
+    </message>
+    <message>
+        <source>Можно открыть только один файл настроек, а названы: %1</source>
+        <translation>Only one settings file can be opened, but these were named: %1</translation>
+    </message>
+    <message>
+        <source>Использование: ulvarn [параметры] [ФАЙЛ.ini]
 Программа настройки модуля Ulvarn: подключение через последовательный порт,
 чтение и запись настроек, файлы настроек, журнал обмена, прошивка модуля.
+ФАЙЛ.ini, когда он назван, загружается в окно, как по команде «Загрузить».
 
   -h, --help   показать эту справку и выйти
   --version    показать версию программы и выйти
@@ -1260,9 +1405,10 @@ A module disconnected during the flash will be left in its bootloader.</translat
 Последние настройки хранятся в current.ini рядом с программой, а если в эту
 папку нельзя писать, то в папке настроек пользователя (~/.config/ulvarn/).
 </source>
-        <translation>Usage: ulvarn [options]
+        <translation>Usage: ulvarn [options] [FILE.ini]
 Configuration tool for the Ulvarn module: connection over a serial port,
 reading and writing the settings, settings files, exchange log, firmware upload.
+FILE.ini, when named, is loaded into the window as the command &quot;Load&quot; loads it.
 
   -h, --help   show this help and exit
   --version    show the program&apos;s version and exit
@@ -1273,10 +1419,6 @@ Qt options (for example -platform or -style) are passed on to Qt.
 The last settings are kept in current.ini beside the program or, when that
 folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/).
 </translation>
-    </message>
-    <message>
-        <source>Недопустимый язык: %1 (допустимы ru, en)</source>
-        <translation>Unknown language: %1 (ru or en)</translation>
     </message>
 </context>
 <context>
@@ -1568,6 +1710,46 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>The report %1 (--report) and the job file %2 are one and the same file</translation>
     </message>
     <message>
+        <source>series: не все приборы настроены (отчёт называет их)</source>
+        <translation>series: not every module was configured (the report names them)</translation>
+    </message>
+    <message>
+        <source>завершён</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>остановлен на шаге «%1»</source>
+        <translation>stopped at “%1”</translation>
+    </message>
+    <message>
+        <source>остановлен в ожидании следующего прибора</source>
+        <translation>stopped while waiting for the next module</translation>
+    </message>
+    <message>
+        <source>остановлен до начала работы</source>
+        <translation>stopped before it began</translation>
+    </message>
+    <message>
+        <source>Резервная копия: </source>
+        <translation>Backup: </translation>
+    </message>
+    <message>
+        <source>%1: приборов %2, успешно %3; %4</source>
+        <translation>%1: modules %2, passed %3; %4</translation>
+    </message>
+    <message>
+        <source>Отчёт за день: </source>
+        <translation>The day&apos;s report: </translation>
+    </message>
+    <message>
+        <source>Отчёт: </source>
+        <translation>Report: </translation>
+    </message>
+    <message>
+        <source>--restore записывает резервную копию, а с %1 её нет</source>
+        <translation>--restore writes the backup back, and with %1 there is none</translation>
+    </message>
+    <message>
         <source>ulvarn-cli — настройка и прошивка модулей Ulvarn из командной строки.
 Использование: ulvarn-cli [--lang ru|en] &lt;команда&gt; [параметры]
                ulvarn-cli --version   версия программы
@@ -1589,15 +1771,20 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         записать в прибор, считать обратно и сравнить
   defaults --out FILE.ini               файл настроек по умолчанию (порт COM1)
   history [--json]                      история настроек и протоколов обмена
-        (что окно и команды read и write сохраняют сами), новые сверху
+        (что окно и команды read, write и flash сохраняют сами), новые сверху
   diff A B [--speed S] [--log F] [--json]
         сравнить настройки: A и B — файлы настроек, history:N (N-я строка
         ulvarn-cli history, 1 — самая новая) или module:PORT (считать из
         прибора); печатает различия «параметр: A → B»
   detect --port P [--log F] [--json]    определить скорость прибора: +sp на
         19200, 9600, 2400 и 1200 бод; печатает ту, на которой он ответил
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+  flash --port P --lang ru|en [--speed S] [--log F] [--restore | --no-backup]
+        [--recover]
         прошивка встроенным образом (только 19200 бод, версии ниже 046);
+        перед ней настройки прибора считываются и сохраняются в истории
+        как резервная копия (--no-backup: без копии);
+        --restore: после прошивки подключиться снова, записать копию
+        в прибор, считать обратно и сравнить, как write;
         --recover: прибор, оставшийся в режиме загрузчика после прерванной
         прошивки; сначала проверка (+sp, +v): прибор, который отвечает
         своей прошивкой, не прошивается (для него обычная прошивка)
@@ -1648,15 +1835,20 @@ Commands:
         to the module, read it back and compare
   defaults --out FILE.ini               a file of the default settings (port COM1)
   history [--json]                      the history of settings and exchange logs
-        (what the window and the commands read and write keep), newest first
+        (what the window and the commands read, write and flash keep), newest first
   diff A B [--speed S] [--log F] [--json]
         compare settings: A and B are settings files, history:N (the N-th line
         of ulvarn-cli history, 1 the newest) or module:PORT (read from the
         module); prints the differences as &quot;entry: A → B&quot;
   detect --port P [--log F] [--json]    find the module&apos;s speed: +sp at 19200,
         9600, 2400 and 1200 baud; prints the one it answered at
-  flash --port P --lang ru|en [--speed S] [--log F] [--recover]
+  flash --port P --lang ru|en [--speed S] [--log F] [--restore | --no-backup]
+        [--recover]
         upload the built-in firmware image (19200 baud only, versions below 046);
+        before it the module&apos;s settings are read and kept in the history as a
+        backup (--no-backup: without one);
+        --restore: after the upload connect again, write the backup into the
+        module, read it back and compare, as write does;
         --recover: a module left in its bootloader by an interrupted upload;
         checked first (+sp, +v): a module that answers with its own firmware
         is not flashed (the ordinary upload is for it)
@@ -1688,40 +1880,36 @@ Commands:
 Exit statuses:</translation>
     </message>
     <message>
-        <source>series: не все приборы настроены (отчёт называет их)</source>
-        <translation>series: not every module was configured (the report names them)</translation>
+        <source>flash --restore: прошивка прошла, но резервная копия настроек не записана обратно или не совпала при проверке</source>
+        <translation>flash --restore: the upload succeeded, but the settings backup was not written back or did not match when checked</translation>
     </message>
     <message>
-        <source>завершён</source>
-        <translation>done</translation>
+        <source>Прошить без резервной копии: добавьте --no-backup</source>
+        <translation>To flash without a backup: add --no-backup</translation>
     </message>
     <message>
-        <source>остановлен на шаге «%1»</source>
-        <translation>stopped at “%1”</translation>
+        <source>Запись резервной копии настроек в прибор с новой прошивкой</source>
+        <translation>Writing the settings backup into the module with its new firmware</translation>
     </message>
     <message>
-        <source>остановлен в ожидании следующего прибора</source>
-        <translation>stopped while waiting for the next module</translation>
+        <source>Прошивка прошла успешно, но резервная копия настроек не записана обратно.</source>
+        <translation>The upload succeeded, but the settings backup was not written back.</translation>
     </message>
     <message>
-        <source>остановлен до начала работы</source>
-        <translation>stopped before it began</translation>
+        <source>Записать её: </source>
+        <translation>To write it: </translation>
     </message>
     <message>
-        <source>Резервная копия: </source>
-        <translation>Backup: </translation>
+        <source>Резервная копия настроек: </source>
+        <translation>Settings backup: </translation>
     </message>
     <message>
-        <source>%1: приборов %2, успешно %3; %4</source>
-        <translation>%1: modules %2, passed %3; %4</translation>
+        <source>Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.</source>
+        <translation>Upload stopped: %1 of %2 blocks written, block 0 not written.</translation>
     </message>
     <message>
-        <source>Отчёт за день: </source>
-        <translation>The day&apos;s report: </translation>
-    </message>
-    <message>
-        <source>Отчёт: </source>
-        <translation>Report: </translation>
+        <source>Записать резервную копию настроек обратно: </source>
+        <translation>To write the settings backup back: </translation>
     </message>
 </context>
 </TS>

@@ -82,8 +82,13 @@ void ConnectionController::ConnectDevice() {
     if (m_owner.worker()) return;
     TConnect rec;
     if (!ExecConnectDialog(rec)) return;
-    m_connection.emplace(rec.speed == kFirmwareSpeed, true);
-    m_owner.start(rec.port, rec.speed);
+    connectTo(rec.port, rec.speed);
+}
+
+void ConnectionController::connectTo(const QString& port, int speed) {
+    if (m_owner.worker() || port.isEmpty()) return;
+    m_connection.emplace(speed == kFirmwareSpeed, true);
+    m_owner.start(port, speed);
 }
 
 void ConnectionController::DisconnectDevice() {

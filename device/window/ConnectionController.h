@@ -32,6 +32,8 @@ public:
 
     void ConnectBtnClick();
     void ConnectDevice();
+    // A connection to port at speed without the dialog (the module after its upload).
+    void connectTo(const QString& port, int speed);
     void DisconnectDevice();
     // The disconnect branch of ConnectBtnClick: DisconnectDevice, FConnected cleared, Tag 0.
     void endConnection();

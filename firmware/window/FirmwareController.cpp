@@ -1,17 +1,20 @@
 #include "firmware/window/FirmwareController.h"
 
 #include <QLabel>
+#include <QTime>
 #include <memory>
 
 #include "device/ExchangeMessages.h"
 #include "device/LineSpeeds.h"
+#include "firmware/UploadReport.h"
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
 #include "ui/window/common/Prompts.h"
 #include "ui_FrmFWupdateUnit.h"
 
-FirmwareController::FirmwareController(MainView& view, WorkerOwner& owner, QObject* parent)
-    : QObject(parent), m_view(view), m_owner(owner) {}
+FirmwareController::FirmwareController(MainView& view, WorkerOwner& owner,
+                                       UploadBackupKeeper keepBackup, QObject* parent)
+    : QObject(parent), m_view(view), m_owner(owner), m_keepBackup(std::move(keepBackup)) {}
 
 void FirmwareController::stopUpload(bool atOnce) {
     if (m_upload) m_upload->StopRequested(atOnce);
@@ -48,24 +51,59 @@ void FirmwareController::BtnFwLoadClick() {
     // A settings request still waiting would reach a module left in its bootloader by a
     // failed upload; the upload replaces what the user asked for before it.
     emit uploadStarting();
-    upload->UploadStarted();
-    upload->form()->Label1->setText(tr("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
+    const QString port = m_view.port();
+    const quint64 worker = m_owner.worker()->Serial();
+    upload->ShowModuleVersion(m_view.moduleVersion());
+    // The module's settings are kept first: the upload leaves it with its firmware's defaults.
     m_upload = upload.get();
+    if (worker == m_retryWorker)
+        upload->UploadStarted(m_retryBackup);
+    else
+        upload->BackupStarted(m_keepBackup);
+    upload->form()->Label1->setText(tr("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     Prompts::current().execModal(upload.get());
     m_upload = nullptr;
     emit uploadWindowClosed();
 
     const int result = upload->fwError();
     const QString message = UploadSequence::Message(result);
+    m_retryWorker = 0;
+    if (result != kFwOk && upload->BootloaderGiven() && m_owner.worker()) {
+        m_retryWorker = worker;
+        m_retryBackup = upload->Backup();
+    }
     if (result == kFwOk) {
         emit disconnectRequested();
+        // Whatever was noted before (a write checked) is no longer what the module holds.
+        m_view.showNotice(message + u' ' +
+                          QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         m_view.showMessage(false, message);
+        // The one question; nothing is written without its Yes.
+        if (Prompts::current().askYesNo(
+                m_view.window(),
+                tr("Записать в прибор резервную копию настроек, сохранённую перед прошивкой?\n\n"
+                   "Программа подключится к прибору снова, запишет настройки и проверит их "
+                   "чтением. «Нет» — прибор останется с настройками новой прошивки по "
+                   "умолчанию; резервная копия хранится в истории настроек.")))
+            emit restoreRequested(port);
+    } else if (result == kFwBackupFailed) {
+        QStringList lines = upload->Backup().lines;
+        const QString first = lines.isEmpty() ? QString() : lines.takeFirst();
+        m_view.showMessage(true, JoinMessage(first, {UploadNotStartedText()}), lines.join(u'\n'));
     } else if (m_owner.worker() && upload->DeviceGone()) {
         // Nothing more can go through a port whose adapter has gone.
-        emit connectionLost(JoinMessage(message, {FailureCauseText(ExchangeFailure::DeviceGone)}));
+        emit connectionLost(JoinMessage(message, {FailureCauseText(ExchangeFailure::DeviceGone)}),
+                            failureDetails(*upload, false));
     } else if (!message.isEmpty()) {
-        m_view.showMessage(true, message);
+        m_view.showMessage(true, message, failureDetails(*upload, m_owner.worker() != nullptr));
     }
+}
+
+QString FirmwareController::failureDetails(const TFrmFWupdate& upload, bool connected) const {
+    if (!upload.BootloaderGiven()) return UploadNotStartedText();
+    QStringList lines = UploadFailureDetails(upload.Upload(), RecoveryWayInWindow(connected));
+    lines << upload.Backup().lines;
+    return lines.join(u'\n');
 }
 
 void FirmwareController::mnuRecoverFWClick() {

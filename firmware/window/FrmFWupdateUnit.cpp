@@ -9,6 +9,7 @@
 
 #include "device/WorkerOwner.h"
 #include "firmware/FirmwareBlocks.h"
+#include "firmware/UploadReport.h"
 #include "ui/window/common/AppFont.h"
 #include "ui/window/common/WindowFrame.h"
 #include "ui_FrmFWupdateUnit.h"
@@ -68,12 +69,59 @@ void TFrmFWupdate::FormCreate() {
     }
     Fw_str = std::move(prepared.lines);
     m_sequence = UploadSequence(static_cast<int>(Fw_str.size()));
+    m_figures = UploadFigures(static_cast<int>(Fw_str.size()));
+    ui->ImageLabel->setText(UploadImageText(m_isFwRus, QString()));
+}
+
+void TFrmFWupdate::ShowModuleVersion(const QString& version) {
+    ui->ImageLabel->setText(UploadImageText(m_isFwRus, version));
 }
 
 void TFrmFWupdate::UploadStarted() {
     const UploadSequence::Step step = m_sequence.start();
     m_running = step.command != 0;
     Give(step);
+}
+
+void TFrmFWupdate::UploadStarted(const UploadBackupNote& kept) {
+    m_backup = kept;
+    ui->FiguresLabel->setText(tr("Резервная копия настроек сохранена перед прошлой попыткой"));
+    UploadStarted();
+}
+
+void TFrmFWupdate::BackupStarted(UploadBackupKeeper keep) {
+    if (Fw_str.isEmpty()) return;
+    m_keep = std::move(keep);
+    m_backupReading = true;
+    m_running = true;
+    ui->FiguresLabel->setText(tr("Резервная копия настроек: чтение из прибора…"));
+    // A command given before the upload (the connection's first read) ends first: its
+    // notification is the main window's, and the next read is the backup's.
+    if (m_owner)
+        connect(m_owner, &WorkerOwner::commandEnded, this, &TFrmFWupdate::GiveBackupRead,
+                Qt::UniqueConnection);
+    GiveBackupRead();
+}
+
+void TFrmFWupdate::GiveBackupRead() {
+    if (!m_running || !m_backupReading || m_backupGiven) return;
+    if (Worker() == nullptr || !m_owner->idle()) return;
+    m_backupGiven = true;
+    m_owner->give(WorkerCommand::readSettings());
+}
+
+void TFrmFWupdate::BackupRead(const DeviceNotice& notice) {
+    // A failed read ends the connection, and with it the window (WorkerReleased).
+    if (!m_backupGiven || notice.code != ntSettingsRead) return;
+    m_backupReading = false;
+    if (StoppedHere()) return;
+    m_backup = m_keep ? m_keep(notice) : UploadBackupNote{};
+    if (!m_backup.kept) {
+        Finish(kFwBackupFailed);
+        return;
+    }
+    ui->FiguresLabel->setText(tr("Резервная копия настроек сохранена в истории"));
+    UploadStarted();
 }
 
 void TFrmFWupdate::RecoveryStarted() {
@@ -83,6 +131,10 @@ void TFrmFWupdate::RecoveryStarted() {
 }
 
 void TFrmFWupdate::OwnerEvent(const DeviceNotice& notice) {
+    if (m_running && m_backupReading) {
+        BackupRead(notice);
+        return;
+    }
     if (!m_running || !m_recovery) return;
     if (Worker() == nullptr) return;
     m_deviceGone = notice.deviceGone;
@@ -194,6 +246,7 @@ TCOMThread* TFrmFWupdate::Worker() {
 
 void TFrmFWupdate::Give(const UploadSequence::Step& step) {
     if (step.command == 0 || !m_owner) return;
+    if (step.command == cmdBootloader) m_bootGiven = true;
     m_owner->give(UploadSequence::commandOf(step, Fw_str, Handle()));
 }
 
@@ -206,6 +259,9 @@ void TFrmFWupdate::ShowProgress(const UploadSequence::Step& step) {
         ui->ProgressBar1->setMaximum(step.maximum);
         ui->ProgressBar1->setValue(step.position);
     }
+    m_figures.follow(step);
+    if (const QString figures = m_figures.text(); !figures.isEmpty())
+        ui->FiguresLabel->setText(figures);
 }
 
 void TFrmFWupdate::WMDeviceEvent(int code) {

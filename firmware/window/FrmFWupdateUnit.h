@@ -6,11 +6,13 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "device/DeviceReceiver.h"
 #include "firmware/RecoverySequence.h"
+#include "firmware/UploadFigures.h"
 #include "firmware/UploadSequence.h"
 
 namespace Ui {
@@ -18,6 +20,15 @@ class TFrmFWupdate;
 }
 class TCOMThread;
 class WorkerOwner;
+
+// What the part that keeps the history made of the module's settings read before an upload.
+struct UploadBackupNote {
+    bool kept = false;
+    // Kept: where ("Резервная копия настроек сохранена: PATH"); else why not, a line each.
+    QStringList lines;
+};
+// Keeps a settings read (a notice of ntSettingsRead) as the module's backup.
+using UploadBackupKeeper = std::function<UploadBackupNote(const DeviceNotice&)>;
 
 // fwError values; 0 to 4 are the upload sequence's results, as the main window reports them.
 enum : int {
@@ -35,6 +46,8 @@ enum : int {
     // A recovery's port could not be opened, or its adapter went away during the check.
     kFwPortFailed = RecoverySequence::PortFailed,
     kFwCheckFailed = RecoverySequence::CheckFailed,
+    // The module's settings could not be read or kept as its backup: nothing more was sent.
+    kFwBackupFailed = 10,
 };
 
 class TFrmFWupdate : public QDialog {
@@ -60,6 +73,24 @@ public:
     // Starts the sequence: the bootloader command goes to the worker, its notifications to
     // this window.
     void UploadStarted();
+    // Reads the module's settings first, once the worker has ended what it was given before,
+    // and hands the read to keep; the sequence starts only when keep has kept it. Otherwise
+    // the window ends with kFwBackupFailed and nothing more goes to the module.
+    void BackupStarted(UploadBackupKeeper keep);
+    // Starts the sequence with the backup an earlier attempt kept: after a failed upload the
+    // module may sit in its bootloader, which does not give its settings.
+    void UploadStarted(const UploadBackupNote& kept);
+    // The backup's read has been given: every settings read of the owner from now on is the
+    // window's, not the main window's to show.
+    bool TakesSettingsRead() const { return m_backupGiven; }
+    // What keep said of the backup; empty before it was asked.
+    const UploadBackupNote& Backup() const { return m_backup; }
+    // "+BL" went to the worker.
+    bool BootloaderGiven() const { return m_bootGiven; }
+    // The image line beside the version the module gave.
+    void ShowModuleVersion(const QString& version);
+    // Where the upload stands: the block that failed, what the module was sent and answered.
+    const UploadSequence& Upload() const { return m_recovery ? m_recovery->upload() : m_sequence; }
     // Starts a recovery instead: the worker, created to open the port, reports to its owner,
     // whose notifications come to OwnerEvent; the check comes first, and the upload follows
     // only for a module whose firmware does not answer.
@@ -110,6 +141,9 @@ private:
     void ShowProgress(const UploadSequence::Step& step);
     // Gives the step's command, with a block's line.
     void Give(const UploadSequence::Step& step);
+    // The backup's read, once the worker is idle.
+    void GiveBackupRead();
+    void BackupRead(const DeviceNotice& notice);
 
     std::unique_ptr<Ui::TFrmFWupdate> ui;
     QPointer<WorkerOwner> m_owner;
@@ -118,6 +152,12 @@ private:
     QStringList Fw_str;
     // Which command follows which notification; shared with the command-line tool.
     UploadSequence m_sequence{0};
+    UploadFigures m_figures{0};
+    UploadBackupKeeper m_keep;
+    UploadBackupNote m_backup;
+    bool m_backupReading = false;  // the backup comes before "+BL"
+    bool m_backupGiven = false;
+    bool m_bootGiven = false;
     std::optional<RecoverySequence> m_recovery;  // a recovery, which holds its own upload
     QString m_resultMessage;                     // the recovery's, when it ended at its check
     bool m_ordinaryUpload = false;

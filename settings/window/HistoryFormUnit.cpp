@@ -28,7 +28,7 @@ THistoryForm::THistoryForm(const QList<HistoryEntry>& entries, QWidget* parent)
         if (entry.event == HistoryEvent::Log) continue;
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, entry.time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")));
-        item->setText(1, SettingsHistory::EventCaption(entry.event));
+        item->setText(1, SettingsHistory::EntryCaption(entry));
         item->setText(2, entry.port);
         item->setText(3, entry.version);
         item->setData(0, kPathRole, entry.path);

@@ -1,13 +1,19 @@
 #include "settings/window/SettingsController.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTime>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -25,6 +31,8 @@ namespace {
 
 const char kIniFilter[] = "Ini File|*.ini";
 constexpr int kCurrentIniNoteMs = 20000;
+// A recent file's item shows about this many characters of its path, the middle left out.
+constexpr int kRecentItemChars = 60;
 
 // Only the selected item counts; a typed text that names no item is none.
 int ShownIndex(const SettingsEntry& entry, const QComboBox* list) {
@@ -55,15 +63,20 @@ void SetBold(QWidget* widget, bool bold) {
 
 SettingsController::SettingsController(MainView& view, WorkerOwner& owner, QObject* parent)
     : QObject(parent), m_view(view), m_owner(owner) {
-    // A typed value is read as none; it must not become an item of the list either.
     for (const SettingsEntry& entry : kSettingsEntries) {
-        if (entry.typed)
-            WidgetsOf(m_view.settingsControls(), entry.id)
-                .list->setInsertPolicy(QComboBox::NoInsert);
+        if (!entry.typed) continue;
+        QComboBox* list = WidgetsOf(m_view.settingsControls(), entry.id).list;
+        // A typed value is read as none; it must not become an item of the list either.
+        list->setInsertPolicy(QComboBox::NoInsert);
+        // A settings file dropped over the list is the window's to load, not text to take.
+        list->lineEdit()->setAcceptDrops(false);
     }
     initChangeMarks();
     connect(&m_owner, &WorkerOwner::commandEnded, this, &SettingsController::pumpRequests);
-    connect(&m_owner, &WorkerOwner::released, this, [this] { m_requests.clear(); });
+    connect(&m_owner, &WorkerOwner::released, this, [this] {
+        m_requests.clear();
+        if (m_restoreBackup) restoreNotReached();
+    });
     // A request held back by a modal window goes once the window has closed.
     m_view.window()->installEventFilter(this);
 }
@@ -162,10 +175,32 @@ void SettingsController::ApplyDeviceSettings(const DeviceNotice& read) {
     showSettings(set);
     if (!result.ok()) {
         m_view.showMessage(true, ReadErrorText());
-        return;
+    } else {
+        keepHistory(HistoryEvent::Read, set);
+        setModuleSettings(set, read.verBef33);
     }
-    keepHistory(HistoryEvent::Read, set);
-    setModuleSettings(set, read.verBef33);
+    // The generation of the firmware now running is known: the backup goes back in it.
+    if (m_restoreBackup) writeUploadBackup();
+}
+
+BackupResult SettingsController::keepUploadBackup(const DeviceNotice& read) {
+    BackupResult result = KeepBackup(m_history, read, BackupBeforeUploadLabel());
+    m_uploadBackup = result.kept() ? result.backup : std::nullopt;
+    return result;
+}
+
+void SettingsController::writeUploadBackup() {
+    m_restoreBackup = false;
+    if (!m_uploadBackup) return;
+    showSettings(m_uploadBackup->settings);
+    BtnToPCNClick();
+}
+
+void SettingsController::restoreNotReached() {
+    m_restoreBackup = false;
+    m_view.showMessage(true, tr("Резервная копия настроек не записана в прибор. Она хранится в "
+                                "истории настроек: %1")
+                                 .arg(QDir::toNativeSeparators(m_uploadBackup->path)));
 }
 
 bool SettingsController::SaveSettingsFile(const QString& FileName) {
@@ -176,9 +211,15 @@ bool SettingsController::SaveSettingsFile(const QString& FileName) {
 }
 
 bool SettingsController::LoadSettingsFile(const QString& FileName) {
+    return loadFile(FileName, false);
+}
+
+bool SettingsController::loadFile(const QString& path, bool mustExist) {
     DeviceSettings set = currentSettings();
     QString port = m_view.port();
-    if (const std::optional<FileError> error = LoadSettings(FileName, port, set)) {
+    const std::optional<FileError> error =
+        mustExist ? LoadExistingSettings(path, port, set) : LoadSettings(path, port, set);
+    if (error) {
         m_view.showMessage(true, SettingsLoadFailure(*error));
         return false;
     }
@@ -204,7 +245,7 @@ void SettingsController::BtnSaveSetClick() {
     if (target.exists &&
         !Prompts::current().askYesNo(m_view.window(), tr("Файл существует. Заменить?")))
         return;
-    SaveSettingsFile(path);
+    if (SaveSettingsFile(path)) rememberRecent(path);
 }
 
 void SettingsController::BtnLoadSetClick() {
@@ -214,7 +255,91 @@ void SettingsController::BtnLoadSetClick() {
     const QString name = Prompts::current().openFileName(m_view.window(), spec);
     if (name.isEmpty()) return;
     m_view.rememberFileDialogFolder(name);
-    if (LoadSettingsFile(name)) keepHistory(HistoryEvent::Load, currentSettings());
+    openSettingsFile(name, SettingsFileOrigin::OpenDialog);
+}
+
+bool SettingsController::openSettingsFile(const QString& path, SettingsFileOrigin origin) {
+    if (!loadFile(path, origin == SettingsFileOrigin::Named)) return false;
+    keepHistory(HistoryEvent::Load, currentSettings());
+    if (origin != SettingsFileOrigin::History) {
+        // The next dialog opens where the user's files are.
+        m_view.rememberFileDialogFolder(path);
+        rememberRecent(path);
+    }
+    return true;
+}
+
+QString SettingsController::DroppedSettingsFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+    const QString path = urls.first().toLocalFile();
+    return path.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive) ? path : QString();
+}
+
+void SettingsController::setRecentMenu(QMenu* menu, QAction* clear) {
+    m_recentMenu = menu;
+    m_clearRecent = clear;
+    m_recentMenu->setToolTipsVisible(true);
+    // Read afresh as it opens: another copy of the program may have added a file, and a
+    // file may have gone or come back (a stick plugged in).
+    connect(m_recentMenu, &QMenu::aboutToShow, this, [this] {
+        m_recent.reload();
+        fillRecentMenu();
+    });
+    connect(m_clearRecent, &QAction::triggered, this, &SettingsController::clearRecent);
+    m_recent.reload();
+    fillRecentMenu();
+}
+
+void SettingsController::rememberRecent(const QString& path) {
+    const std::optional<FileError> error = m_recent.add(path);
+    fillRecentMenu();
+    // Said once, as for the history: the list must never stand in the way of the work.
+    if (!error || m_recentReported) return;
+    m_recentReported = true;
+    m_view.showNotice(recentFailure(*error));
+}
+
+void SettingsController::clearRecent() {
+    // Asked for: told in a box if the list stays in its store.
+    if (const std::optional<FileError> error = m_recent.clear())
+        m_view.showMessage(true, recentFailure(*error));
+    fillRecentMenu();
+}
+
+QString SettingsController::recentFailure(const FileError& error) {
+    return tr("Список недавних файлов не записан (%1): %2")
+        .arg(QDir::toNativeSeparators(error.path), error.reason);
+}
+
+void SettingsController::fillRecentMenu() {
+    if (m_recentMenu == nullptr) return;
+    // Later: the item being triggered may be among them.
+    for (QAction* item : std::as_const(m_recentItems)) {
+        m_recentMenu->removeAction(item);
+        item->deleteLater();
+    }
+    m_recentItems.clear();
+    QAction* const first = m_recentMenu->actions().value(0);  // the separator above "clear"
+    const QFontMetrics metrics(m_recentMenu->font());
+    int number = 0;
+    for (const QString& file : m_recent.files()) {
+        const QString shown = QDir::toNativeSeparators(file);
+        QString caption = metrics.elidedText(shown, Qt::ElideMiddle,
+                                             metrics.averageCharWidth() * kRecentItemChars);
+        caption.replace(u'&', QStringLiteral("&&"));
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg(++number).arg(caption), m_recentMenu);
+        item->setObjectName(QStringLiteral("mnuRecent%1").arg(number));
+        item->setToolTip(shown);
+        // One that is not there now may be again (a stick plugged in): it stays, greyed.
+        item->setEnabled(QFileInfo::exists(file));
+        connect(item, &QAction::triggered, this,
+                [this, file] { openSettingsFile(file, SettingsFileOrigin::Named); });
+        m_recentMenu->insertAction(first, item);
+        m_recentItems << item;
+    }
+    m_clearRecent->setEnabled(!m_recentItems.isEmpty());
 }
 
 void SettingsController::loadCurrentIni(const CurrentIniStart& start) {
@@ -361,7 +486,7 @@ void SettingsController::mnuHistoryClick() {
     const QString chosen = dialog->ChosenPath();
     if (chosen.isEmpty()) return;
     // As "Загрузить" does; the marks then show what it would change in the module.
-    if (LoadSettingsFile(chosen)) keepHistory(HistoryEvent::Load, currentSettings());
+    openSettingsFile(chosen, SettingsFileOrigin::History);
 }
 
 CompareChoices SettingsController::compareOffer() const {

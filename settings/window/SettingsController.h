@@ -1,9 +1,11 @@
 // The settings controller of the main window: the controls of "Общие настройки" as a
 // DeviceSettings record, the module's read, write and defaults (requests queued while the
 // worker is busy), the marks on the entries that differ from the module, the history of every
-// state the window passed through, the settings files and their comparison, and current.ini.
+// state the window passed through, the settings files (the recent ones among them) and their
+// comparison, and current.ini.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -11,6 +13,8 @@
 #include "device/WorkerOwner.h"
 #include "settings/ChangeMarks.h"
 #include "settings/CurrentIniPlace.h"
+#include "settings/RecentFiles.h"
+#include "settings/SettingsBackup.h"
 #include "settings/SettingsCompare.h"
 #include "settings/SettingsHistory.h"
 #include "settings/SettingsModel.h"
@@ -18,6 +22,16 @@
 #include "ui/window/common/MainView.h"
 
 struct CompareChoices;
+class QAction;
+class QMenu;
+class QMimeData;
+
+// Where a settings file to be loaded was named.
+enum class SettingsFileOrigin {
+    OpenDialog,  // picked in the open dialog: a missing one reads as all defaults
+    Named,       // the command line, a drop, the recent files: a missing one is refused
+    History,     // a state the history kept: a record, not one of the user's files
+};
 
 class SettingsController : public QObject {
     Q_OBJECT
@@ -38,6 +52,17 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
+    // Every load of a settings file the user asks for, from wherever it was named: the file's
+    // port and settings into the window as "Загрузить" takes them (refused as it refuses, with
+    // the same message), the load kept in the history, and the user's own file put first in
+    // the recent files. False (and reported) when refused.
+    bool openSettingsFile(const QString& path, SettingsFileOrigin origin);
+    // The settings file a drag carries: one local file whose name ends in ".ini" in any letter
+    // case; empty for anything else.
+    static QString DroppedSettingsFile(const QMimeData* data);
+    // The submenu of the recent files, its item that clears the list last; kept filled here.
+    void setRecentMenu(QMenu* menu, QAction* clear);
+    const RecentFiles& recentFiles() const { return m_recent; }
     // "История настроек…": the kept states, one of which is loaded as "Загрузить" would, or
     // one or two of which are compared.
     void mnuHistoryClick();
@@ -45,6 +70,12 @@ public:
     void mnuCompareClick();
     // A request still waiting would reach a module an upload leaves in its bootloader.
     void dropRequests() { m_requests.clear(); }
+    // The module's settings read before an upload, kept in the history as its backup.
+    BackupResult keepUploadBackup(const DeviceNotice& read);
+    // The next settings read (that of the connection after a successful upload) is shown as
+    // any, then the upload's backup goes into the controls and is written as "Записать" writes
+    // it, in that module's generation, and read back and compared.
+    void restoreBackupOnNextRead() { m_restoreBackup = m_uploadBackup.has_value(); }
 
     // current.ini: what the start read goes into the controls and the port; where a close
     // writes it; the close's save, with the language's name when one was chosen (empty:
@@ -77,12 +108,21 @@ private:
     void updateChangeMarks();
     void checkWrite(const SettingsRequestQueue::WriteCheck& check, const DeviceNotice& read);
     void reportHistory(const std::optional<FileError>& error);
+    // The port and settings of a file into the window; mustExist: a missing file is refused.
+    bool loadFile(const QString& path, bool mustExist);
+    void rememberRecent(const QString& path);
+    void clearRecent();
+    static QString recentFailure(const FileError& error);
+    void fillRecentMenu();
     // The comparison of two sides: what they can be switched to, the dialog, and one side
     // loaded into the controls as "Загрузить" would.
     CompareChoices compareOffer() const;
     void openCompare(const CompareSide& a, const CompareSide& b);
     void compareHistory(const QList<HistoryEntry>& chosen);
     void loadComparedSide(const CompareSide& side);
+    void writeUploadBackup();
+    // The connection that was to take the backup back has ended before it did.
+    void restoreNotReached();
 
     MainView& m_view;
     WorkerOwner& m_owner;
@@ -90,4 +130,11 @@ private:
     ChangeMarks m_marks;
     SettingsHistory m_history;
     bool m_historyReported = false;
+    RecentFiles m_recent;
+    bool m_recentReported = false;
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_clearRecent = nullptr;
+    QList<QAction*> m_recentItems;
+    std::optional<SettingsBackup> m_uploadBackup;  // kept before the last upload
+    bool m_restoreBackup = false;
 };

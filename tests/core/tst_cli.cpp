@@ -14,9 +14,11 @@
 #include "settings/DeviceCodec.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsHistory.h"
 #include "support/CliRun.h"
 #include "support/FarSettings.h"
 #include "support/FileKinds.h"
+#include "support/HistoryRecords.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "support/TestTiming.h"
@@ -32,6 +34,8 @@ QByteArray WindowSave(const QString& path, const QString& port, const DeviceStri
     if (SaveSettings(path, port, set)) return {};
     return ReadAll(path);
 }
+
+using Held = QMap<QString, QString>;  // what SimProcess::state() gives
 
 #define RUN_OK(run)                                                                             \
     do {                                                                                        \
@@ -73,6 +77,9 @@ private slots:
     void defaults_writesTheProgramsDefaultFile();
     void flash_moduleHoldsImageByteForByte_data();
     void flash_moduleHoldsImageByteForByte();
+    void flash_backupKept_restoreWritesItBackAndChecks_data();
+    void flash_backupKept_restoreWritesItBackAndChecks();
+    void flash_withoutRestore_leftAsNewFirmwareStarts_writeBackNamed();
     void flash_refusedVersion_sendsNoBootloader();
     void flash_silentBootloader_givesBootError();
     void portFailure_showsSystemReason_data();
@@ -163,6 +170,13 @@ void tst_cli::refusedBeforeConnecting_sendsNothing_data() {
     QTest::newRow("flash below 19200")
         << QStringList{"flash", "--port", "PORT", "--lang", "ru", "--speed", "9600"} << 8
         << "Прошивка возможна только на скорости 19200";
+    // A module in its bootloader answers no read: a recovery has no backup to write back.
+    QTest::newRow("flash --restore --recover")
+        << QStringList{"flash", "--port", "PORT", "--lang", "ru", "--restore", "--recover"} << 2
+        << "--restore записывает резервную копию, а с --recover её нет";
+    QTest::newRow("flash --restore --no-backup")
+        << QStringList{"flash", "--port", "PORT", "--lang", "ru", "--no-backup", "--restore"} << 2
+        << "--restore записывает резервную копию, а с --no-backup её нет";
     // A bootloader answers no detection: nothing goes out to find one.
     QTest::newRow("recovery at the detected speed")
         << QStringList{"flash", "--recover", "--port", "PORT", "--lang", "ru", "--speed", "auto"}
@@ -591,22 +605,36 @@ void tst_cli::defaults_writesTheProgramsDefaultFile() {
 void tst_cli::flash_moduleHoldsImageByteForByte_data() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("image");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("before");  // what goes out before "+BL"
+    QTest::addColumn<QString>("imageText");
 
+    // The backup's read ("+p", "+r", "+h") comes before anything that changes the module.
     QTest::newRow("ru") << "ru"
-                        << "FirmwareRus.hex";
-    QTest::newRow("en") << "en"
-                        << "FirmwareEng.hex";
+                        << "FirmwareRus.hex" << QStringList{}
+                        << QStringList{"+sp", "+v", "+p", "+r", "+h"}
+                        << "Образ: русскоязычная версия, без номера версии · в приборе: "
+                           "VER 02.001.033";
+    QTest::newRow("en, --no-backup")
+        << "en"
+        << "FirmwareEng.hex" << QStringList{"--no-backup"} << QStringList{"+sp", "+v"}
+        << "Образ: англоязычная версия, без номера версии · в приборе: VER 02.001.033";
 }
 
 void tst_cli::flash_moduleHoldsImageByteForByte() {
     QFETCH(QString, lang);
     QFETCH(QString, image);
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, before);
+    QFETCH(QString, imageText);
 
     QVERIFY(startSim({"--no-pace", "--erase-ms", "0"}));
-    const CliRun run = RunCli({"flash", "--port", m_sim->portName(), "--lang", lang});
+    const CliRun run =
+        RunCli(QStringList{"flash", "--port", m_sim->portName(), "--lang", lang} + extra);
     RUN_OK(run);
     const QStringList out = Lines(run.out);
-    QCOMPARE(out.last(), QStringLiteral("Прошивка прошла успешно"));
+    QVERIFY2(out.contains(imageText), qPrintable(run.out));
+    QVERIFY2(out.contains(QStringLiteral("Прошивка прошла успешно")), qPrintable(run.out));
 
     const QByteArray expected = ReadAll(QDir(ULVARN_FIRMWARE_DIR).filePath(image));
     QVERIFY(!expected.isEmpty());
@@ -615,22 +643,134 @@ void tst_cli::flash_moduleHoldsImageByteForByte() {
     // "+BL", "+BE", blocks 1 … 285, block 0 last, then the disconnect.
     QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
     const QStringList sent = m_sim->received();
-    QCOMPARE(sent.size(), 4 + 286 + 1);
-    QCOMPARE(sent.mid(0, 4), (QStringList{"+sp", "+v", "+BL", "+BE"}));
-    QVERIFY(sent[4].startsWith(QStringLiteral("+W0004:")));
-    QVERIFY(sent[288].startsWith(QStringLiteral("+W0474:")));
-    QVERIFY(sent[289].startsWith(QStringLiteral("+W0000:")));
+    const qsizetype at = before.size();
+    QCOMPARE(sent.size(), at + 2 + 286 + 1);
+    const QStringList switched{"+BL", "+BE"};
+    QCOMPARE(sent.mid(0, at + 2), before + switched);
+    QVERIFY(sent[at + 2].startsWith(QStringLiteral("+W0004:")));
+    QVERIFY(sent[at + 286].startsWith(QStringLiteral("+W0474:")));
+    QVERIFY(sent[at + 287].startsWith(QStringLiteral("+W0000:")));
     QCOMPARE(sent.last(), QStringLiteral("+rb"));
     QCOMPARE(m_sim->state().value("mode"), QStringLiteral("normal"));
 
-    // Not on a terminal: one plain line per position, 1, 3, 4, … 286 of 286.
-    QStringList positions;
+    // Not on a terminal: one plain line per block written, with its per cent and, once a pace
+    // is known, the time left.
+    static const QRegularExpression progress(
+        QStringLiteral(R"(^Прогресс: (\d+)/286 (\d+)%( ~\d+:\d\d)?$)"));
+    QList<int> written;
     for (const QString& line : out) {
-        if (line.startsWith(QStringLiteral("Прогресс: "))) positions << line.mid(10);
+        if (!line.startsWith(QStringLiteral("Прогресс: "))) continue;
+        const QRegularExpressionMatch m = progress.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        const int n = m.captured(1).toInt();
+        written << n;
+        QCOMPARE(m.captured(2).toInt(), n * 100 / 286);
+        QCOMPARE(m.hasCaptured(3), n > 0);
     }
-    QStringList expectedPositions{"1/286"};
-    for (int k = 3; k <= 286; ++k) expectedPositions << QStringLiteral("%1/286").arg(k);
-    QCOMPARE(positions, expectedPositions);
+    QList<int> expectedWritten;
+    for (int n = 0; n <= 286; ++n) expectedWritten << n;
+    QCOMPARE(written, expectedWritten);
+}
+
+// The module's settings are read before the upload and kept in the history as its backup; with
+// --restore they go back into the module once its new firmware runs, which may start on its
+// defaults or be of the other generation, and are read back and compared as "write" does.
+void tst_cli::flash_backupKept_restoreWritesItBackAndChecks_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("reads");  // the backup's read
+    QTest::addColumn<QString>("version");    // the module's before the upload
+    QTest::addColumn<bool>("verBef33");
+    QTest::addColumn<QStringList>("afterUpload");  // what goes out after the upload's "+rb"
+    QTest::addColumn<Held>("held");                // the module's settings at the end
+
+    // FarFromDefaults at the firmware speed.
+    QTest::newRow("newer module, new firmware on its defaults")
+        << QStringList{"--par", "41115C0", "--hs", "1F7", "--flash-resets"}
+        << QStringList{"+p", "+r", "+h"} << "VER 02.001.033" << false
+        << QStringList{"+sp", "+v", "+r=3", "+h=1F7", "+p=41115C0", "+p", "+r", "+h", "+rb"}
+        << Held{{"par", "41115C0"}, {"com", "3"}, {"hs", "1F7"}, {"version", "VER 02.001.033"}};
+    // The older read carries no tone lengths: the newer firmware gets the program's defaults.
+    QTest::newRow("older module flashed to the newer generation")
+        << QStringList{"--version",         "VER 02.001.032", "--par",         "041115C0",
+                       "--flashed-version", "VER 02.001.033", "--flash-resets"}
+        << QStringList{"+p", "+r"} << "VER 02.001.032" << true
+        << QStringList{"+sp", "+v", "+r=3", "+h=222", "+p=41115C0", "+p", "+r", "+h", "+rb"}
+        << Held{{"par", "41115C0"}, {"com", "3"}, {"hs", "222"}, {"version", "VER 02.001.033"}};
+}
+
+void tst_cli::flash_backupKept_restoreWritesItBackAndChecks() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, reads);
+    QFETCH(QString, version);
+    QFETCH(bool, verBef33);
+    QFETCH(QStringList, afterUpload);
+    QFETCH(Held, held);
+
+    QVERIFY(startSim(QStringList{"--no-pace", "--erase-ms", "0"} + simArgs));
+    const QMap<QString, QString> before = m_sim->state();
+    const CliRun run = RunCli({"flash", "--port", m_sim->portName(), "--lang", "ru", "--restore",
+                               "--timing", kShortCliTiming});
+    RUN_OK(run);
+
+    // The backup: the settings the module held, kept before "+BL" went out.
+    const QList<HistoryEntry> history = HistoryOf(m_sim->portName());
+    QList<HistoryEntry> backups = history;
+    backups.removeIf([](const HistoryEntry& e) { return e.event != HistoryEvent::Backup; });
+    QCOMPARE(backups.size(), 1);
+    const HistoryEntry& backup = backups.first();
+    QCOMPARE(backup.version, version);
+    QCOMPARE(backup.label, QStringLiteral("перед прошивкой"));
+    const DeviceStrings heldBefore{before.value("com"), before.value("par"),
+                                   verBef33 ? QString() : before.value("hs")};
+    QCOMPARE(StringsOfFile(backup.path, verBef33), heldBefore);
+    const QStringList out = Lines(run.out);
+    QVERIFY2(out.contains(QStringLiteral("Резервная копия настроек сохранена: ") + backup.path),
+             qPrintable(run.out));
+    // The write back is kept as any write, newest first.
+    QCOMPARE(history.first().event, HistoryEvent::Write);
+
+    QVERIFY(m_sim->waitForReceived(2 + reads.size() + 2 + 286 + 1 + afterUpload.size(), 5000));
+    const QStringList sent = m_sim->received();
+    const QStringList beforeUpload = QStringList{"+sp", "+v"} + reads + QStringList{"+BL", "+BE"};
+    QCOMPARE(sent.mid(0, beforeUpload.size()), beforeUpload);
+    const qsizetype uploadEnd = sent.indexOf(QStringLiteral("+rb"));
+    QVERIFY(sent.at(uploadEnd - 1).startsWith(QStringLiteral("+W0000:")));
+    QCOMPARE(sent.mid(uploadEnd + 1), afterUpload);
+    QVERIFY2(out.contains(QStringLiteral("Настройки записаны; считанные совпадают с записанными")),
+             qPrintable(run.out));
+
+    const QMap<QString, QString> after = m_sim->state();
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        QCOMPARE(after.value(it.key()), it.value());
+    QCOMPARE(after.value("mode"), QStringLiteral("normal"));
+}
+
+// Without --restore the module is left as its new firmware starts; the backup is named with the
+// command that writes it back, and that command does.
+void tst_cli::flash_withoutRestore_leftAsNewFirmwareStarts_writeBackNamed() {
+    QVERIFY(startSim(
+        {"--no-pace", "--erase-ms", "0", "--par", "41115C0", "--hs", "1F7", "--flash-resets"}));
+    const CliRun run = RunCli({"flash", "--port", m_sim->portName(), "--lang", "ru"});
+    RUN_OK(run);
+    QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(m_sim->received().last(), QStringLiteral("+rb"));
+    QCOMPARE(m_sim->state().value("par"), QStringLiteral("1020321"));
+    QCOMPARE(m_sim->state().value("hs"), QStringLiteral("222"));
+
+    const QString told = QStringLiteral("Записать резервную копию настроек обратно: ulvarn-cli ");
+    const QStringList out = Lines(run.out);
+    const QStringList named = out.filter(told);
+    QCOMPARE(named.size(), 1);
+    QCOMPARE(out.last(), named.first());
+    const QStringList command = named.first().mid(told.size()).split(u' ');
+    QCOMPARE(command.mid(0, 3), (QStringList{"write", "--port", m_sim->portName()}));
+    QCOMPARE(command.size(), 4);
+    QCOMPARE(command.last(), HistoryOf(m_sim->portName()).first().path);
+
+    const CliRun writeBack = RunCli(command);
+    RUN_OK(writeBack);
+    QCOMPARE(m_sim->state().value("par"), QStringLiteral("41115C0"));
+    QCOMPARE(m_sim->state().value("hs"), QStringLiteral("1F7"));
 }
 
 void tst_cli::flash_refusedVersion_sendsNoBootloader() {
@@ -652,7 +792,7 @@ void tst_cli::flash_silentBootloader_givesBootError() {
     QCOMPARE(Lines(run.err).value(0), QStringLiteral("Ошибка перехода к бутлоадеру"));
     QVERIFY(m_sim->waitForReceivedLine(QStringLiteral("+rb"), 5000));
     // No erase after a failed switch, and still the disconnect.
-    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+BL", "+rb"}));
+    QCOMPARE(m_sim->received(), (QStringList{"+sp", "+v", "+p", "+r", "+h", "+BL", "+rb"}));
 }
 
 void tst_cli::portFailure_showsSystemReason_data() {

@@ -260,10 +260,15 @@ void tst_cli_json::read_captionsAndValuesAsShown_idsInEveryLanguage() {
     QCOMPARE(english["generation"], russian["generation"]);
 }
 
-// The record's own time to the millisecond, with the local offset; index N is history:N.
+// The record's own time to the millisecond, with the local offset; index N is history:N; a
+// backup's event with what it was kept for.
 void tst_cli_json::history_timesWithOffset_indexAsHistoryN() {
     for (int i = 0; i < 2; ++i)
         QCOMPARE(RunCli({"read", "--port", m_sim->portName(), "--speed", "2400"}).status, 0);
+    const QString label = QStringLiteral("перед прошивкой");
+    QVERIFY(!SettingsHistory().Record(HistoryEvent::Backup, m_sim->portName(), "VER 02.001.033",
+                                      DeviceSettings::Defaults(),
+                                      QDateTime::currentDateTime().addSecs(60), label));
     QCOMPARE(RunCli({"defaults", "--out", path("job.ini")}).status, 0);
     QString problem;
     const QJsonObject document = Document(RunCli({"history", "--json"}), problem);
@@ -271,7 +276,8 @@ void tst_cli_json::history_timesWithOffset_indexAsHistoryN() {
     const QList<HistoryEntry> entries = SettingsHistory().List();
     const QJsonArray history = document["history"].toArray();
     QCOMPARE(history.size(), entries.size());
-    QVERIFY(history.size() >= 2);
+    QVERIFY(history.size() >= 3);
+    QCOMPARE(history[0]["event"].toString(), QStringLiteral("backup"));
     static const QRegularExpression iso(
         QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
     for (qsizetype i = 0; i < history.size(); ++i) {
@@ -282,9 +288,12 @@ void tst_cli_json::history_timesWithOffset_indexAsHistoryN() {
         QCOMPARE(QDateTime::fromString(time, Qt::ISODateWithMs).toMSecsSinceEpoch(),
                  entries[i].time.toMSecsSinceEpoch());
         QCOMPARE(record["path"].toString(), entries[i].path);
-        QCOMPARE(record["event"].toString(), record["path"].toString().contains("_log_")
-                                                 ? QStringLiteral("log")
-                                                 : QStringLiteral("read"));
+        const QString event = entries[i].event == HistoryEvent::Backup ? QStringLiteral("backup")
+                              : record["path"].toString().contains("_log_")
+                                  ? QStringLiteral("log")
+                                  : QStringLiteral("read");
+        QCOMPARE(record["event"].toString(), event);
+        QCOMPARE(record["label"].toString(), event == u"backup" ? label : QString());
         QCOMPARE(record["port"].toString(), m_sim->portName());
     }
     // The newest record is the one history:1 names.

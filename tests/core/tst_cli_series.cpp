@@ -133,7 +133,7 @@ void tst_cli_series::someModuleFails_ownStatus_othersUnchanged() {
     const CliRun run = RunCli({"series", "--port", silent.portName(), "--port", healthy.portName(),
                                "--timing", kShortCliTiming, jobFile()});
     QVERIFY(run.finished);
-    QCOMPARE(run.status, 16);
+    QCOMPARE(run.status, 17);
     const QStringList out = Lines(run.out);
     QVERIFY2(out.contains(silent.portName() +
                           ": Ошибка — Подключение: Ошибка обмена с прибором — Прибор не "

@@ -4,7 +4,11 @@
 
 #include "device/COMThreadUnit.h"
 #include "firmware/RecoverySequence.h"
+#include "firmware/UploadFigures.h"
+#include "firmware/UploadReport.h"
 #include "firmware/UploadSequence.h"
+
+Q_DECLARE_METATYPE(UploadSequence::Bootloader)
 
 namespace {
 
@@ -80,6 +84,17 @@ Trace Run(int blockCount, int failAt = -1) {
     return trace;
 }
 
+// The sequence after answering every command with success, but the failAt-th (counted from 0),
+// which gets its failure; or, with stopAfter, left running after that many commands.
+UploadSequence Driven(int blockCount, int failAt = -1, int stopAfter = -1) {
+    UploadSequence sequence(blockCount);
+    UploadSequence::Step step = sequence.start();
+    for (int index = 0; step.command != 0 && index != stopAfter && index < 1000; ++index)
+        step = sequence.onNotification(index == failAt ? FailureOf(step.command)
+                                                       : SuccessOf(step.command));
+    return sequence;
+}
+
 }  // namespace
 
 class tst_uploadsequence : public QObject {
@@ -91,6 +106,11 @@ private slots:
     void fullUpload_ofEitherImage_givesPositionsOneThreeToN();
     void failure_endsAtOnceWithItsResult_data();
     void failure_endsAtOnceWithItsResult();
+    void failureDetails_blockBootloaderAndWayBack_data();
+    void failureDetails_blockBootloaderAndWayBack();
+    void wayBack_commandAndBlockLines();
+    void figures_blocksPerCentAndTimeLeft_data();
+    void figures_blocksPerCentAndTimeLeft();
     void strayCodes_changeNothing_data();
     void strayCodes_changeNothing();
     void emptyList_givesNoCommand();
@@ -144,6 +164,10 @@ void tst_uploadsequence::fullUpload_ofEitherImage_givesPositionsOneThreeToN() {
     QVERIFY(!trace.positions.contains(2));
     QCOMPARE(trace.maximums, QList<int>(286, 286));
     QCOMPARE(trace.result, int(UploadSequence::Ok));
+    const UploadSequence sequence = Driven(286);
+    QCOMPARE(sequence.written(), 286);
+    QCOMPARE(sequence.failedBlock(), -1);
+    QCOMPARE(sequence.bootloader(), UploadSequence::Bootloader::No);
 }
 
 void tst_uploadsequence::failure_endsAtOnceWithItsResult_data() {
@@ -151,19 +175,27 @@ void tst_uploadsequence::failure_endsAtOnceWithItsResult_data() {
     QTest::addColumn<int>("failAt");
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<int>("result");
+    // Where it stands then: the block that failed (-1: none), the blocks written, whether the
+    // module is in its bootloader.
+    QTest::addColumn<int>("failedBlock");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<UploadSequence::Bootloader>("bootloader");
 
+    const auto maybe = UploadSequence::Bootloader::Maybe;
+    const auto yes = UploadSequence::Bootloader::Yes;
     QTest::newRow("bootloader: no erase")
-        << 286 << 0 << QStringList{"BL"} << int(UploadSequence::BootFailed);
+        << 286 << 0 << QStringList{"BL"} << int(UploadSequence::BootFailed) << -1 << 0 << maybe;
     QTest::newRow("erase") << 286 << 1 << QStringList{"BL", "BE"}
-                           << int(UploadSequence::EraseFailed);
+                           << int(UploadSequence::EraseFailed) << -1 << 0 << maybe;
     QTest::newRow("block 1") << 3 << 2 << QStringList{"BL", "BE", "W1"}
-                             << int(UploadSequence::BlockFailed);
+                             << int(UploadSequence::BlockFailed) << 1 << 0 << yes;
     QTest::newRow("a middle block: block 0 never written")
-        << 5 << 4 << QStringList{"BL", "BE", "W1", "W2", "W3"} << int(UploadSequence::BlockFailed);
-    QTest::newRow("block 0 of many")
-        << 3 << 4 << QStringList{"BL", "BE", "W1", "W2", "W0"} << int(UploadSequence::BlockFailed);
-    QTest::newRow("block 0 of one")
-        << 1 << 2 << QStringList{"BL", "BE", "W0"} << int(UploadSequence::BlockFailed);
+        << 5 << 4 << QStringList{"BL", "BE", "W1", "W2", "W3"} << int(UploadSequence::BlockFailed)
+        << 3 << 2 << yes;
+    QTest::newRow("block 0 of many") << 3 << 4 << QStringList{"BL", "BE", "W1", "W2", "W0"}
+                                     << int(UploadSequence::BlockFailed) << 0 << 2 << yes;
+    QTest::newRow("block 0 of one") << 1 << 2 << QStringList{"BL", "BE", "W0"}
+                                    << int(UploadSequence::BlockFailed) << 0 << 0 << yes;
 }
 
 void tst_uploadsequence::failure_endsAtOnceWithItsResult() {
@@ -172,10 +204,130 @@ void tst_uploadsequence::failure_endsAtOnceWithItsResult() {
     QFETCH(QStringList, commands);
     QFETCH(int, result);
 
+    QFETCH(int, failedBlock);
+    QFETCH(int, written);
+    QFETCH(UploadSequence::Bootloader, bootloader);
+
     const Trace trace = Run(blocks, failAt);
     QCOMPARE(trace.commands, commands);
     QVERIFY(trace.finished);
     QCOMPARE(trace.result, result);
+    const UploadSequence sequence = Driven(blocks, failAt);
+    QCOMPARE(sequence.failedBlock(), failedBlock);
+    QCOMPARE(sequence.written(), written);
+    QCOMPARE(sequence.bootloader(), bootloader);
+}
+
+void tst_uploadsequence::failureDetails_blockBootloaderAndWayBack_data() {
+    QTest::addColumn<int>("failAt");     // as Driven takes them, on 286 blocks
+    QTest::addColumn<int>("stopAfter");  //
+    QTest::addColumn<QStringList>("details");
+
+    const QString way = QStringLiteral("WAY");
+    const QString left = QStringLiteral(
+        "Прибор остался в режиме загрузчика: прошивка стёрта и записана не до конца, и после "
+        "перезапуска он будет ждать новую.");
+    const QString finish = QStringLiteral("Чтобы закончить прошивку: WAY");
+    const QString ifSilent = QStringLiteral("Если прибор не отвечает своей прошивкой: WAY");
+    QTest::newRow("completed") << -1 << -1 << QStringList{};
+    QTest::newRow("bootloader not confirmed")
+        << 0 << -1
+        << QStringList{
+               "Прибор, возможно, перешёл в режим загрузчика: команда +BL могла до него "
+               "дойти.",
+               ifSilent};
+    QTest::newRow("erase failed")
+        << 1 << -1
+        << QStringList{"Прибор перешёл в режим загрузчика; стёрта ли прошивка, неизвестно.",
+                       ifSilent};
+    QTest::newRow("stopped before the erase was confirmed")
+        << -1 << 1
+        << QStringList{"Прибор перешёл в режим загрузчика; стёрта ли прошивка, неизвестно.",
+                       ifSilent};
+    // Commands 0 and 1 are "+BL" and "+BE"; command 2 + k is the k-th block, block k + 1.
+    QTest::newRow("block 17 refused")
+        << 2 + 16 << -1
+        << QStringList{"Не записан блок 17 (+W0044); записано блоков: 16 из 286.", left, finish};
+    QTest::newRow("block 0 refused")
+        << 2 + 285 << -1
+        << QStringList{"Не записан блок 0 (+W0000); записано блоков: 285 из 286.", left, finish};
+    QTest::newRow("stopped among the blocks")
+        << -1 << 2 + 10
+        << QStringList{"Записано блоков: 10 из 286; блок 0 не записан.", left, finish};
+}
+
+void tst_uploadsequence::failureDetails_blockBootloaderAndWayBack() {
+    QFETCH(int, failAt);
+    QFETCH(int, stopAfter);
+    QFETCH(QStringList, details);
+
+    const UploadSequence sequence = Driven(286, failAt, stopAfter);
+    QCOMPARE(UploadFailureDetails(sequence, QStringLiteral("WAY")), details);
+    // Without a way to give, the rest stays.
+    QStringList withoutWay = details;
+    withoutWay.removeIf([](const QString& line) { return line.endsWith(u"WAY"); });
+    QCOMPARE(UploadFailureDetails(sequence, QString()), withoutWay);
+}
+
+void tst_uploadsequence::wayBack_commandAndBlockLines() {
+    QCOMPARE(RecoveryCommand(QStringLiteral("ttyUSB0"), QStringLiteral("en")),
+             QStringLiteral("ulvarn-cli flash --recover --port ttyUSB0 --lang en"));
+    QCOMPARE(RecoveryCommand(QStringLiteral("COM3")),
+             QStringLiteral("ulvarn-cli flash --recover --port COM3 --lang ru|en"));
+    QCOMPARE(BlockLineStart(1), QStringLiteral("+W0004"));
+    QCOMPARE(BlockLineStart(285), QStringLiteral("+W0474"));
+    QCOMPARE(BlockLineStart(16384), QStringLiteral("+W10000"));
+    // Before its start nothing went out: nothing to tell.
+    QCOMPARE(UploadFailureDetails(UploadSequence(286), QStringLiteral("WAY")), QStringList());
+}
+
+// The figures as the upload's steps move them, with the clock of each step: the pace of the
+// blocks written so far gives the time left, rounded up to a second.
+void tst_uploadsequence::figures_blocksPerCentAndTimeLeft_data() {
+    QTest::addColumn<int>("confirmed");   // blocks answered after the erase
+    QTest::addColumn<qint64>("spentMs");  // from the first block's hand-over to the last answer
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("compact");
+
+    QTest::newRow("first block on its way") << 0 << qint64(0) << "Записано блоков: 0 из 286 · 0%"
+                                            << "0/286 0%";
+    QTest::newRow("ten blocks, 80 ms each: 22.08 s left")
+        << 10 << qint64(800) << "Записано блоков: 10 из 286 · 3% · осталось ~0:23"
+        << "10/286 3% ~0:23";
+    QTest::newRow("half, over a minute left")
+        << 143 << qint64(71500) << "Записано блоков: 143 из 286 · 50% · осталось ~1:12"
+        << "143/286 50% ~1:12";
+    QTest::newRow("all but block 0: 99, not 100")
+        << 285 << qint64(28500) << "Записано блоков: 285 из 286 · 99% · осталось ~0:01"
+        << "285/286 99% ~0:01";
+    QTest::newRow("all written") << 286 << qint64(28600) << "Записано блоков: 286 из 286 · 100%"
+                                 << "286/286 100% ~0:00";
+}
+
+void tst_uploadsequence::figures_blocksPerCentAndTimeLeft() {
+    QFETCH(int, confirmed);
+    QFETCH(qint64, spentMs);
+    QFETCH(QString, text);
+    QFETCH(QString, compact);
+
+    constexpr qint64 kStart = 5000;  // the clock has run before: the bootloader and the erase
+    UploadSequence sequence(286);
+    UploadFigures figures(286);
+    UploadSequence::Step step = sequence.start();
+    figures.follow(step, 0);
+    step = sequence.onNotification(ntBootOk);
+    figures.follow(step, 100);
+    QCOMPARE(figures.text(), QString());
+    QVERIFY(!figures.writing());
+    step = sequence.onNotification(ntEraseOk);
+    figures.follow(step, kStart);
+    for (int k = 1; k <= confirmed; ++k) {
+        step = sequence.onNotification(ntBlockOk);
+        figures.follow(step, kStart + spentMs * k / confirmed);
+    }
+    QCOMPARE(figures.written(), confirmed);
+    QCOMPARE(figures.text(), text);
+    QCOMPARE(figures.compact(), compact);
 }
 
 void tst_uploadsequence::strayCodes_changeNothing_data() {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "settings/CurrentIniPlace.h"
+#include "settings/RecentFiles.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "settings/UserFolders.h"
@@ -27,8 +28,8 @@ namespace {
 const char kUnset[] = "<unset>";
 const char kAccount[] = "<account>";  // the account's home from the password database
 
-const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                  "XDG_RUNTIME_DIR"};
+const char* const kVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                  "XDG_STATE_HOME", "XDG_CACHE_HOME",  "XDG_RUNTIME_DIR"};
 
 void SetVariable(const char* name, const QString& value) {
     if (value == QLatin1String(kUnset))
@@ -151,12 +152,19 @@ void tst_userfolders::folders_followTheXdgRules() {
     SetVariable("HOME", home);
     SetVariable("XDG_CONFIG_HOME", config);
     SetVariable("XDG_DATA_HOME", data);
+    // The state folder follows the same rules as the data folder.
+    SetVariable("XDG_STATE_HOME", data);
+    const QString expectedState =
+        expectedData.startsWith(u'~') ? QStringLiteral("~/.local/state") : expectedData;
 
     QCOMPARE(UserHome(), expectedHome);
     QCOMPARE(UserConfigFolder(), belowHome(expectedConfig));
     QCOMPARE(UserDataFolder(), belowHome(expectedData));
     // The history the window and ulvarn-cli keep, and the window's current.ini, go there.
     QCOMPARE(SettingsHistory::DefaultFolder(), belowHome(expectedData) + "/ulvarn/history");
+    QCOMPARE(UserStateFolder(), belowHome(expectedState));
+    // The window's recent settings files.
+    QCOMPARE(RecentFiles::DefaultStore(), belowHome(expectedState) + "/ulvarn/recent-files");
     const CurrentIniPlaces places(ProgramFolder("/usr/bin"), UserConfigFolder(), QString(), "app");
     QCOMPARE(places.places(), QStringList{belowHome(expectedConfig) + "/app/current.ini"});
 }

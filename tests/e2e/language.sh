@@ -11,9 +11,9 @@ program=$1
 use_program "$program"
 
 help=$(env -u DISPLAY "$work/bin/ulvarn" --help --lang en) || fail "--help --lang en ended with $?"
-[ "$(head -n 1 <<<"$help")" = "Usage: ulvarn [options]" ] || fail "English help: $help"
+[ "$(head -n 1 <<<"$help")" = "Usage: ulvarn [options] [FILE.ini]" ] || fail "English help: $help"
 help=$(env -u DISPLAY "$work/bin/ulvarn" --help) || fail "--help ended with $?"
-[ "$(head -n 1 <<<"$help")" = "Использование: ulvarn [параметры]" ] || fail "Russian help: $help"
+[ "$(head -n 1 <<<"$help")" = "Использование: ulvarn [параметры] [ФАЙЛ.ini]" ] || fail "Russian help: $help"
 env -u DISPLAY "$work/bin/ulvarn" --lang de >/dev/null 2>"$work/bad.txt"
 status=$?
 [ "$status" = 2 ] || fail "--lang de ended with $status, not 2"

@@ -44,7 +44,8 @@ void Interrupt(QProcess& process, int signal) {
 // (redrawn in place, each time from "\r[") holds nothing else but a "^C" the terminal echoed,
 // and the last line is ended. The first line that breaks this, or an empty string.
 QString BarLineFault(const QString& shown) {
-    static const QRegularExpression barLine(QStringLiteral(R"(^(\r\[[#.]{40}\] \d+/\d+)+(\^C)?$)"));
+    static const QRegularExpression barLine(
+        QStringLiteral(R"(^(\r\[[#.]{40}\] \d+/\d+ \d+%( ~\d+:\d\d)? *)+(\^C)?$)"));
     if (!shown.endsWith(QStringLiteral("\r\n")))
         return QStringLiteral("(not ended) ") + shown.right(80);
     for (const QString& line : shown.chopped(2).split(QStringLiteral("\r\n"))) {
@@ -83,6 +84,11 @@ private slots:
     void read_lateOrRefusedAnswers_valuesTheModuleHolds_data();
     void read_lateOrRefusedAnswers_valuesTheModuleHolds();
     void flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn();
+    void flash_failure_tellsBlockBootloaderAndWayBack_data();
+    void flash_failure_tellsBlockBootloaderAndWayBack();
+    void flash_backupNotKept_nothingChangesTheModule_data();
+    void flash_backupNotKept_nothingChangesTheModule();
+    void flash_restoreNotConfirmed_flashedButNotRestored();
     void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery_data();
     void flash_interrupted_stopsAfterLineInFlightAndTellsRecovery();
     void recover_flashesOnlyAModuleWhoseFirmwareIsSilent_data();
@@ -213,6 +219,160 @@ void tst_fault_cli::flash_onTerminal_attemptNotesStartOnLinesOfTheirOwn() {
     QVERIFY2(shown.at(at - 1) == u'\n', qPrintable(shown.mid(at - 60, 120)));
     QVERIFY2(shown.indexOf(QStringLiteral("\r["), at) > at, qPrintable(shown.mid(at)));
     QVERIFY(shown.contains(QStringLiteral("\nПрошивка прошла успешно\n")));
+}
+
+// A failed upload keeps its message and tells beneath it which block was not written, whether
+// the module now sits in its bootloader, the way back and where its settings were kept; the way
+// told brings a module left in its bootloader back.
+void tst_fault_cli::flash_failure_tellsBlockBootloaderAndWayBack_data() {
+    QTest::addColumn<QStringList>("faults");  // the simulator's options
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("told");  // "PORT" and "BACKUP" stand for the run's
+    QTest::addColumn<QString>("mode");      // the module's after the tool's "+rb"; empty: gone
+
+    const QString left = QStringLiteral(
+        "Прибор остался в режиме загрузчика: прошивка стёрта и записана не до конца, и после "
+        "перезапуска он будет ждать новую.");
+    const QString finish = QStringLiteral(
+        "Чтобы закончить прошивку: ulvarn-cli flash --recover --port PORT --lang ru");
+    const QString ifSilent = QStringLiteral(
+        "Если прибор не отвечает своей прошивкой: ulvarn-cli flash --recover --port PORT --lang "
+        "ru");
+    const QString backup = QStringLiteral("Резервная копия настроек: BACKUP");
+    const QString blockFailed = QStringLiteral("Ошибка записи очередного блока прошивки");
+    QTest::newRow("block 17 refused on every send")
+        << QStringList{"--reject-line", "+W0044 every"} << 12
+        << QStringList{blockFailed, "Не записан блок 17 (+W0044); записано блоков: 16 из 286.",
+                       left, finish, backup}
+        << "boot";
+    QTest::newRow("adapter pulled at the 50th block")
+        << QStringList{"--vanish-after-blocks", "50"} << 12
+        << QStringList{blockFailed,
+                       kCauseGone,
+                       "Не записан блок 50 (+W00C8); записано блоков: 49 из 286.",
+                       left,
+                       finish,
+                       backup}
+        << "";
+    QTest::newRow("erase refused")
+        << QStringList{"--reject-line", "+BE every"} << 11
+        << QStringList{"Ошибка стирания прошивки",
+                       "Прибор перешёл в режим загрузчика; стёрта ли прошивка, неизвестно.",
+                       ifSilent, backup}
+        << "normal";
+    QTest::newRow("bootloader silent")
+        << QStringList{"--bl-silent"} << 10
+        << QStringList{"Ошибка перехода к бутлоадеру",
+                       "Прибор, возможно, перешёл в режим загрузчика: команда +BL могла до него "
+                       "дойти.",
+                       ifSilent, backup}
+        << "normal";
+}
+
+void tst_fault_cli::flash_failure_tellsBlockBootloaderAndWayBack() {
+    QFETCH(QStringList, faults);
+    QFETCH(int, status);
+    QFETCH(QStringList, told);
+    QFETCH(QString, mode);
+    SimProcess sim(QStringList{"--no-pace"} + faults);
+    QVERIFY(sim.start());
+    const CliRun run =
+        RunCli({"flash", "--port", sim.portName(), "--lang", "ru", "--timing", kShortCliTiming});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, status);
+    QList<HistoryEntry> backups = HistoryOf(sim.portName());
+    backups.removeIf([](const HistoryEntry& e) { return e.event != HistoryEvent::Backup; });
+    QCOMPARE(backups.size(), 1);
+    told.replaceInStrings(QStringLiteral("PORT"), sim.portName());
+    told.replaceInStrings(QStringLiteral("BACKUP"), backups.first().path);
+    QStringList err = Lines(run.err);
+    err.removeIf([](const QString& line) { return line.startsWith(u"Нет ответа от прибора: "); });
+    QCOMPARE(err, told);
+    if (mode.isEmpty()) return;
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(sim.state().value(QStringLiteral("mode")), mode);
+    if (mode != u"boot") return;
+
+    // The way told, once the module takes its blocks again.
+    QVERIFY(sim.control(QStringLiteral("reject-line ")));
+    QStringList way = told.filter(QStringLiteral("ulvarn-cli flash --recover"))
+                          .first()
+                          .section(QStringLiteral(": ulvarn-cli "), 1)
+                          .split(u' ');
+    const CliRun recover = RunCli(way << QStringLiteral("--timing") << kShortCliTiming);
+    QVERIFY(recover.finished);
+    QVERIFY2(recover.status == 0, qPrintable(recover.err));
+    QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
+}
+
+// Without its backup the upload does not start: a read that cannot be decoded, or a history
+// that cannot be written, stops the tool before "+BL", and it says how to flash without one.
+void tst_fault_cli::flash_backupNotKept_nothingChangesTheModule_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("historyBlocked");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("first");  // the first line of the message
+
+    QTest::newRow("settings reply not decodable")
+        << QStringList{"--par", "1Z20321"} << false << 5
+        << "Резервная копия настроек не сохранена: ответ прибора не читается.";
+    QTest::newRow("history folder cannot be made")
+        << QStringList{} << true << 6 << "Резервная копия настроек не сохранена (";
+}
+
+void tst_fault_cli::flash_backupNotKept_nothingChangesTheModule() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, historyBlocked);
+    QFETCH(int, status);
+    QFETCH(QString, first);
+    SimProcess sim(QStringList{"--no-pace"} + simArgs);
+    QVERIFY(sim.start());
+    // A file where the data folder would be: nobody, root included, makes a folder inside it.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (historyBlocked) {
+        QVERIFY(WriteAll(path("data"), "not a folder"));
+        qputenv("XDG_DATA_HOME", path("data").toLocal8Bit());
+    }
+    const CliRun run =
+        RunCli({"flash", "--port", sim.portName(), "--lang", "ru", "--timing", kShortCliTiming});
+    qputenv("XDG_DATA_HOME", dataHome);
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, status);
+    const QStringList err = Lines(run.err);
+    QVERIFY2(err.value(0).startsWith(first), qPrintable(run.err));
+    QCOMPARE(err.last(), QStringLiteral("Прошивка не начата: в прибор ничего не отправлено. "
+                                        "Прошить без резервной копии: добавьте --no-backup"));
+    QVERIFY(sim.waitForReceivedLine(QStringLiteral("+rb"), 5000));
+    QCOMPARE(sim.received(), (QStringList{"+sp", "+v", "+p", "+r", "+h", "+rb"}));
+    QCOMPARE(sim.state().value(QStringLiteral("mode")), QStringLiteral("normal"));
+}
+
+// The upload succeeded, but the module does not keep what is written back: the tool's own
+// status says so, beside the command that writes the backup by hand.
+void tst_fault_cli::flash_restoreNotConfirmed_flashedButNotRestored() {
+    SimProcess sim(
+        {"--no-pace", "--par", "41115C0", "--hs", "1F7", "--flash-resets", "--ignore-writes"});
+    QVERIFY(sim.start());
+    const CliRun run = RunCli({"flash", "--port", sim.portName(), "--lang", "ru", "--restore",
+                               "--timing", kShortCliTiming});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, 16);
+    QVERIFY2(Lines(run.out).contains(QStringLiteral("Прошивка прошла успешно")),
+             qPrintable(run.out));
+    QCOMPARE(sim.image(), EmbeddedImage(QStringLiteral("FirmwareRus")));
+    const QStringList err = Lines(run.err);
+    QCOMPARE(err.first(), QStringLiteral("Считанные настройки отличаются от записанных:"));
+    QCOMPARE(err.value(err.size() - 2),
+             QStringLiteral(
+                 "Прошивка прошла успешно, но резервная копия настроек не записана обратно."));
+    const QString told = QStringLiteral("Записать её: ulvarn-cli ");
+    QVERIFY2(err.last().startsWith(told), qPrintable(run.err));
+
+    QVERIFY(sim.control(QStringLiteral("ignore-writes 0")));
+    const CliRun byHand = RunCli(err.last().mid(told.size()).split(u' '));
+    QVERIFY2(byHand.finished && byHand.status == 0, qPrintable(byHand.err));
+    QCOMPARE(sim.state().value(QStringLiteral("par")), QStringLiteral("41115C0"));
+    QCOMPARE(sim.state().value(QStringLiteral("hs")), QStringLiteral("1F7"));
 }
 
 // Ctrl+C, a shutdown's SIGTERM or a logout's SIGHUP during an upload: the block on the line is

@@ -1,6 +1,7 @@
 // Every save of the program against every kind of thing that can stand where its file
 // should be, and every load against every kind of source: the window's settings and log
-// saves, current.ini at close and at start, the settings load, and the real ulvarn-cli's
+// saves, current.ini at close and at start, the settings load (by dialog, named on the
+// command line, dropped on the window), and the real ulvarn-cli's
 // --out, --log and write against the module simulator. A save replaces only a regular file it
 // may replace, a load never hangs or reads past its limit, every refusal names the file and
 // why, and nothing of the old file is lost (its state and checksum are compared).
@@ -18,6 +19,7 @@
 #include "support/FileKinds.h"
 #include "support/TestFiles.h"
 #include "support/TestText.h"
+#include "support/window/FileDrop.h"
 #include "support/window/WindowRig.h"
 #include "ui/ExchangeLog.h"
 #include "ui_MainFormUnit.h"
@@ -30,7 +32,7 @@ Q_DECLARE_METATYPE(files::Source)
 namespace {
 
 enum class Save { SettingsDialog, LogDialog, CurrentIniClose, CliOut, CliLog };
-enum class Load { SettingsDialog, CurrentIniStart, CliWrite };
+enum class Load { SettingsDialog, NamedFile, Dropped, CurrentIniStart, CliWrite };
 
 const char* SaveName(Save save) {
     switch (save) {
@@ -52,6 +54,10 @@ const char* LoadName(Load load) {
     switch (load) {
         case Load::SettingsDialog:
             return "settings load";
+        case Load::NamedFile:
+            return "file named on the command line";
+        case Load::Dropped:
+            return "file dropped on the window";
         case Load::CurrentIniStart:
             return "current.ini at start";
         case Load::CliWrite:
@@ -251,7 +257,8 @@ void tst_fault_files::save_everyTargetEverySave() {
 void tst_fault_files::load_everySourceEveryLoad_data() {
     QTest::addColumn<Load>("load");
     QTest::addColumn<Source>("source");
-    for (Load load : {Load::SettingsDialog, Load::CurrentIniStart, Load::CliWrite}) {
+    for (Load load : {Load::SettingsDialog, Load::NamedFile, Load::Dropped, Load::CurrentIniStart,
+                      Load::CliWrite}) {
         for (Source source : files::AllSources())
             QTest::addRow("%s: %s", LoadName(load), files::SourceName(source)) << load << source;
     }
@@ -290,6 +297,11 @@ void tst_fault_files::load_everySourceEveryLoad() {
     if (load == Load::SettingsDialog) {
         rig.prompts.answerOpen(path);
         rig.form()->BtnLoadSet->trigger();
+    } else if (load == Load::NamedFile) {
+        QCOMPARE(rig.window->OpenSettingsFile(path), allowed);
+    } else if (load == Load::Dropped) {
+        QVERIFY(DropFile(rig.window.get(), path));
+        QTRY_VERIFY(rig.window->Port() == QStringLiteral("COM7") || !rig.prompts.messages.empty());
     }
 
     if (allowed) {

@@ -43,8 +43,9 @@ void tst_fault_upload::failure_neverWritesBlock0_data() {
         << "bl-silent 1"
         << "Ошибка перехода к бутлоадеру" << timing.bootMs + timing.replyMs << "+BL" << true;
     // A vanished device is seen at once: no attempt waits out its time.
+    // The backup's read ("+p", "+r", "+h") comes before "+BL".
     QTest::newRow("device gone at +BE")
-        << "vanish-after-lines 2" << WithCause(eraseFailed, kCauseGone)
+        << "vanish-after-lines 5" << WithCause(eraseFailed, kCauseGone)
         << timing.bootMs + timing.replyMs << "+BE" << false;
     QTest::newRow("device gone at block 1")
         << "vanish-after-blocks 1" << WithCause(blockFailed, kCauseGone) << timing.replyMs
@@ -152,6 +153,7 @@ void tst_fault_upload::lateOrRefusedBlockAnswers_resultAsTheModuleAnswered() {
     SimProcess sim(QStringList{"--no-pace"} + faults);
     QVERIFY(rig.connectTo(sim));
     const qsizetype before = sim.received().size();
+    rig.prompts.answerQuestion(false);  // the backup stays in the history
 
     rig.form()->BtnFwLoad->trigger();
 

@@ -25,6 +25,8 @@
 //   --reject-line "PREFIX [TIMES]", --ignore-writes   faults (TIMES: a count or "every")
 //   --left-in-boot     in the bootloader with the image erased, as an upload cut short leaves
 //                      the module: "+rb" keeps it there until an upload has written block 0
+//   --flashed-version TEXT, --flash-resets   what a completed upload brings: that version,
+//                      the default settings
 // TEXT and BYTES take the escapes \r \n \t \0 \\ and \xNN. The same words without "--"
 // work as control lines while the simulator runs: control("silent 1"), control("delay 4900"),
 // control("version VER 02.001.046"), control("vanish-after-lines 0") pulls the port at once.

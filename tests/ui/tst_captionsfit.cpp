@@ -20,6 +20,7 @@
 
 #include "device/COMUtils.h"
 #include "device/ExchangeMessages.h"
+#include "firmware/UploadReport.h"
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
 #include "settings/SettingsCompare.h"
@@ -236,6 +237,27 @@ void tst_captionsfit::windowCaptions_fitTheirControls() {
                 form->form()->Label1->setText(text);
                 clipped << ClippedCaptions(widget);
             }
+            // Beside them: the image, the backup, then the figures at their longest.
+            for (bool rus : {true, false}) {
+                form->form()->ImageLabel->setText(
+                    UploadImageText(rus, QStringLiteral("VER 02.001.033")));
+                clipped << ClippedCaptions(widget);
+            }
+            const QString figures =
+                Translated("UploadFigures", "Записано блоков: %1 из %2 · %3%")
+                    .arg(285)
+                    .arg(286)
+                    .arg(99) +
+                Translated("UploadFigures", " · осталось ~%1").arg(QStringLiteral("59:59"));
+            for (const QString& text :
+                 {Translated("TFrmFWupdate", "Резервная копия настроек: чтение из прибора…"),
+                  Translated("TFrmFWupdate", "Резервная копия настроек сохранена в истории"),
+                  Translated("TFrmFWupdate",
+                             "Резервная копия настроек сохранена перед прошлой попыткой"),
+                  figures}) {
+                form->form()->FiguresLabel->setText(text);
+                clipped << ClippedCaptions(widget);
+            }
             return clipped;
         };
         shown = std::move(upload);
@@ -243,11 +265,13 @@ void tst_captionsfit::windowCaptions_fitTheirControls() {
         shown = std::make_unique<TFrmAbout>();
     } else if (window == u"history dialog") {
         QList<HistoryEntry> entries;
-        for (HistoryEvent event :
-             {HistoryEvent::Read, HistoryEvent::Write, HistoryEvent::Load, HistoryEvent::Exit}) {
+        for (HistoryEvent event : {HistoryEvent::Read, HistoryEvent::Write, HistoryEvent::Load,
+                                   HistoryEvent::Exit, HistoryEvent::Backup}) {
+            const QString label = event == HistoryEvent::Backup
+                                      ? Translated("SettingsBackup", "перед прошивкой")
+                                      : QString();
             entries.append({QStringLiteral("/tmp/x.ini"), QDateTime::currentDateTime(), event,
-                            QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.033"),
-                            QString()});
+                            QStringLiteral("ttyUSB0"), QStringLiteral("VER 02.001.033"), label});
         }
         shown = std::make_unique<THistoryForm>(entries);
     } else if (window == u"compare dialog") {

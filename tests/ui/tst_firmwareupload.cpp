@@ -1,7 +1,8 @@
 // The firmware upload through the real windows, the real worker and the module simulator on
-// a pseudo-terminal: full uploads of both images, the refusal, the language dialog, the
-// failures of the bootloader switch, the erase, a block and the link, and the recovery of a
-// module left in its bootloader.
+// a pseudo-terminal: full uploads of both images, the module's settings kept before and written
+// back after only when the user says so, the refusal, the language dialog, the failures of the
+// backup, the bootloader switch, the erase, a block and the link with what they leave beneath
+// their messages, and the recovery of a module left in its bootloader.
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -16,8 +18,13 @@
 #include "firmware/FirmwareBlocks.h"
 #include "firmware/window/FrmFWupdateUnit.h"
 #include "firmware/window/FrmSelectVersUnit.h"
+#include "settings/DeviceCodec.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsHistory.h"
 #include "support/CliRun.h"
+#include "support/HistoryRecords.h"
 #include "support/SimProcess.h"
+#include "support/TestFiles.h"
 #include "support/TestText.h"
 #include "support/window/WindowRig.h"
 #include "ui/window/ConnectFormUnit.h"
@@ -35,6 +42,11 @@ const QString kBootFailed = QStringLiteral("Ошибка перехода к б�
 const QString kEraseFailed = QStringLiteral("Ошибка стирания прошивки");
 const QString kBlockFailed = QStringLiteral("Ошибка записи очередного блока прошивки");
 const QString kWorkerLost = QStringLiteral("Прошивка прервана: связь с прибором потеряна");
+const QString kNotStarted = QStringLiteral("Прошивка не начата: в прибор ничего не отправлено.");
+// The backup's read before "+BL", of a module of the newer generation.
+const QStringList kBackupRead{"+p", "+r", "+h"};
+
+using Held = QMap<QString, QString>;  // what SimProcess::state() gives
 
 enum class DialogEnd { Ok, Cancel, CloseBox };
 
@@ -50,6 +62,31 @@ QStringList BlockPrefixes(const QStringList& lines) {
     return prefixes;
 }
 
+// What the box of an upload that failed at block, the module in its bootloader, tells beneath
+// its message.
+QString DetailsOfFailedBlock(int block, const QString& line, int written, bool connected,
+                             const QString& backupPath) {
+    const QString wayBack = connected ? QStringLiteral(
+                                            "«Прошивка → Загрузить» ещё раз или, после отключения, "
+                                            "«Соединение → Восстановить прошивку…»")
+                                      : QStringLiteral("«Соединение → Восстановить прошивку…»");
+    return QStringList{QStringLiteral("Не записан блок %1 (%2); записано блоков: %3 из 286.")
+                           .arg(block)
+                           .arg(line)
+                           .arg(written),
+                       QStringLiteral("Прибор остался в режиме загрузчика: прошивка стёрта и "
+                                      "записана не до конца, и после перезапуска он будет ждать "
+                                      "новую."),
+                       QStringLiteral("Чтобы закончить прошивку: ") + wayBack,
+                       QStringLiteral("Резервная копия настроек сохранена: ") + backupPath}
+        .join(u'\n');
+}
+
+// The history's backup records of one port, newest first.
+QList<HistoryEntry> BackupsOf(const QString& port) {
+    return HistoryOf(port, HistoryEvent::Backup);
+}
+
 }  // namespace
 
 class tst_firmwareupload : public QObject {
@@ -61,6 +98,11 @@ private slots:
 
     void fullUpload_writesBlocks1To285ThenBlock0AndDisconnects_data();
     void fullUpload_writesBlocks1To285ThenBlock0AndDisconnects();
+    void successfulUpload_backupWrittenBackOnlyOnYes_data();
+    void successfulUpload_backupWrittenBackOnlyOnYes();
+    void restoreConnectionLost_backupNamedInHistory();
+    void backupNotKept_nothingMoreIsSent_data();
+    void backupNotKept_nothingMoreIsSent();
     void wrongSpeed_refusesWithoutDialogOrCommand();
     void languageDialogNotConfirmed_noUploadAndNextDialogOpensOnRussian_data();
     void languageDialogNotConfirmed_noUploadAndNextDialogOpensOnRussian();
@@ -97,6 +139,8 @@ private:
     // What the upload window showed.
     QString m_firstLabel;
     QString m_lastLabel;
+    QString m_imageLine;
+    QString m_lastFigures;
     QList<int> m_positions;
     int m_maximum = -1;
     bool m_stillShownAfterCloseRequest = false;
@@ -110,6 +154,8 @@ void tst_firmwareupload::init() {
     m_dialogOpenedOnRus.clear();
     m_firstLabel.clear();
     m_lastLabel.clear();
+    m_imageLine.clear();
+    m_lastFigures.clear();
     m_positions.clear();
     m_maximum = -1;
     m_stillShownAfterCloseRequest = false;
@@ -147,6 +193,8 @@ void tst_firmwareupload::init() {
                 });
         const int result = window->exec();
         m_lastLabel = window->form()->Label1->text();
+        m_imageLine = window->form()->ImageLabel->text();
+        m_lastFigures = window->form()->FiguresLabel->text();
         m_maximum = window->form()->ProgressBar1->maximum();
         return result;
     });
@@ -187,6 +235,7 @@ void tst_firmwareupload::fullUpload_writesBlocks1To285ThenBlock0AndDisconnects()
     SimProcess sim({"--no-pace"});
     QVERIFY(connectTo(sim));
     const qsizetype before = sim.received().size();
+    m_prompts->answerQuestion(false);
 
     upload(rus);
 
@@ -194,13 +243,14 @@ void tst_firmwareupload::fullUpload_writesBlocks1To285ThenBlock0AndDisconnects()
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->messages.first().kind, MessageKind::Information);
     QCOMPARE(m_prompts->messages.first().text, kSuccess);
+    QCOMPARE(m_prompts->questions.size(), 1);
     QCOMPARE(m_window->Thread(), nullptr);
     QVERIFY(!m_window->Connected());
     QCOMPARE(m_rig->probe().ConnectTag(), 0);
 
     const QStringList blocks = PrepareFirmware(name).lines;
     QCOMPARE(blocks.size(), 286);
-    QStringList expected{"+BL", "+BE"};
+    QStringList expected = kBackupRead + QStringList{"+BL", "+BE"};
     expected << blocks.mid(1) << blocks.first() << "+rb";
     QVERIFY(sim.waitForReceived(int(before + expected.size()), 5000));
     const QStringList sent = sim.received().mid(before);
@@ -214,6 +264,170 @@ void tst_firmwareupload::fullUpload_writesBlocks1To285ThenBlock0AndDisconnects()
     QCOMPARE(m_maximum, 286);
     QCOMPARE(m_firstLabel, QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
     QCOMPARE(m_lastLabel, QStringLiteral("ИДЕТ ПРОШИВКА, ЖДИТЕ"));
+    // Beside the specified texts: the image and the figures, block 0 on its way.
+    QCOMPARE(m_imageLine, (rus ? QStringLiteral("Образ: русскоязычная версия")
+                               : QStringLiteral("Образ: англоязычная версия")) +
+                              QStringLiteral(", без номера версии · в приборе: VER 02.001.033"));
+    QVERIFY2(m_lastFigures.startsWith(QStringLiteral("Записано блоков: 285 из 286 · 99%")),
+             qPrintable(m_lastFigures));
+    // The status bar tells of the upload, not of anything before it.
+    QVERIFY2(m_rig->probe().StatusPanel(3)->text().startsWith(kSuccess),
+             qPrintable(m_rig->probe().StatusPanel(3)->text()));
+}
+
+// The module's settings are kept before "+BL". After the upload one question: Yes connects
+// again once the new firmware runs, writes them in its generation and checks them; No leaves
+// the module as its new firmware starts and the window as the user had it.
+void tst_firmwareupload::successfulUpload_backupWrittenBackOnlyOnYes_data() {
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("reads");        // the backup's read
+    QTest::addColumn<QStringList>("afterUpload");  // what goes out after the upload's "+rb"
+    QTest::addColumn<Held>("held");                // the module's settings at the end
+
+    // Far from the defaults, at the firmware speed.
+    QTest::newRow("Yes: newer module, new firmware on its defaults")
+        << QStringList{"--par", "41115C0", "--hs", "1F7", "--flash-resets"} << true << kBackupRead
+        << QStringList{"+sp",    "+v",         "+p", "+r", "+h", "+r=3",
+                       "+h=1F7", "+p=41115C0", "+p", "+r", "+h"}
+        << Held{{"par", "41115C0"}, {"com", "3"}, {"hs", "1F7"}, {"version", "VER 02.001.033"}};
+    // The older read carries no tone lengths: the newer firmware gets the program's defaults.
+    QTest::newRow("Yes: older module flashed to the newer generation")
+        << QStringList{"--version",         "VER 02.001.032", "--par",         "041115C0",
+                       "--flashed-version", "VER 02.001.033", "--flash-resets"}
+        << true << QStringList{"+p", "+r"}
+        << QStringList{"+sp",    "+v",         "+p", "+r", "+h", "+r=3",
+                       "+h=222", "+p=41115C0", "+p", "+r", "+h"}
+        << Held{{"par", "41115C0"}, {"com", "3"}, {"hs", "222"}, {"version", "VER 02.001.033"}};
+    QTest::newRow("No: left on the new firmware's defaults")
+        << QStringList{"--par", "41115C0", "--hs", "1F7", "--flash-resets"} << false << kBackupRead
+        << QStringList{}
+        << Held{{"par", "1020321"}, {"com", "3"}, {"hs", "222"}, {"version", "VER 02.001.033"}};
+}
+
+void tst_firmwareupload::successfulUpload_backupWrittenBackOnlyOnYes() {
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, reads);
+    QFETCH(QStringList, afterUpload);
+    QFETCH(Held, held);
+    SimProcess sim(QStringList{"--no-pace", "--erase-ms", "0"} + simArgs);
+    QVERIFY(connectTo(sim));
+    const QMap<QString, QString> before = sim.state();
+    const bool verBef33 = before.value("version").endsWith(u"032");
+    // An edit of the user's since the connection: the backup's read must not replace it.
+    form()->CBhs2->setCurrentIndex(form()->CBhs2->currentIndex() == 3 ? 4 : 3);
+    const DeviceSettings edited = m_window->CurrentSettings();
+    const qsizetype sentBefore = sim.received().size();
+    m_prompts->answerQuestion(yes);
+
+    upload();
+
+    QCOMPARE(m_prompts->questions.size(), 1);
+    QCOMPARE(m_prompts->messages.size(), 1);
+    QCOMPARE(m_prompts->lastMessage(), kSuccess);
+    // The backup: what the module held, kept before "+BL" went out.
+    const QList<HistoryEntry> backups = BackupsOf(sim.portName());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(backups.first().label, QStringLiteral("перед прошивкой"));
+    QCOMPARE(backups.first().version, before.value("version"));
+    QCOMPARE(StringsOfFile(backups.first().path, verBef33),
+             (DeviceStrings{before.value("com"), before.value("par"),
+                            verBef33 ? QString() : before.value("hs")}));
+
+    if (yes) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->probe().StatusPanel(3)->text().startsWith(
+                                     QStringLiteral("Настройки записаны и проверены")),
+                                 kConnectMs);
+        QVERIFY(stillConnected());
+        QCOMPARE(m_rig->probe().ChangedEntries(), 0);
+    } else {
+        // Without a worker nothing more can go to the module.
+        QCOMPARE(m_window->Thread(), nullptr);
+        QCOMPARE(m_window->CurrentSettings(), edited);
+        QVERIFY(m_rig->probe().StatusPanel(3)->text().startsWith(kSuccess));
+    }
+    QCOMPARE(m_prompts->messages.size(), 1);
+    const QStringList sent = sim.received().mid(sentBefore);
+    QCOMPARE(sent.mid(0, reads.size() + 2), (reads + QStringList{"+BL", "+BE"}));
+    const qsizetype uploadEnd = sent.indexOf(QStringLiteral("+rb"));
+    QVERIFY(sent.at(uploadEnd - 1).startsWith(QStringLiteral("+W0000:")));
+    QCOMPARE(sent.mid(uploadEnd + 1), afterUpload);
+    const QMap<QString, QString> after = sim.state();
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        QCOMPARE(after.value(it.key()), it.value());
+}
+
+// Yes, but the module is gone before the new connection reads it: the backup is not written,
+// and the message says where it is kept.
+void tst_firmwareupload::restoreConnectionLost_backupNamedInHistory() {
+    SimProcess sim({"--no-pace", "--erase-ms", "0"});
+    QVERIFY(connectTo(sim));
+    // The backup's read, "+BL", "+BE", 286 blocks and "+rb" go; the next line pulls the port.
+    QVERIFY(sim.control(QStringLiteral("vanish-after-lines %1").arg(3 + 2 + 286 + 1 + 1)));
+    const qsizetype before = sim.received().size();
+    m_prompts->answerQuestion(true);
+
+    upload();
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->messages.size(), 3, kConnectMs);
+    QCOMPARE(m_prompts->messages.at(0).text, kSuccess);
+    // Told as the connection ends, before the connection's own message.
+    QCOMPARE(m_prompts->messages.at(2).text, WithCause(kExchangeError, kCauseGone));
+    const QList<HistoryEntry> backups = BackupsOf(sim.portName());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(m_prompts->messages.at(1).kind, MessageKind::Error);
+    QCOMPARE(m_prompts->messages.at(1).text,
+             QStringLiteral("Резервная копия настроек не записана в прибор. Она хранится в "
+                            "истории настроек: ") +
+                 backups.first().path);
+    QCOMPARE(m_window->Thread(), nullptr);
+    const QStringList sent = sim.received().mid(before);
+    QCOMPARE(sent.mid(sent.indexOf(QStringLiteral("+rb"))), (QStringList{"+rb", "+sp"}));
+}
+
+// Without a backup there is no upload: a reply that does not decode, or a history that cannot
+// be written. The message says so and the module gets nothing but the read.
+void tst_firmwareupload::backupNotKept_nothingMoreIsSent_data() {
+    QTest::addColumn<bool>("historyBlocked");
+    QTest::addColumn<QString>("first");  // the message's first line
+    QTest::addColumn<QString>("details");
+    QTest::newRow("settings reply not decodable")
+        << false << "Резервная копия настроек не сохранена: ответ прибора не читается."
+        << "Ошибка считывания информации из прибора";
+    QTest::newRow("history folder cannot be made")
+        << true << "Резервная копия настроек не сохранена (" << QString();
+}
+
+void tst_firmwareupload::backupNotKept_nothingMoreIsSent() {
+    QFETCH(bool, historyBlocked);
+    QFETCH(QString, first);
+    QFETCH(QString, details);
+    SimProcess sim({"--no-pace"});
+    QVERIFY(connectTo(sim));
+    QTemporaryDir files;
+    const QString blocked = files.filePath(QStringLiteral("history"));
+    if (historyBlocked) {
+        // A file where the folder would be: nobody, root included, makes a folder inside it.
+        QVERIFY(WriteAll(blocked, "not a folder"));
+        m_rig->probe().SetHistory(blocked, 100);
+    } else {
+        QVERIFY(sim.control(QStringLiteral("par 1Z20321")));
+    }
+    const qsizetype before = sim.received().size();
+
+    upload();
+
+    QCOMPARE(m_prompts->messages.size(), 1);
+    const ScriptedPrompts::Shown told = m_prompts->messages.first();
+    QCOMPARE(told.kind, MessageKind::Error);
+    QVERIFY2(told.text.startsWith(first), qPrintable(told.text));
+    QVERIFY2(told.text.endsWith(kNotStarted), qPrintable(told.text));
+    QVERIFY2(told.details.startsWith(details), qPrintable(told.details));
+    QVERIFY(m_prompts->questions.isEmpty());
+    QVERIFY(stillConnected());
+    QCOMPARE(sim.received().mid(before), kBackupRead);
+    QCOMPARE(sim.state().value(QStringLiteral("mode")), QStringLiteral("normal"));
 }
 
 void tst_firmwareupload::wrongSpeed_refusesWithoutDialogOrCommand() {
@@ -305,14 +519,15 @@ void tst_firmwareupload::singleBlockImage_writesBlock0AfterErase() {
     SimProcess sim({"--no-pace"});
     QVERIFY(connectTo(sim));
     const qsizetype before = sim.received().size();
+    m_prompts->answerQuestion(false);
 
     upload();
 
     QCOMPARE(m_prompts->lastMessage(), kSuccess);
     const QString block0 = QStringLiteral("+W0000:0102030405060708090A0B0C0D0E0F10") +
                            QString(96, u'F') + QStringLiteral(":10");
-    QVERIFY(sim.waitForReceived(int(before + 4), 5000));
-    QCOMPARE(sim.received().mid(before), (QStringList{"+BL", "+BE", block0, "+rb"}));
+    QVERIFY(sim.waitForReceived(int(before + 7), 5000));
+    QCOMPARE(sim.received().mid(before), (kBackupRead + QStringList{"+BL", "+BE", block0, "+rb"}));
     QCOMPARE(m_positions, QList<int>{1});
     QCOMPARE(m_maximum, 1);
 }
@@ -329,6 +544,7 @@ void tst_firmwareupload::closeRequestDuringUpload_isIgnoredAndUploadSucceeds() {
         window->reject();
         m_stillShownAfterCloseRequest = window->isVisible() && window->Running();
     };
+    m_prompts->answerQuestion(false);
 
     upload();
 
@@ -350,8 +566,8 @@ void tst_firmwareupload::bootFailed_showsBootloaderErrorAndKeepsConnection() {
     QCOMPARE(m_prompts->messages.first().kind, MessageKind::Error);
     QCOMPARE(m_prompts->lastMessage(), kBootFailed);
     QVERIFY(stillConnected());
-    QVERIFY(sim.waitForReceived(int(before + 1), 5000));
-    QCOMPARE(sim.received().mid(before), QStringList{"+BL"});
+    QVERIFY(sim.waitForReceived(int(before + 4), 5000));
+    QCOMPARE(sim.received().mid(before), kBackupRead + QStringList{"+BL"});
     QVERIFY(m_positions.isEmpty());
     QCOMPARE(m_lastLabel, QStringLiteral("ПОДГОТОВКА К ПРОШИВКЕ, ЖДИТЕ"));
 }
@@ -392,9 +608,9 @@ void tst_firmwareupload::eraseFailed_showsEraseErrorAndKeepsConnection() {
     QCOMPARE(m_prompts->lastMessage(), kEraseFailed);
     QVERIFY(stillConnected());
     const int attempts = m_rig->timing().attempts;
-    QVERIFY(sim.waitForReceived(int(before + 1 + attempts), 5000));
+    QVERIFY(sim.waitForReceived(int(before + 4 + attempts), 5000));
     QCOMPARE(sim.received().mid(before),
-             QStringList{"+BL"} + QStringList(attempts, QStringLiteral("+BE")));
+             kBackupRead + QStringList{"+BL"} + QStringList(attempts, QStringLiteral("+BE")));
     QVERIFY(m_positions.isEmpty());
 }
 
@@ -419,19 +635,29 @@ void tst_firmwareupload::
     QCOMPARE(sent.mid(sent.size() - attempts), QStringList(attempts, QStringLiteral("+W018C")));
     QVERIFY(!sent.contains(QStringLiteral("+W0000")));
     QCOMPARE(m_positions.last(), 100);
+    // Beneath the specified text: the block, the module in its bootloader, the way back and
+    // the backup.
+    const QList<HistoryEntry> backups = BackupsOf(sim.portName());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(m_prompts->messages.first().details,
+             DetailsOfFailedBlock(99, QStringLiteral("+W018C"), 98, true, backups.first().path));
 
     m_prompts->clear();
     m_positions.clear();
     m_onProgress = nullptr;
+    m_prompts->answerQuestion(false);
     const qsizetype retry = sim.received().size();
+    // The module in its bootloader gives no settings: the backup kept before stands.
     upload();
 
     QCOMPARE(m_prompts->lastMessage(), kSuccess);
     QVERIFY(sim.waitForReceived(int(retry + 289), 5000));
     QCOMPARE(sim.received().mid(retry, 2), (QStringList{"+BL", "+BE"}));
     QCOMPARE(sim.image(), EmbeddedFile(QStringLiteral("FirmwareRus")));
+    QCOMPARE(BackupsOf(sim.portName()).size(), 1);
 }
 
+// The adapter pulled out during the upload.
 void tst_firmwareupload::moduleVanishes_showsBlockErrorWithCauseAndDisconnects() {
     SimProcess sim({"--no-pace", "--vanish-after-blocks", "50"});
     QVERIFY(connectTo(sim));
@@ -440,6 +666,11 @@ void tst_firmwareupload::moduleVanishes_showsBlockErrorWithCauseAndDisconnects()
 
     QCOMPARE(m_prompts->messages.size(), 1);
     QCOMPARE(m_prompts->lastMessage(), WithCause(kBlockFailed, kCauseGone));
+    // No connection is left: the way back is the recovery alone.
+    const QList<HistoryEntry> backups = BackupsOf(sim.portName());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(m_prompts->messages.first().details,
+             DetailsOfFailedBlock(50, QStringLiteral("+W00C8"), 49, false, backups.first().path));
     // Block 50 went out with position 51 and was never answered.
     QCOMPARE(m_positions.last(), 51);
     // The adapter has gone: the window lets the connection go with it.
@@ -469,6 +700,7 @@ void tst_firmwareupload::workerReleasedDuringUpload_endsWithLostLinkNotSuccess()
         texts << shown.text;
     }
     QCOMPARE(texts, (QStringList{WithCause(kExchangeError, kCauseSilent), kWorkerLost}));
+    QCOMPARE(m_prompts->messages.last().details, kNotStarted);
     QVERIFY(m_prompts->dialogsRun.contains("TFrmFWupdate"));
     QVERIFY(!sim.received().contains(QStringLiteral("+BE")));
 }

@@ -43,6 +43,14 @@
 
 namespace {
 
+// A question (Yes and No), or a box with OK alone.
+bool IsQuestion(QMessageBox* box) {
+    return box->button(QMessageBox::No) != nullptr;
+}
+bool IsNotQuestion(QMessageBox* box) {
+    return !IsQuestion(box);
+}
+
 // Motif hints: the functions field is read only with this flag.
 constexpr quint32 kMotifHasFunctions = 1u << 0;
 constexpr quint32 kMotifFunctionAll = 1u << 0;
@@ -471,10 +479,15 @@ void tst_wm_windows::dialogs_frameCentredOnMainFrame() {
         checkCentred(shown);
     });
     QString result;
-    WindowWatch<QMessageBox> message([&](QMessageBox* box) {
-        result = box->text();
-        box->done(QMessageBox::Ok);
-    });
+    WindowWatch<QMessageBox> message(
+        [&](QMessageBox* box) {
+            result = box->text();
+            box->done(QMessageBox::Ok);
+        },
+        IsNotQuestion);
+    // After a success: whether to write the backup back; No leaves the module as it is.
+    WindowWatch<QMessageBox> question([](QMessageBox* box) { box->done(QMessageBox::No); },
+                                      IsQuestion);
     MainFormProbe(*m_window).form()->BtnFwLoad->trigger();
     QVERIFY(language.acted());
     QCOMPARE(uploading.acted(), upload);
@@ -575,7 +588,9 @@ void tst_wm_windows::uploadWindow_titleBarWithoutButtonsAndNoWayOutWhileRunning(
             result = box->text();
             box->done(QMessageBox::Ok);
         },
-        {}, 60000);
+        IsNotQuestion, 60000);
+    WindowWatch<QMessageBox> question([](QMessageBox* box) { box->done(QMessageBox::No); },
+                                      IsQuestion, 60000);
     MainFormProbe(*m_window).form()->BtnFwLoad->trigger();
     QVERIFY(uploading.acted());
 

@@ -8,6 +8,9 @@
 // ticks the four ports, flashes the Russian image with labels from A-017, and saves the window
 // with its rows in four states: A uploading (a paced module), B passed and waiting for the
 // next module, C failed (a module the image does not fit), D still connecting (a silent one).
+// ulvarn-screenshot --upload OUT.png PORT: connects as above, starts the upload of the Russian
+// image and saves the upload window once a third of the blocks is written; the upload is then
+// stopped after its line in flight (the simulator is left in its bootloader).
 // --lang en before the rest draws the windows in English; --dark draws them in Fusion with a
 // dark palette, the connected window with a change mark and its log open; --scale N at a
 // scale factor of N (the picture has N times the pixels).
@@ -19,6 +22,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include <functional>
 #include <optional>
 
+#include "firmware/window/FrmFWupdateUnit.h"
 #include "settings/window/CompareFormUnit.h"
 #include "support/window/DarkPalette.h"
 #include "ui/window/FrmAboutUnit.h"
@@ -44,6 +49,8 @@ constexpr int kConnectMs = 10000;
 // Within this the bench's rows have reached the states the picture shows.
 constexpr int kSeriesMs = 20000;
 constexpr int kSpeed19200 = 3;  // in the connection dialog's speed list
+// The upload window is saved with this much of the bar filled: figures and time left shown.
+constexpr int kUploadShownAt = 96;
 
 bool Save(QWidget& window, const QString& file) {
     if (!window.grab().save(file)) {
@@ -63,9 +70,14 @@ public:
 
     std::function<int(QDialog*)> onCompare;
     bool answerYes = false;  // to every question
+    std::function<int(QDialog*)> onUpload;
 
     void message(QWidget*, MessageKind, const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    void messageWithDetails(QWidget* owner, MessageKind kind, const QString& text,
+                            const QString& details) override {
+        message(owner, kind, text + u'\n' + details);
     }
     bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
                            const QString&) override {
@@ -85,6 +97,11 @@ public:
         }
         if (dialog->objectName() == QLatin1String("TCompareForm") && onCompare)
             return onCompare(dialog);
+        // The language dialog as it opens: the Russian image.
+        if (dialog->objectName() == QLatin1String("TFrmSelectVers") && onUpload)
+            return QDialog::Accepted;
+        if (dialog->objectName() == QLatin1String("TFrmFWupdate") && onUpload)
+            return onUpload(dialog);
         return QDialog::Rejected;
     }
 
@@ -167,7 +184,8 @@ int main(int argc, char* argv[]) {
     if (args.size() < 2 || !language) {
         std::fprintf(stderr,
                      "usage: ulvarn-screenshot [--lang ru|en] [--dark] [--scale N] OUT.png [PORT] "
-                     "| --about OUT.png | --compare OUT.png PORT | --series OUT.png A B C D\n");
+                     "| --about OUT.png | --compare OUT.png PORT | --upload OUT.png PORT "
+                     "| --series OUT.png A B C D\n");
         return 2;
     }
     if (dark) QApplication::setStyle(QStringLiteral("Fusion"));
@@ -187,7 +205,8 @@ int main(int argc, char* argv[]) {
         return SeriesPicture(args.at(2), args.mid(3, 4)) ? 0 : 1;
     }
     const bool compare = args.at(1) == QLatin1String("--compare");
-    if (compare) {
+    const bool upload = args.at(1) == QLatin1String("--upload");
+    if (compare || upload) {
         if (args.size() < 4) return 2;
         args.remove(1);
     }
@@ -227,6 +246,21 @@ int main(int argc, char* argv[]) {
             return int(QDialog::Rejected);
         };
         find("mnuCompare")->trigger();
+    } else if (ready && upload) {
+        prompts.onUpload = [&](QDialog* dialog) {
+            auto* window = static_cast<TFrmFWupdate*>(dialog);
+            auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+            QObject::connect(bar, &QProgressBar::valueChanged, window, [&, window](int value) {
+                if (value != kUploadShownAt || saved) return;
+                // The figures follow the bar's step: drawn once both are in place.
+                QTimer::singleShot(0, window, [&, window] {
+                    saved = Save(*window, out);
+                    window->StopRequested(false);
+                });
+            });
+            return dialog->exec();
+        };
+        find("BtnFwLoad")->trigger();
     } else if (ready) {
         if (dark && !port.isEmpty()) {
             // What must stay legible in the dark: a change mark and the open log's lines.

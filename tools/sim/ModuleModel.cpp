@@ -167,7 +167,15 @@ ModuleReply ModuleModel::HandleBlock(const std::string& line) {
     if (image_.size() < offset + data.size()) image_.resize(offset + data.size(), 0xFF);
     std::copy(data.begin(), data.end(), image_.begin() + static_cast<std::ptrdiff_t>(offset));
     ++state_.blocks;
-    if (address == 0) state_.imageWhole = true;
+    if (address == 0) {
+        state_.imageWhole = true;
+        if (!state_.flashedVersion.empty()) state_.version = state_.flashedVersion;
+        if (state_.flashResets) {
+            state_.par = DefaultPar(state_.version);
+            state_.com = "3";
+            state_.hs = "222";
+        }
+    }
     return reply;
 }
 

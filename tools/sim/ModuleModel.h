@@ -18,6 +18,10 @@ struct ModuleState {
     bool imageWhole = true;
     int blocks = 0;             // good block lines since the last erase
     bool ignoreWrites = false;  // "+p=", "+r=" and "+h=" are confirmed but not stored
+    // What a completed upload (block 0 written after an erase) brings: the new firmware's
+    // version (empty: the version stays) and, with flashResets, its default settings.
+    std::string flashedVersion;
+    bool flashResets = false;
 };
 
 // The reply to one line. value is empty for commands that only confirm.

@@ -105,9 +105,9 @@ char Garble(char c) {
     return static_cast<char>(0x80 | ((b * 37u + 11u) & 0x7F));
 }
 
-constexpr const char* kFlagWords[] = {"silent",    "split-ok",      "lower-ok",
-                                      "bl-silent", "no-pace",       "ignore-speed",
-                                      "stall",     "ignore-writes", "left-in-boot"};
+constexpr const char* kFlagWords[] = {"silent",       "split-ok",     "lower-ok", "bl-silent",
+                                      "no-pace",      "ignore-speed", "stall",    "ignore-writes",
+                                      "left-in-boot", "flash-resets"};
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
@@ -171,6 +171,8 @@ void PrintUsage() {
         "  --late-line \"PREFIX MS [TIMES]\"  --reject-line \"PREFIX [TIMES]\"  --ignore-writes\n"
         "                            TIMES: a count of lines or \"every\"\n"
         "  --left-in-boot            in the bootloader, image erased: an upload cut short\n"
+        "  --flashed-version TEXT    the version a completed upload brings\n"
+        "  --flash-resets            a completed upload starts on the default settings\n"
         "TEXT and BYTES take \\r \\n \\t \\\\ and \\xNN. The same words without \"--\" are\n"
         "control lines on stdin, plus \"dump FILE\", \"state\", \"line\" and \"quit\"; each is\n"
         "answered \"ACK <line>\" (or \"NAK <line>\" when it is wrong).\n",
@@ -276,6 +278,10 @@ bool Simulator::Control(const std::string& line) {
         return ParseSwitch(arg, ignoreSpeed_);
     } else if (word == "ignore-writes") {
         return ParseSwitch(arg, st.ignoreWrites);
+    } else if (word == "flashed-version") {
+        st.flashedVersion = arg;
+    } else if (word == "flash-resets") {
+        return ParseSwitch(arg, st.flashResets);
     } else if (word == "left-in-boot") {
         // As an upload cut short after its erase leaves the module; 0 brings its firmware back.
         bool left = false;

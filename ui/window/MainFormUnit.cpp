@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -174,6 +176,9 @@ void TMainForm::InitCommands() {
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { ClearNotice(); });
 
+    // A settings file dropped anywhere on the window is loaded.
+    setAcceptDrops(true);
+
     ensurePolished();
     resize(kDesignedClientWidth,
            kDesignedClientHeight + ui->MainMenu1->heightForWidth(kDesignedClientWidth));
@@ -185,14 +190,27 @@ void TMainForm::InitControllers() {
         LogOn(sender, text, dir);
     });
     m_settings = new SettingsController(*this, m_owner, this);
+    m_settings->setRecentMenu(ui->mnuRecent, ui->mnuClearRecent);
     m_logs = new LogController(*this, {ui->ListBoxLog, ui->BitBtn1, ui->StatusBar1}, this);
-    m_firmware = new FirmwareController(*this, m_owner, this);
+    m_firmware = new FirmwareController(
+        *this, m_owner,
+        [this](const DeviceNotice& read) {
+            const BackupResult kept = m_settings->keepUploadBackup(read);
+            UploadBackupNote note;
+            note.kept = kept.kept();
+            note.lines = note.kept ? QStringList{BackupKeptText(*kept.backup)} : kept.error;
+            return note;
+        },
+        this);
     m_language = new LanguageController(ui->mnuLangRus, ui->mnuLangEng, this);
 
     connect(m_connection, &ConnectionController::portOpened, m_logs,
             &LogController::beginConnection);
-    connect(m_connection, &ConnectionController::settingsRead, m_settings,
-            &SettingsController::ApplyDeviceSettings);
+    // The read an upload keeps as its backup is not shown: the controls keep what the user has.
+    connect(m_connection, &ConnectionController::settingsRead, this,
+            [this](const DeviceNotice& read) {
+                if (!m_firmware->takesSettingsRead()) m_settings->ApplyDeviceSettings(read);
+            });
     connect(m_connection, &ConnectionController::recoveryRequested, m_firmware,
             &FirmwareController::recoverFirmware);
     // Every line of a connection, its "+rb" included, has been handed over once its worker
@@ -205,8 +223,16 @@ void TMainForm::InitControllers() {
             &SettingsController::dropRequests);
     connect(m_firmware, &FirmwareController::disconnectRequested, m_connection,
             &ConnectionController::endConnection);
-    connect(m_firmware, &FirmwareController::connectionLost, m_connection,
-            [this](const QString& message) { m_connection->dropConnection(message); });
+    connect(m_firmware, &FirmwareController::connectionLost, this,
+            [this](const QString& message, const QString& details) {
+                m_connection->endConnection();
+                showMessage(true, message, details);
+            });
+    // The backup goes back over a new connection once the new firmware runs.
+    connect(m_firmware, &FirmwareController::restoreRequested, this, [this](const QString& port) {
+        m_settings->restoreBackupOnNextRead();
+        m_connection->connectTo(port, Speed());
+    });
     // A signal came during the upload and waited for its line in flight; the outcome is then
     // told on standard error.
     connect(m_firmware, &FirmwareController::uploadWindowClosed, this, [this] {
@@ -248,6 +274,25 @@ void TMainForm::closeEvent(QCloseEvent* e) {
         e->accept();
     else
         e->ignore();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (!SettingsController::DroppedSettingsFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* e) {
+    if (!SettingsController::DroppedSettingsFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+    const QString path = SettingsController::DroppedSettingsFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    // Once the drop has ended: the source waits for it, and a refusal's box would hold it.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenSettingsFile(path); }, Qt::QueuedConnection);
 }
 
 void TMainForm::TerminationRequested(int count) {
@@ -337,6 +382,15 @@ void TMainForm::ClearNotice(const QString& text) {
 
 void TMainForm::ShowMessage(bool error, const QString& text) {
     Prompts::current().message(this, error ? MessageKind::Error : MessageKind::Information, text);
+}
+
+void TMainForm::showMessage(bool error, const QString& text, const QString& details) {
+    if (details.isEmpty()) {
+        ShowMessage(error, text);
+        return;
+    }
+    Prompts::current().messageWithDetails(
+        this, error ? MessageKind::Error : MessageKind::Information, text, details);
 }
 
 void TMainForm::setStatusPanel(StatusPanelIndex panel, const QString& text) {
@@ -476,6 +530,9 @@ void TMainForm::BtnSaveSetClick() {
 }
 void TMainForm::BtnLoadSetClick() {
     m_settings->BtnLoadSetClick();
+}
+bool TMainForm::OpenSettingsFile(const QString& path) {
+    return m_settings->openSettingsFile(path, SettingsFileOrigin::Named);
 }
 void TMainForm::mnuHistoryClick() {
     m_settings->mnuHistoryClick();

@@ -70,6 +70,10 @@ public:
     bool LoadSettingsFile(const QString& FileName);  // false (and reported) when refused
     void BtnSaveSetClick();
     void BtnLoadSetClick();
+    // A settings file named on the command line, dropped on the window or picked among the
+    // recent files: loaded as "Загрузить" loads it, a missing one refused. False (and
+    // reported) when refused.
+    bool OpenSettingsFile(const QString& path);
     void mnuHistoryClick();
     void mnuCompareClick();
     // "Серийная настройка…": the bench of modules, a window of its own beside this one.
@@ -117,6 +121,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;  // FormClose
+    // A settings file dropped on the window.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // Tests, the benchmarks and the screenshot tool reach these through MainFormProbe
@@ -136,6 +144,7 @@ private:
     // MainView.
     QWidget* window() override { return this; }
     void showMessage(bool error, const QString& text) override { ShowMessage(error, text); }
+    void showMessage(bool error, const QString& text, const QString& details) override;
     void showNotice(const QString& text, int ms) override { ShowNotice(text, ms); }
     void clearNotice(const QString& text) override { ClearNotice(text); }
     void setStatusPanel(StatusPanelIndex panel, const QString& text) override;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "settings/CurrentIniPlace.h"
 #include "settings/UserFolders.h"
 #include "ui/Language.h"
+#include "ui/StartFile.h"
 #include "ui/TerminationSignals.h"
 #include "ui/window/MainFormUnit.h"
 #include "ui/window/common/AppFont.h"
@@ -19,9 +21,10 @@ namespace {
 
 const char kHelp[] = QT_TRANSLATE_NOOP(
     "ulvarn",
-    "Использование: ulvarn [параметры]\n"
+    "Использование: ulvarn [параметры] [ФАЙЛ.ini]\n"
     "Программа настройки модуля Ulvarn: подключение через последовательный порт,\n"
     "чтение и запись настроек, файлы настроек, журнал обмена, прошивка модуля.\n"
+    "ФАЙЛ.ini, когда он назван, загружается в окно, как по команде «Загрузить».\n"
     "\n"
     "  -h, --help   показать эту справку и выйти\n"
     "  --version    показать версию программы и выйти\n"
@@ -115,6 +118,12 @@ int main(int argc, char* argv[]) {
         const CurrentIniStart start = CurrentIniPlaces::current().readAtStart();
         ApplyLanguage(options.language.value_or(
             LanguageOfName(start.languageName()).value_or(Language::Russian)));
+        // Qt has taken its own options (-platform, -style) away by now.
+        const StartFile file = StartFileOf(QCoreApplication::arguments());
+        if (!file.error.isEmpty()) {
+            std::fputs((file.error + u'\n').toLocal8Bit().constData(), stderr);
+            return 2;
+        }
         // The window's start may wait for the user (a box about current.ini): a signal then
         // ends the waiting, and the window leaves as soon as it exists.
         const QMetaObject::Connection whileStarting = QObject::connect(
@@ -128,6 +137,11 @@ int main(int argc, char* argv[]) {
             window.TerminationRequested(termination.count());
         } else {
             window.show();
+            // Once the window is up, so that a refusal's box stands over it; the program goes
+            // on either way.
+            if (!file.path.isEmpty())
+                QTimer::singleShot(0, &window,
+                                   [&window, &file] { window.OpenSettingsFile(file.path); });
             status = app.exec();
         }
     }

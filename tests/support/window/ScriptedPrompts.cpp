@@ -10,12 +10,17 @@ QPoint boxPosition(QWidget* owner) {
 }  // namespace
 
 void ScriptedPrompts::message(QWidget* owner, MessageKind kind, const QString& text) {
-    messages.append({kind, text, boxPosition(owner), QString()});
+    messages.append({kind, text, boxPosition(owner), QString(), QString()});
+}
+
+void ScriptedPrompts::messageWithDetails(QWidget* owner, MessageKind kind, const QString& text,
+                                         const QString& details) {
+    messages.append({kind, text, boxPosition(owner), QString(), details});
 }
 
 bool ScriptedPrompts::messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
                                         const QString& action) {
-    messages.append({kind, text, boxPosition(owner), action});
+    messages.append({kind, text, boxPosition(owner), action, QString()});
     return m_actions.isEmpty() ? false : m_actions.dequeue();
 }
 

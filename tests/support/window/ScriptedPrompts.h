@@ -17,6 +17,7 @@ public:
         QString text;
         QPoint position;  // where the box would stand (owner's top-left + 100, 100)
         QString action;   // the command's button beside OK; empty: OK alone
+        QString details;  // the informative text beneath text; empty: none
     };
 
     ScriptedPrompts() { Prompts::install(this); }
@@ -51,6 +52,8 @@ public:
     }
 
     void message(QWidget* owner, MessageKind kind, const QString& text) override;
+    void messageWithDetails(QWidget* owner, MessageKind kind, const QString& text,
+                            const QString& details) override;
     bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
                            const QString& action) override;
     bool askYesNo(QWidget* owner, const QString& text) override;

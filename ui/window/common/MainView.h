@@ -65,6 +65,8 @@ public:
     virtual QWidget* window() = 0;
     // A message box placed as every box of the program is.
     virtual void showMessage(bool error, const QString& text) = 0;
+    // The same box with details beneath the text (a specified message stays as it is).
+    virtual void showMessage(bool error, const QString& text, const QString& details) = 0;
     // A note in the status bar that asks for nothing: for ms milliseconds, or until the next
     // one (ms 0). ClearNotice clears it; given a text, only when that note still shows.
     virtual void showNotice(const QString& text, int ms = 0) = 0;

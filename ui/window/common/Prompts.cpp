@@ -22,6 +22,16 @@ public:
         box.exec();
     }
 
+    void messageWithDetails(QWidget* owner, MessageKind kind, const QString& text,
+                            const QString& details) override {
+        QMessageBox box(
+            kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+            ProgramName(), text, QMessageBox::Ok, owner);
+        box.setInformativeText(details);
+        place(box, owner);
+        box.exec();
+    }
+
     bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
                            const QString& action) override {
         QMessageBox box(
@@ -95,6 +105,10 @@ class EndingPrompts final : public Prompts {
 public:
     void message(QWidget*, MessageKind, const QString& text) override {
         std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    }
+    void messageWithDetails(QWidget* owner, MessageKind kind, const QString& text,
+                            const QString& details) override {
+        message(owner, kind, details.isEmpty() ? text : text + u'\n' + details);
     }
     bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
                            const QString&) override {

@@ -24,6 +24,9 @@ public:
     // A modal box with one OK button, its top-left corner 100 pixels right of and below
     // the top-left corner of owner's window.
     virtual void message(QWidget* owner, MessageKind kind, const QString& text) = 0;
+    // The same box with details beneath its text, in the box's smaller informative text.
+    virtual void messageWithDetails(QWidget* owner, MessageKind kind, const QString& text,
+                                    const QString& details) = 0;
     // The same box with a button for a command beside OK; true when that button was pressed.
     virtual bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
                                    const QString& action) = 0;
