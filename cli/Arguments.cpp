@@ -11,6 +11,7 @@
 #include "cli/FileNames.h"
 #include "device/LineSpeeds.h"
 #include "settings/SettingsFile.h"
+#include "ui/SeriesLabels.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ struct CommandSpec {
     QStringList options;  // options taking a value
     bool needsPort = false;
     bool takesFile = false;
-    QStringList flags = {};  // options without a value
-    int sources = 0;         // settings to compare, "diff"'s A and B
+    QStringList flags = {};     // options without a value
+    int sources = 0;            // settings to compare, "diff"'s A and B
+    QStringList repeated = {};  // options that may be given more than once
 };
 
 const QMap<QString, CommandSpec>& Commands() {
@@ -38,6 +40,13 @@ const QMap<QString, CommandSpec>& Commands() {
           false,
           {"--recover", "--restore", "--no-backup"}}},
         {QStringLiteral("diff"), {{"--speed", "--log"}, false, false, {"--json"}, 2}},
+        {QStringLiteral("series"),
+         {{"--port", "--speed", "--flash", "--label", "--report"},
+          true,
+          true,
+          {"--loop", "--no-verify", "--json"},
+          0,
+          {"--port"}}},
     };
     return commands;
 }
@@ -132,6 +141,7 @@ ParsedArguments ParseArguments(const QStringList& args) {
             QCoreApplication::translate("ulvarn-cli", "Неизвестная команда: %1").arg(a.command));
 
     QMap<QString, QString> values;
+    QMap<QString, QStringList> repeatedValues;
     QStringList positional;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -172,16 +182,30 @@ ParsedArguments ParseArguments(const QStringList& args) {
                         .arg(name));
             value = args[++i];
         }
-        if (values.contains(name))
-            return Fail(
-                QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды").arg(name));
         if (value.isEmpty())
             return Fail(QCoreApplication::translate("ulvarn-cli", "Пустое значение параметра %1")
                             .arg(name));
+        if (spec->repeated.contains(name)) {
+            if (repeatedValues[name].contains(value))
+                return Fail(QCoreApplication::translate("ulvarn-cli", "%1 %2 указан дважды")
+                                .arg(name, value));
+            repeatedValues[name] << value;
+            if (!values.contains(name)) values.insert(name, value);
+            continue;
+        }
+        if (values.contains(name))
+            return Fail(
+                QCoreApplication::translate("ulvarn-cli", "Параметр %1 указан дважды").arg(name));
         values.insert(name, value);
     }
 
     a.port = values.value(QStringLiteral("--port"));
+    a.ports = repeatedValues.value(QStringLiteral("--port"));
+    a.flash = values.value(QStringLiteral("--flash"));
+    a.label = values.value(QStringLiteral("--label"));
+    a.report = values.value(QStringLiteral("--report"));
+    a.loop = values.contains(QStringLiteral("--loop"));
+    a.verify = !values.contains(QStringLiteral("--no-verify"));
     a.out = values.value(QStringLiteral("--out"));
     a.log = values.value(QStringLiteral("--log"));
     a.lang = values.value(QStringLiteral("--lang"));
@@ -233,10 +257,23 @@ ParsedArguments ParseArguments(const QStringList& args) {
                                             "--restore записывает резервную копию, а с %1 её нет")
                     .arg(a.recover ? QStringLiteral("--recover") : QStringLiteral("--no-backup")));
     }
+    if (a.command == u"series" && !a.flash.isEmpty() && a.flash != u"ru" && a.flash != u"en") {
+        return Fail(QCoreApplication::translate("ulvarn-cli",
+                                                "Недопустимый язык прошивки: %1 (допустимы ru, en)")
+                        .arg(a.flash));
+    }
+    // Several modules, or one after another, would all get one label that does not count on.
+    if (a.command == u"series" && !a.label.isEmpty() && (a.ports.size() > 1 || a.loop) &&
+        !SeriesLabels::Counts(a.label)) {
+        return Fail(QCoreApplication::translate(
+                        "ulvarn-cli",
+                        "Метка %1 не оканчивается цифрой: нескольким приборам нужны разные метки")
+                        .arg(a.label));
+    }
     if (a.command == u"defaults" && a.out.isEmpty())
         return Fail(QCoreApplication::translate("ulvarn-cli", "Не указан файл (--out)"));
     // "dir/" names no file: with ".ini" added it would become a hidden "dir/.ini".
-    for (const QString& name : {a.out, a.log, a.compare})
+    for (const QString& name : {a.out, a.log, a.compare, a.report})
         if (EndsInSeparator(name)) return FailEndsInSeparator(name);
 
     if (spec->takesFile) {
@@ -276,6 +313,12 @@ ParsedArguments ParseArguments(const QStringList& args) {
     if (!a.file.isEmpty()) settings << a.file;
     if (!a.out.isEmpty()) settings << WithIniExtension(a.out);
     if (!a.compare.isEmpty()) settings << a.compare;
+    // The run's report would replace the job it reports on.
+    if (!a.report.isEmpty() && !a.file.isEmpty() && SameFile(a.report, a.file)) {
+        return Fail(QCoreApplication::translate(
+                        "ulvarn-cli", "Отчёт %1 (--report) и файл задания %2 — один и тот же файл")
+                        .arg(QDir::toNativeSeparators(a.report), QDir::toNativeSeparators(a.file)));
+    }
     for (const SourceSpec& source : a.sources)
         if (source.kind == SourceSpec::Kind::File) settings << source.file;
     for (const QString& file : settings) {
@@ -383,6 +426,14 @@ QString HelpText() {
         "        --recover: прибор, оставшийся в режиме загрузчика после прерванной\n"
         "        прошивки; сначала проверка (+sp, +v): прибор, который отвечает\n"
         "        своей прошивкой, не прошивается (для него обычная прошивка)\n"
+        "  series --port A [--port B …] [--speed S] [--flash ru|en] [--label N]\n"
+        "         [--report FILE.csv] [--loop] [--no-verify] [--json] JOB.ini\n"
+        "        серийная настройка на всех портах сразу: подключение, резервная копия\n"
+        "        настроек прибора в истории (с меткой), прошивка (--flash), запись\n"
+        "        файла задания, проверка; строка на каждый шаг. --label: метки приборов\n"
+        "        по порядку от N; --report: отчёт этого запуска (CSV); --loop: после\n"
+        "        каждого прибора ждать следующий на том же порту. Отчёт дня — в папке\n"
+        "        данных (~/.local/share/ulvarn/series)\n"
         "\n"
         "  --speed  1200, 2400, 9600, 19200 (по умолчанию) или auto: сначала определить\n"
         "           скорость прибора, как detect, затем работать на найденной\n"
@@ -439,6 +490,8 @@ QString HelpText() {
          QT_TRANSLATE_NOOP("ulvarn-cli",
                            "flash --restore: прошивка прошла, но резервная копия настроек не "
                            "записана обратно или не совпала при проверке")},
+        {kExitSeriesFailed,
+         QT_TRANSLATE_NOOP("ulvarn-cli", "series: не все приборы настроены (отчёт называет их)")},
     };
     for (const auto& s : statuses)
         text += QStringLiteral("\n  %1  %2")

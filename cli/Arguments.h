@@ -20,7 +20,8 @@ struct SourceSpec {
 };
 
 struct Arguments {
-    // "ports", "info", "read", "write", "defaults", "detect", "flash", "diff", "history", "help"
+    // "ports", "info", "read", "write", "defaults", "detect", "flash", "diff", "history",
+    // "series", "help"
     QString command;
     QString port;
     int speed = kFirmwareSpeed;
@@ -37,6 +38,14 @@ struct Arguments {
     bool json = false;          // --json: one JSON document on stdout instead of lines
     QString compare;            // "read": the settings file the module's settings are compared with
     QList<SourceSpec> sources;  // "diff": A and B
+    // "series": every --port, the image to flash first ("ru", "en"; empty: none), the first
+    // label, the run's report, and whether to wait for the next module on each port.
+    QStringList ports;
+    QString flash;
+    QString label;
+    QString report;
+    bool loop = false;
+    bool verify = true;
     // The protocol's waits; only tests shorten them (--timing), the module wants its own.
     ExchangeTiming timing;
 };

@@ -14,6 +14,7 @@
 #include "cli/FileNames.h"
 #include "cli/JsonOutput.h"
 #include "cli/Output.h"
+#include "cli/SeriesCommand.h"
 #include "cli/Session.h"
 #include "device/COMUtils.h"
 #include "device/ConnectionSequence.h"
@@ -47,11 +48,11 @@ void ErrMessage(const QString& message) {
 }
 
 void ReportNoOutcome() {
-    Err(QCoreApplication::translate("ulvarn-cli", "Поток обмена не сообщил результат вовремя"));
+    Err(NoOutcomeText());
 }
 
 void ReportInterrupted() {
-    Err(QCoreApplication::translate("ulvarn-cli", "Остановлено по запросу пользователя"));
+    Err(InterruptedText());
 }
 
 QString RecoverCommand(const QString& port) {
@@ -554,26 +555,13 @@ int WriteVerified(Connection& c, const DeviceSettings& expected) {
 int CmdWrite(const Arguments& args) {
     // Nobody looks at the loaded values before a batch write: a file that cannot be read or
     // holds no settings would reset the module (its port speed included), so it sends nothing.
-    IniFile file;
-    if (const auto error = file.Load(args.file)) {
-        Err(SettingsLoadFailure(*error));
-        return kExitFile;
-    }
-    if (!file.SectionHasKeys(QStringLiteral("formCommon"))) {
-        Err(QCoreApplication::translate("ulvarn-cli", "В файле %1 нет настроек (раздел formCommon)")
-                .arg(args.file));
-        return kExitFile;
-    }
     // A file cut short or damaged would read its missing values as defaults.
-    if (const QStringList bad = UnreadableCommonKeys(file); !bad.isEmpty()) {
-        Err(QCoreApplication::translate("ulvarn-cli",
-                                        "В файле %1 нет значений или они не читаются: %2")
-                .arg(args.file, bad.join(QStringLiteral(", "))));
+    const UnseenFileLoad job = LoadUnseenSettings(args.file);
+    if (!job.ok()) {
+        Err(job.error);
         return kExitFile;
     }
-    DeviceSettings expected = DeviceSettings::Defaults();
-    QString filePort;  // only the window's next connection dialog would use it
-    ReadSettings(file, filePort, expected);
+    const DeviceSettings& expected = job.set;
 
     Connection c(args);
     if (!c.Connect()) return c.Fail();
@@ -707,11 +695,7 @@ int CmdFlash(const Arguments& args) {
             return c.Finish(kExitRefused);
         }
         if (!c.generation().canFlash) {
-            Err(QCoreApplication::translate(
-                    "ulvarn-cli",
-                    "Прошивка невозможна: версия прибора %1, прошивать можно только "
-                    "версии ниже 046")
-                    .arg(c.version()));
+            Err(UploadSequence::VersionRefusedMessage(c.version()));
             return c.Finish(kExitRefused);
         }
         int status = kExitOk;
@@ -812,6 +796,7 @@ int RunCommand(const Arguments& a) {
     if (a.command == u"write") return CmdWrite(a);
     if (a.command == u"detect") return CmdDetect(a);
     if (a.command == u"diff") return CmdDiff(a);
+    if (a.command == u"series") return CmdSeries(a);
     return CmdFlash(a);
 }
 

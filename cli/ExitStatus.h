@@ -15,8 +15,9 @@ enum ExitStatus : int {
     kExitBoot = 10,       // the module did not enter its bootloader
     kExitErase = 11,      // the erase failed
     kExitBlock = 12,      // a block write failed
-    kExitInterrupted = 13,  // stopped by SIGINT or SIGTERM
-    kExitDiffer = 14,       // diff, read --compare: the compared settings differ
-    kExitSource = 15,       // diff, read --compare: a side cannot be read (file, record, module)
-    kExitNotRestored = 16,  // flash --restore: flashed, but the backup was not written back whole
+    kExitInterrupted = 13,   // stopped by SIGINT or SIGTERM
+    kExitDiffer = 14,        // diff, read --compare: the compared settings differ
+    kExitSource = 15,        // diff, read --compare: a side cannot be read (file, record, module)
+    kExitNotRestored = 16,   // flash --restore: flashed, but the backup was not written back whole
+    kExitSeriesFailed = 17,  // series: a module failed (the report says which)
 };

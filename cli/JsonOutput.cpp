@@ -66,6 +66,11 @@ void PrintJsonDocument(int status) {
     OutDocument(QJsonDocument(document).toJson(QJsonDocument::Compact) + '\n');
 }
 
+void PrintJsonEvent(const QString& event, QJsonObject members) {
+    members.insert(QStringLiteral("event"), event);
+    OutDocument(QJsonDocument(members).toJson(QJsonDocument::Compact) + '\n');
+}
+
 QString JsonTime(const QDateTime& time) {
     const int offset = time.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;

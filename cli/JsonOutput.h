@@ -29,6 +29,10 @@ void JsonMerge(const QJsonObject& members);
 // compared differ).
 void PrintJsonDocument(int status);
 
+// One progress object on a line of its own, before the document: members with "event" set to
+// event.
+void PrintJsonEvent(const QString& event, QJsonObject members);
+
 // "2024-05-31T14:03:07.123+03:00": local time with its offset.
 QString JsonTime(const QDateTime& time);
 
@@ -38,7 +42,7 @@ QJsonObject JsonModule(const QString& port, int speed, const QString& version,
 // [{"name", "description", "manufacturer", "serial", "usb": "VID:PID"|null, "simulator"}]
 QJsonArray JsonPorts(const QList<PortDetails>& ports);
 // [{"index", "time", "event", "port", "version", "label", "path"}], index as history:N counts;
-// label is what a backup was kept for, empty for the other records.
+// label is what a backup was kept for or a bench's module label, empty for the other records.
 QJsonArray JsonHistory(const QList<HistoryEntry>& entries);
 // The entries the generation carries: [{"id", "caption", "value", "index"|null}].
 QJsonArray JsonSettings(const DeviceSettings& set, bool verBef33);

@@ -75,6 +75,24 @@ QString JoinMessage(const QString& text, const QStringList& details) {
     return text + QStringLiteral("\n\n") + shown.join(u'\n');
 }
 
+QString MessageLine(const QString& message) {
+    QStringList lines;
+    for (const QString& line : message.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) lines << trimmed;
+    }
+    return lines.join(QStringLiteral(" — "));
+}
+
+QString NoOutcomeText() {
+    return QCoreApplication::translate("ExchangeMessages",
+                                       "Поток обмена не сообщил результат вовремя");
+}
+
+QString InterruptedText() {
+    return QCoreApplication::translate("ExchangeMessages", "Остановлено по запросу пользователя");
+}
+
 QString ExchangeErrorMessage(ExchangeFailure failure) {
     return JoinMessage(ExchangeErrorText(), {FailureCauseText(failure)});
 }

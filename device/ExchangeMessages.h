@@ -33,6 +33,16 @@ QString DetectingSpeedText();
 // the details.
 QString JoinMessage(const QString& text, const QStringList& details);
 
+// A message on one line, as a row of a table or a report shows it: its lines, blank ones
+// left out, joined by " — ".
+QString MessageLine(const QString& message);
+
+// The worker reported no outcome within the most its command can take: not expected, as every
+// exchange ends with one.
+QString NoOutcomeText();
+// The user asked for the stop (Ctrl+C, a signal, the stop button).
+QString InterruptedText();
+
 // "Ошибка обмена с прибором" with its likely cause beneath.
 QString ExchangeErrorMessage(ExchangeFailure failure);
 // The same after a speed detection that followed it: the speed that answered (0: none) is

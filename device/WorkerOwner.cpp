@@ -1,5 +1,7 @@
 #include "device/WorkerOwner.h"
 
+#include <algorithm>
+
 WorkerOwner::WorkerOwner(QObject* parent) : QObject(parent) {
     connect(&m_receiver, &DeviceReceiver::notified, this, &WorkerOwner::onNotified);
     connect(&m_receiver, &DeviceReceiver::idle, this, &WorkerOwner::onIdle);
@@ -12,6 +14,7 @@ WorkerOwner::~WorkerOwner() {
 
 void WorkerOwner::abandon() {
     m_worker.reset();
+    m_retiring.clear();
 }
 
 TCOMThread* WorkerOwner::start(const QString& port, int speed) {
@@ -37,6 +40,33 @@ void WorkerOwner::release() {
     m_worker->WaitFor();
     m_worker.reset();
     m_lastNotice = {};
+    emit released();
+}
+
+void WorkerOwner::retire(bool goodbye) {
+    if (!m_worker) return;
+    if (goodbye)
+        m_worker->Give(WorkerCommand::disconnect());
+    else
+        m_worker->Terminate();
+    const int poll = m_worker->Timing().pollMs;
+    m_retiring.push_back(std::move(m_worker));
+    m_lastNotice = {};
+    if (!m_reaper) {
+        m_reaper = new QTimer(this);
+        connect(m_reaper, &QTimer::timeout, this, &WorkerOwner::reapRetired);
+    }
+    // A worker ends within one poll after its last wait; "+rb" waits a little longer.
+    m_reaper->start(std::max(1, poll / 5));
+}
+
+void WorkerOwner::reapRetired() {
+    const auto ended =
+        std::remove_if(m_retiring.begin(), m_retiring.end(),
+                       [](const std::unique_ptr<TCOMThread>& w) { return w->Finished(); });
+    if (ended == m_retiring.end()) return;
+    m_retiring.erase(ended, m_retiring.end());
+    if (m_retiring.empty()) m_reaper->stop();
     emit released();
 }
 

@@ -11,7 +11,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "device/COMThreadUnit.h"
 #include "device/DeviceReceiver.h"
@@ -40,6 +42,12 @@ public:
     // Sends cmdDisconnect ("+rb"), waits for the worker to end (blocking: a command that runs
     // finishes first) and destroys it, then tells released(). Nothing without a worker.
     void release();
+    // As release(), without waiting: the worker gets cmdDisconnect ("+rb"), or with goodbye
+    // false is told to end without a word to the module, and is destroyed once it has ended;
+    // released() tells so. Until then retiring() holds, and its port is still open. Its late
+    // notifications are dropped at once. Nothing without a worker.
+    void retire(bool goodbye = true);
+    bool retiring() const { return !m_retiring.empty(); }
 
     // Installed in every worker when its port has opened, before ntPortOpened is handed on.
     void setLog(TLogNotify log) { m_log = std::move(log); }
@@ -66,6 +74,7 @@ private:
     void onIdle(quint64 source, quint64 ticket);
     void onProgress(quint64 source, const WaitProgress& now);
     bool current(quint64 source) const { return m_worker && source == m_worker->Serial(); }
+    void reapRetired();
 
     DeviceReceiver m_receiver;
     TLogNotify m_log;
@@ -73,5 +82,7 @@ private:
     DeviceNotice m_lastNotice;
     quint64 m_givenTicket = 0;
     quint64 m_endedTicket = 0;
+    QTimer* m_reaper = nullptr;  // looks for retired workers that have ended
+    std::vector<std::unique_ptr<TCOMThread>> m_retiring;
     std::unique_ptr<TCOMThread> m_worker;  // last: ends before what it posts to
 };

@@ -14,6 +14,19 @@ bool RecoverySequence::IsError(int result) {
     return result != UploadSequence::Ok && result != NotNeeded;
 }
 
+QString RecoverySequence::LeftInBootloaderText() {
+    return QCoreApplication::translate("RecoverySequence",
+                                       "Прибор может остаться в режиме загрузчика");
+}
+
+QString RecoverySequence::RecoveryRoadText(const QString& port) {
+    return QCoreApplication::translate(
+               "RecoverySequence",
+               "Восстановление прошивки: меню «Соединение → Восстановить прошивку…» или "
+               "ulvarn-cli flash --recover --port %1 --lang ru|en")
+        .arg(port);
+}
+
 QString RecoverySequence::NotNeededMessage(const QString& version, bool versionGiven) {
     const QString text = QCoreApplication::translate(
         "RecoverySequence", "Восстановление прошивки не нужно: прибор отвечает своей прошивкой");

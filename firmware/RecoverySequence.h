@@ -46,6 +46,11 @@ public:
 
     // Whether a result is told as an error (success and a refusal are not).
     static bool IsError(int result);
+    // After an upload that did not end (failed, stopped, the adapter pulled).
+    static QString LeftInBootloaderText();
+    // The two ways to recover a module that may wait in its bootloader: the window's and
+    // ulvarn-cli's.
+    static QString RecoveryRoadText(const QString& port);
     // A module whose firmware answers: the refusal, with its version (empty: none was given).
     static QString NotNeededMessage(const QString& version, bool versionGiven);
 

@@ -34,6 +34,21 @@ QString UploadSequence::SpeedRefusedMessage() {
         .arg(kFirmwareSpeed);
 }
 
+QString UploadSequence::VersionRefusedMessage(const QString& version) {
+    return QCoreApplication::translate(
+               "UploadSequence",
+               "Прошивка невозможна: версия прибора %1, прошивать можно только версии ниже 046")
+        .arg(version);
+}
+
+QString UploadSequence::StoppedMessage(int written, int count) {
+    return QCoreApplication::translate(
+               "UploadSequence",
+               "Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.")
+        .arg(written)
+        .arg(count);
+}
+
 UploadSequence::UploadSequence(int blockCount) : m_count(blockCount < 0 ? 0 : blockCount) {}
 
 UploadSequence::Step UploadSequence::current() const {

@@ -29,6 +29,10 @@ public:
     static QString Message(int result);
     // Uploads run at the firmware speed only.
     static QString SpeedRefusedMessage();
+    // The embedded images fit versions below 046 only.
+    static QString VersionRefusedMessage(const QString& version);
+    // An upload stopped on request after written of count blocks: block 0 is never among them.
+    static QString StoppedMessage(int written, int count);
 
     // What to do after start() or a notification.
     struct Step {

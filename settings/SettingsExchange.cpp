@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "settings/IniFile.h"
 #include "settings/SettingsCaptions.h"
+#include "settings/SettingsFile.h"
 
 QString ReadErrorText() {
     return QCoreApplication::translate("SettingsExchange",
@@ -11,6 +13,29 @@ QString ReadErrorText() {
 
 QString WritePlan::refusal() const {
     return MissingEntriesMessage(missing);
+}
+
+UnseenFileLoad LoadUnseenSettings(const QString& path) {
+    UnseenFileLoad load;
+    IniFile file;
+    if (const std::optional<FileError> error = file.Load(path)) {
+        load.error = SettingsLoadFailure(*error);
+        return load;
+    }
+    if (!file.SectionHasKeys(QString::fromLatin1(kCommonSection))) {
+        load.error = QCoreApplication::translate("SettingsExchange",
+                                                 "В файле %1 нет настроек (раздел formCommon)")
+                         .arg(path);
+        return load;
+    }
+    if (const QStringList bad = UnreadableCommonKeys(file); !bad.isEmpty()) {
+        load.error = QCoreApplication::translate("SettingsExchange",
+                                                 "В файле %1 нет значений или они не читаются: %2")
+                         .arg(path, bad.join(QStringLiteral(", ")));
+        return load;
+    }
+    ReadSettings(file, load.port, load.set);
+    return load;
 }
 
 WritePlan PlanWrite(const DeviceSettings& set, bool verBef33) {

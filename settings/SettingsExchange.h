@@ -21,6 +21,19 @@ struct WritePlan {
     QString refusal() const;
 };
 
+// A settings file that goes to modules nobody looks at first (ulvarn-cli write, the bench of
+// modules): read as "Загрузить" reads it, onto the defaults. Refused, with the message naming
+// the file and what is wrong, when the load rules refuse it, it holds no settings, or a key of
+// "formCommon" is missing or unreadable: each would reach the module as its default (its port
+// speed included).
+struct UnseenFileLoad {
+    DeviceSettings set = DeviceSettings::Defaults();
+    QString port;   // "ComPort": only a window's next connection dialog would use it
+    QString error;  // empty when the file was taken
+    bool ok() const { return error.isEmpty(); }
+};
+UnseenFileLoad LoadUnseenSettings(const QString& path);
+
 // The strings for the generation, unless an entry it carries has no value: such a field would
 // shift the fields after it, and the module would store what it was never given.
 WritePlan PlanWrite(const DeviceSettings& set, bool verBef33);

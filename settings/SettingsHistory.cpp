@@ -14,6 +14,25 @@
 #include "settings/SettingsFile.h"
 #include "settings/UserFolders.h"
 
+// A record's file name as the history reads it.
+struct HistoryName {
+    QString name;
+    QDateTime time;  // as recorded
+    qint64 utcMs = 0;
+    int sequence = 1;  // 2, 3, … for the later records of one millisecond
+    HistoryEvent event = HistoryEvent::Read;
+    QString portPart;
+    QString versionPart;
+};
+
+// The records as last listed, and the folder's time then: while the folder keeps that time,
+// nobody else has added or removed a record, and a record made needs no new listing.
+struct SettingsHistory::Listing {
+    QList<HistoryName> own;
+    QDateTime folderTime;
+    bool valid = false;
+};
+
 namespace {
 
 constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
@@ -81,20 +100,10 @@ QString NamePart(const QString& text) {
     return cut + u'+' + QString::fromLatin1(hash.left(kHashChars / 2).toHex());
 }
 
-struct OwnName {
-    QString name;
-    QDateTime time;  // as recorded
-    qint64 utcMs = 0;
-    int sequence = 1;  // 2, 3, … for the later records of one millisecond
-    HistoryEvent event = HistoryEvent::Read;
-    QString portPart;
-    QString versionPart;
-};
-
 // Only names of exactly this shape are the history's; any other file in the folder is the
 // user's, and is neither listed, counted nor removed. A time with "Z" is UTC; the names of
 // earlier builds carry the local time of their writing without a zone.
-std::optional<OwnName> ParseName(const QString& name) {
+std::optional<HistoryName> ParseName(const QString& name) {
     static const QRegularExpression shape(
         QStringLiteral("^([0-9]{8}-[0-9]{6}-[0-9]{3})(Z?)_(read|write|load|exit|log|backup)"
                        "_((?:[A-Za-z0-9.\\-]|%[0-9A-F]{2})*(?:\\+[0-9a-f]{8})?)"
@@ -102,15 +111,22 @@ std::optional<OwnName> ParseName(const QString& name) {
                        "(?:~([1-9][0-9]{0,8}))?(\\.ini|\\.log)$"));
     const QRegularExpressionMatch match = shape.match(name);
     if (!match.hasMatch()) return std::nullopt;
-    OwnName own;
+    HistoryName own;
     own.name = name;
     own.event = std::find_if(kEvents.begin(), kEvents.end(), [&](const EventName& e) {
                     return match.capturedView(3) == QLatin1String(e.name);
                 })->event;
     if (match.capturedView(7) != Extension(own.event)) return std::nullopt;
-    const QString stamp = match.captured(1);
-    const QDate date = QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd"));
-    const QTime time = QTime::fromString(stamp.mid(9), QStringLiteral("HHmmss-zzz"));
+    // The shape holds digits only here; taken as numbers, which a bench's many records a
+    // minute would otherwise pay for in format parsing.
+    const QStringView stamp = match.capturedView(1);
+    const auto number = [&stamp](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) value = value * 10 + stamp[i].digitValue();
+        return value;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    const QTime time(number(9, 2), number(11, 2), number(13, 2), number(16, 3));
     if (!date.isValid() || !time.isValid()) return std::nullopt;
     own.time = QDateTime(date, time, match.capturedView(2).isEmpty() ? Qt::LocalTime : Qt::UTC);
     // A local time that today's zone skips (written in another zone) is read at the offset of
@@ -126,15 +142,15 @@ std::optional<OwnName> ParseName(const QString& name) {
     return own;
 }
 
-QList<OwnName> OwnNames(const QString& folder) {
-    QList<OwnName> own;
+QList<HistoryName> HistoryNames(const QString& folder) {
+    QList<HistoryName> own;
     for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::NoSort)) {
-        if (std::optional<OwnName> parsed = ParseName(name)) own.append(std::move(*parsed));
+        if (std::optional<HistoryName> parsed = ParseName(name)) own.append(std::move(*parsed));
     }
     return own;
 }
 
-bool Older(const OwnName& a, const OwnName& b) {
+bool Older(const HistoryName& a, const HistoryName& b) {
     return std::tie(a.utcMs, a.sequence, a.name) < std::tie(b.utcMs, b.sequence, b.name);
 }
 
@@ -172,7 +188,18 @@ QString SettingsHistory::EventWord(HistoryEvent event) {
 }
 
 SettingsHistory::SettingsHistory(QString folder, int limit)
-    : m_folder(std::move(folder)), m_limit(std::max(limit, 1)) {}
+    : m_folder(std::move(folder)),
+      m_limit(std::max(limit, 1)),
+      m_listing(std::make_shared<Listing>()) {}
+
+QList<HistoryName>& SettingsHistory::Listed() {
+    const QDateTime folderTime = QFileInfo(m_folder).lastModified();
+    if (!m_listing->valid || !folderTime.isValid() || folderTime != m_listing->folderTime) {
+        m_listing->own = HistoryNames(m_folder);
+        m_listing->valid = true;
+    }
+    return m_listing->own;
+}
 
 std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString& port,
                                                const QString& version, const QDateTime& when,
@@ -181,13 +208,13 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
         return FileError{m_folder,
                          QCoreApplication::translate("SettingsHistory", "папку не удалось создать"),
                          FileError::Kind::Folder};
-    QList<OwnName> own = OwnNames(m_folder);
+    QList<HistoryName>& own = Listed();
 
     // UTC, so a clock or zone that turns back between records does not reorder them; the
     // records of one millisecond follow each other by their numbers, whatever their events.
     const QDateTime utc = when.toUTC();
     int sequence = 1;
-    for (const OwnName& record : own) {
+    for (const HistoryName& record : own) {
         if (record.utcMs == utc.toMSecsSinceEpoch())
             sequence = std::max(sequence, record.sequence + 1);
     }
@@ -200,8 +227,12 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
                Extension(event);
         if (!QFileInfo::exists(m_folder + u'/' + name)) break;
     }
-    if (std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes)) return error;
-    if (path) *path = m_folder + u'/' + name;
+    if (std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes)) {
+        m_listing->valid = false;
+        return error;
+    }
+    m_lastKept = m_folder + u'/' + name;
+    if (path) *path = m_lastKept;
 
     // The one just kept is not among these, so it stays even when its clock says it is the
     // oldest.
@@ -209,7 +240,10 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
     if (excess > 0) {
         std::partial_sort(own.begin(), own.begin() + excess, own.end(), Older);
         for (qsizetype i = 0; i < excess; ++i) QFile::remove(m_folder + u'/' + own[i].name);
+        own.remove(0, excess);
     }
+    if (std::optional<HistoryName> kept = ParseName(name)) own.append(std::move(*kept));
+    m_listing->folderTime = QFileInfo(m_folder).lastModified();
     return std::nullopt;
 }
 
@@ -234,22 +268,21 @@ std::optional<FileError> SettingsHistory::RecordLog(const QString& port, const Q
 }
 
 QList<HistoryEntry> SettingsHistory::List() const {
-    QList<OwnName> own = OwnNames(m_folder);
+    QList<HistoryName> own = HistoryNames(m_folder);
     std::sort(own.begin(), own.end(),
-              [](const OwnName& a, const OwnName& b) { return Older(b, a); });
+              [](const HistoryName& a, const HistoryName& b) { return Older(b, a); });
     QList<HistoryEntry> entries;
     entries.reserve(own.size());
-    for (const OwnName& record : own) {
+    for (const HistoryName& record : own) {
         HistoryEntry entry;
         entry.path = m_folder + u'/' + record.name;
         entry.time = record.time.toLocalTime();
         entry.event = record.event;
         // A log is kept as the pane wrote it: the module's own answer in it holds its version.
-        // A backup says what it was kept for.
+        // A settings record's own section may say what it was kept for or name its module;
+        // records of earlier builds have no label.
         std::optional<IniFile> file;
-        if (record.event != HistoryEvent::Log &&
-            (record.event == HistoryEvent::Backup || record.portPart.contains(u'+') ||
-             record.versionPart.contains(u'+'))) {
+        if (record.event != HistoryEvent::Log) {
             file.emplace();
             if (file->Load(entry.path)) file.reset();
         }

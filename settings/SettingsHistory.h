@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "settings/SafeFile.h"
@@ -22,11 +23,14 @@ struct HistoryEntry {
     HistoryEvent event = HistoryEvent::Read;
     QString port;
     QString version;  // empty when no module was connected
-    // What a record was kept for, in the words of whoever kept it ("перед прошивкой"); read
-    // for backups, empty for the other records.
+    // The name a record was kept under: what a backup was kept for ("перед прошивкой"), or the
+    // label a bench gave its module; empty for none.
     QString label;
 };
 
+struct HistoryName;
+
+// Copies share what they last listed; one is used on one thread at a time.
 class SettingsHistory {
 public:
     static constexpr int kDefaultLimit = 1000;
@@ -51,8 +55,8 @@ public:
 
     // Keeps the settings as a settings file; the oldest records beyond the limit go, by the
     // time they were made, never the one just kept. Files of other names are left alone.
-    // label: what the record is kept for, read back with it; path (when given) gets the
-    // record's file.
+    // label: what the record is kept for or the module's label, read back with it; path (when
+    // given) gets the record's file.
     std::optional<FileError> Record(HistoryEvent event, const QString& port, const QString& version,
                                     const DeviceSettings& set,
                                     const QDateTime& when = QDateTime::currentDateTime(),
@@ -65,11 +69,20 @@ public:
     // Every record, newest first.
     QList<HistoryEntry> List() const;
 
+    // The file the last successful Record or RecordLog made; empty before one.
+    const QString& lastKept() const { return m_lastKept; }
+
 private:
+    struct Listing;
+
+    // The own records, listed anew only when the folder has changed since the last look.
+    QList<HistoryName>& Listed();
     std::optional<FileError> Keep(HistoryEvent event, const QString& port, const QString& version,
                                   const QDateTime& when, const QByteArray& bytes,
                                   QString* path = nullptr);
 
     QString m_folder;
     int m_limit;
+    QString m_lastKept;
+    std::shared_ptr<Listing> m_listing;
 };

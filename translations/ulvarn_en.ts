@@ -110,6 +110,14 @@
         <source>Возможно и другое: если прошивка была прервана, прибор может ждать в режиме загрузчика.</source>
         <translation>Or else: if an upload was cut short, the module may be waiting in its bootloader.</translation>
     </message>
+    <message>
+        <source>Поток обмена не сообщил результат вовремя</source>
+        <translation>The exchange thread did not report an outcome in time</translation>
+    </message>
+    <message>
+        <source>Остановлено по запросу пользователя</source>
+        <translation>Stopped at the user&apos;s request</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareController</name>
@@ -291,6 +299,14 @@ The program connects to the module again, writes the settings and reads them bac
         <source>Прошивка невозможна: прошивать можно только версии ниже 046.</source>
         <translation>No upload is possible: only versions below 046 can be flashed.</translation>
     </message>
+    <message>
+        <source>Прибор может остаться в режиме загрузчика</source>
+        <translation>The module may be left in its bootloader</translation>
+    </message>
+    <message>
+        <source>Восстановление прошивки: меню «Соединение → Восстановить прошивку…» или ulvarn-cli flash --recover --port %1 --lang ru|en</source>
+        <translation>Firmware recovery: the menu “Connection → Recover firmware…” or ulvarn-cli flash --recover --port %1 --lang ru|en</translation>
+    </message>
 </context>
 <context>
     <name>SafeFile</name>
@@ -341,6 +357,157 @@ The program connects to the module again, writes the settings and reads them bac
     <message>
         <source>файл подменён во время сохранения</source>
         <translation>the file was replaced while it was being saved</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesBench</name>
+    <message>
+        <source>Отчёт не записан (%1): %2</source>
+        <translation>Report not written (%1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesReport</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Адаптер</source>
+        <translation>Adapter</translation>
+    </message>
+    <message>
+        <source>Метка</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>Версия прошивки</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>Настройки до</source>
+        <translation>Settings before</translation>
+    </message>
+    <message>
+        <source>Результат</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Причина</source>
+        <translation>Cause</translation>
+    </message>
+    <message>
+        <source>Резервная копия</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>папку не удалось создать</source>
+        <translation>the folder could not be created</translation>
+    </message>
+    <message>
+        <source>файл отчёта занят другой программой</source>
+        <translation>the report file is in use by another program</translation>
+    </message>
+    <message>
+        <source>Успешно: %1, с ошибками: %2</source>
+        <translation>Passed: %1, failed: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesRow</name>
+    <message>
+        <source>Подключите следующий прибор</source>
+        <translation>Connect the next module</translation>
+    </message>
+    <message>
+        <source>Прибор отключён</source>
+        <translation>Module removed</translation>
+    </message>
+    <message>
+        <source>Резервная копия не сохранена (%1): %2</source>
+        <translation>Backup not kept (%1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesRowView</name>
+    <message>
+        <source>%1 (отключён)</source>
+        <translation>%1 (unplugged)</translation>
+    </message>
+    <message>
+        <source>метка</source>
+        <translation>label</translation>
+    </message>
+    <message>
+        <source>Метка следующего прибора: номер объекта или счёта</source>
+        <translation>The next module&apos;s label: an object or account number</translation>
+    </message>
+    <message>
+        <source>Метка прибора</source>
+        <translation>The module&apos;s label</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Начать настройку прибора на этом адаптере сейчас (Enter)</source>
+        <translation>Configure the module on this adapter now (Enter)</translation>
+    </message>
+    <message>
+        <source>Начнёт по кнопке «Пуск» или Enter</source>
+        <translation>Starts at “Start” or Enter</translation>
+    </message>
+</context>
+<context>
+    <name>SeriesSequence</name>
+    <message>
+        <source>Подключение</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Определение скорости</source>
+        <translation>Detecting the speed</translation>
+    </message>
+    <message>
+        <source>Чтение настроек прибора</source>
+        <translation>Reading the module’s settings</translation>
+    </message>
+    <message>
+        <source>Прошивка</source>
+        <translation>Flashing</translation>
+    </message>
+    <message>
+        <source>Подключение после прошивки</source>
+        <translation>Connecting after the upload</translation>
+    </message>
+    <message>
+        <source>Запись настроек</source>
+        <translation>Writing the settings</translation>
+    </message>
+    <message>
+        <source>Проверка записанных настроек</source>
+        <translation>Checking the settings written</translation>
+    </message>
+    <message>
+        <source>Завершено</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Успешно</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Остановлено</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>в приборе может быть смесь новых и прежних настроек</source>
+        <translation>the module may hold a mix of new and old settings</translation>
     </message>
 </context>
 <context>
@@ -519,12 +686,12 @@ The program connects to the module again, writes the settings and reads them bac
         <translation>Settings history not written (%1): %2</translation>
     </message>
     <message>
-        <source>Список недавних файлов не записан (%1): %2</source>
-        <translation>The list of recent files was not written (%1): %2</translation>
-    </message>
-    <message>
         <source>Резервная копия настроек не записана в прибор. Она хранится в истории настроек: %1</source>
         <translation>The settings backup was not written into the module. It is kept in the settings history: %1</translation>
+    </message>
+    <message>
+        <source>Список недавних файлов не записан (%1): %2</source>
+        <translation>The list of recent files was not written (%1): %2</translation>
     </message>
 </context>
 <context>
@@ -540,6 +707,14 @@ The program connects to the module again, writes the settings and reads them bac
     <message>
         <source>  %1: записано %2, считано %3</source>
         <translation>  %1: written %2, read %3</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет настроек (раздел formCommon)</source>
+        <translation>The file %1 holds no settings (section formCommon)</translation>
+    </message>
+    <message>
+        <source>В файле %1 нет значений или они не читаются: %2</source>
+        <translation>The file %1 has missing or unreadable values: %2</translation>
     </message>
 </context>
 <context>
@@ -961,12 +1136,139 @@ The program connects to the module again, writes the settings and reads them bac
         <translation>&amp;About</translation>
     </message>
     <message>
+        <source>Се&amp;рийная настройка…</source>
+        <translation>&amp;Bench of modules…</translation>
+    </message>
+    <message>
         <source>&amp;Недавние файлы</source>
         <translation>Recent &amp;files</translation>
     </message>
     <message>
         <source>О&amp;чистить список</source>
         <translation>&amp;Clear list</translation>
+    </message>
+</context>
+<context>
+    <name>TSeriesForm</name>
+    <message>
+        <source>Серийная настройка</source>
+        <translation>Bench of modules</translation>
+    </message>
+    <message>
+        <source>Что записать в каждый прибор</source>
+        <translation>What goes into every module</translation>
+    </message>
+    <message>
+        <source>Настройки главного окна</source>
+        <translation>The main window&apos;s settings</translation>
+    </message>
+    <message>
+        <source>Файл настроек:</source>
+        <translation>Settings file:</translation>
+    </message>
+    <message>
+        <source>Выбрать…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Прошивка:</source>
+        <translation>Firmware:</translation>
+    </message>
+    <message>
+        <source>Не прошивать</source>
+        <translation>Do not flash</translation>
+    </message>
+    <message>
+        <source>Русскоязычная версия</source>
+        <translation>Russian-language version</translation>
+    </message>
+    <message>
+        <source>Англоязычная версия</source>
+        <translation>English-language version</translation>
+    </message>
+    <message>
+        <source>Считать записанное и сравнить</source>
+        <translation>Read back what was written and compare</translation>
+    </message>
+    <message>
+        <source>Метки приборов</source>
+        <translation>Modules&apos; labels</translation>
+    </message>
+    <message>
+        <source>Вводить для каждого прибора</source>
+        <translation>Typed for each module</translation>
+    </message>
+    <message>
+        <source>По порядку, начиная с:</source>
+        <translation>Counted on, starting at:</translation>
+    </message>
+    <message>
+        <source>Адаптеры: отметьте те, к которым подключены приборы</source>
+        <translation>Adapters: tick those with a module on them</translation>
+    </message>
+    <message>
+        <source>Система не сообщает ни одного последовательного порта</source>
+        <translation>The system lists no serial port</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Сохранить отчёт…</source>
+        <translation>Save the report…</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Выберите файл настроек</source>
+        <translation>Choose a settings file</translation>
+    </message>
+    <message>
+        <source>Метка %1 не оканчивается цифрой: по порядку считать нечего</source>
+        <translation>The label %1 does not end in a digit: there is nothing to count on</translation>
+    </message>
+    <message>
+        <source>Отметьте адаптеры, к которым подключены приборы</source>
+        <translation>Tick the adapters with a module on them</translation>
+    </message>
+    <message>
+        <source>За сегодня в отчёте ещё нет ни одного прибора</source>
+        <translation>Today&apos;s report holds no module yet</translation>
+    </message>
+    <message>
+        <source>Сохранить отчёт</source>
+        <translation>Save the report</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить отчёт %1: %2</source>
+        <translation>Could not save the report %1: %2</translation>
+    </message>
+    <message>
+        <source>Файл настроек для приборов</source>
+        <translation>Settings file for the modules</translation>
+    </message>
+    <message>
+        <source>Отчёт за день: %1</source>
+        <translation>The day&apos;s report: %1</translation>
+    </message>
+    <message>
+        <source>Идёт настройка приборов. Остановить все адаптеры и закрыть окно?</source>
+        <translation>Modules are being configured. Stop every adapter and close the window?</translation>
+    </message>
+    <message>
+        <source>Прошить приборы на отмеченных адаптерах (%1) и записать в них настройки?
+
+Прибор, отключённый во время прошивки, останется в режиме загрузчика.</source>
+        <translation>Flash the modules on the ticked adapters (%1) and write the settings into them?
+
+A module disconnected during the flash will be left in its bootloader.</translation>
     </message>
 </context>
 <context>
@@ -1068,6 +1370,14 @@ The program connects to the module again, writes the settings and reads them bac
     <message>
         <source>Прошивка возможна только на скорости %1</source>
         <translation>Firmware can be uploaded only at %1 baud</translation>
+    </message>
+    <message>
+        <source>Прошивка невозможна: версия прибора %1, прошивать можно только версии ниже 046</source>
+        <translation>Firmware upload not possible: the module&apos;s version is %1, only versions below 046 can be flashed</translation>
+    </message>
+    <message>
+        <source>Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.</source>
+        <translation>Upload stopped: %1 of %2 blocks written, block 0 not written.</translation>
     </message>
 </context>
 <context>
@@ -1226,14 +1536,6 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>stopped by Ctrl+C or a termination signal</translation>
     </message>
     <message>
-        <source>Поток обмена не сообщил результат вовремя</source>
-        <translation>The exchange thread did not report an outcome in time</translation>
-    </message>
-    <message>
-        <source>Остановлено по запросу пользователя</source>
-        <translation>Stopped at the user&apos;s request</translation>
-    </message>
-    <message>
         <source>Не удалось записать файл %1: папка не существует или имя занято папкой</source>
         <translation>Could not write the file %1: the folder does not exist or a folder has that name</translation>
     </message>
@@ -1282,28 +1584,12 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>Firmware upload: not possible (version 046 or later)</translation>
     </message>
     <message>
-        <source>В файле %1 нет настроек (раздел formCommon)</source>
-        <translation>The file %1 holds no settings (section formCommon)</translation>
-    </message>
-    <message>
-        <source>В файле %1 нет значений или они не читаются: %2</source>
-        <translation>The file %1 has missing or unreadable values: %2</translation>
-    </message>
-    <message>
         <source>Настройки записаны; считанные совпадают с записанными</source>
         <translation>Settings written; the read-back matches</translation>
     </message>
     <message>
-        <source>Прошивка невозможна: версия прибора %1, прошивать можно только версии ниже 046</source>
-        <translation>Firmware upload not possible: the module&apos;s version is %1, only versions below 046 can be flashed</translation>
-    </message>
-    <message>
         <source>ИДЕТ ПРОШИВКА, ЖДИТЕ</source>
         <translation>UPLOADING FIRMWARE, PLEASE WAIT</translation>
-    </message>
-    <message>
-        <source>Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.</source>
-        <translation>Upload stopped: %1 of %2 blocks written, block 0 not written.</translation>
     </message>
     <message>
         <source>Прибор остался в режиме загрузчика. Чтобы закончить прошивку: </source>
@@ -1412,6 +1698,54 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         <translation>Going on at %1 baud</translation>
     </message>
     <message>
+        <source>%1 %2 указан дважды</source>
+        <translation>%1 %2 given twice</translation>
+    </message>
+    <message>
+        <source>Метка %1 не оканчивается цифрой: нескольким приборам нужны разные метки</source>
+        <translation>The label %1 does not end in a digit: several modules need labels of their own</translation>
+    </message>
+    <message>
+        <source>Отчёт %1 (--report) и файл задания %2 — один и тот же файл</source>
+        <translation>The report %1 (--report) and the job file %2 are one and the same file</translation>
+    </message>
+    <message>
+        <source>series: не все приборы настроены (отчёт называет их)</source>
+        <translation>series: not every module was configured (the report names them)</translation>
+    </message>
+    <message>
+        <source>завершён</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>остановлен на шаге «%1»</source>
+        <translation>stopped at “%1”</translation>
+    </message>
+    <message>
+        <source>остановлен в ожидании следующего прибора</source>
+        <translation>stopped while waiting for the next module</translation>
+    </message>
+    <message>
+        <source>остановлен до начала работы</source>
+        <translation>stopped before it began</translation>
+    </message>
+    <message>
+        <source>Резервная копия: </source>
+        <translation>Backup: </translation>
+    </message>
+    <message>
+        <source>%1: приборов %2, успешно %3; %4</source>
+        <translation>%1: modules %2, passed %3; %4</translation>
+    </message>
+    <message>
+        <source>Отчёт за день: </source>
+        <translation>The day&apos;s report: </translation>
+    </message>
+    <message>
+        <source>Отчёт: </source>
+        <translation>Report: </translation>
+    </message>
+    <message>
         <source>--restore записывает резервную копию, а с %1 её нет</source>
         <translation>--restore writes the backup back, and with %1 there is none</translation>
     </message>
@@ -1454,6 +1788,14 @@ folder cannot be written, in the user&apos;s settings folder (~/.config/ulvarn/)
         --recover: прибор, оставшийся в режиме загрузчика после прерванной
         прошивки; сначала проверка (+sp, +v): прибор, который отвечает
         своей прошивкой, не прошивается (для него обычная прошивка)
+  series --port A [--port B …] [--speed S] [--flash ru|en] [--label N]
+         [--report FILE.csv] [--loop] [--no-verify] [--json] JOB.ini
+        серийная настройка на всех портах сразу: подключение, резервная копия
+        настроек прибора в истории (с меткой), прошивка (--flash), запись
+        файла задания, проверка; строка на каждый шаг. --label: метки приборов
+        по порядку от N; --report: отчёт этого запуска (CSV); --loop: после
+        каждого прибора ждать следующий на том же порту. Отчёт дня — в папке
+        данных (~/.local/share/ulvarn/series)
 
   --speed  1200, 2400, 9600, 19200 (по умолчанию) или auto: сначала определить
            скорость прибора, как detect, затем работать на найденной
@@ -1510,6 +1852,14 @@ Commands:
         --recover: a module left in its bootloader by an interrupted upload;
         checked first (+sp, +v): a module that answers with its own firmware
         is not flashed (the ordinary upload is for it)
+  series --port A [--port B …] [--speed S] [--flash ru|en] [--label N]
+         [--report FILE.csv] [--loop] [--no-verify] [--json] JOB.ini
+        a bench of modules on every port at once: connect, keep the module&apos;s
+        settings in the history as its backup (with its label), flash
+        (--flash), write the job file, check; a line per step. --label: the
+        modules&apos; labels counted on from N; --report: this run&apos;s report (CSV);
+        --loop: after each module wait for the next on the same port. The
+        day&apos;s report is kept in the data folder (~/.local/share/ulvarn/series)
 
   --speed  1200, 2400, 9600, 19200 (the default) or auto: find the module&apos;s
            speed first, as detect does, then work at the speed found
@@ -1552,6 +1902,10 @@ Exit statuses:</translation>
     <message>
         <source>Резервная копия настроек: </source>
         <translation>Settings backup: </translation>
+    </message>
+    <message>
+        <source>Прошивка остановлена: записано блоков %1 из %2, блок 0 не записан.</source>
+        <translation>Upload stopped: %1 of %2 blocks written, block 0 not written.</translation>
     </message>
     <message>
         <source>Записать резервную копию настроек обратно: </source>

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsHistory.h"
 #include "support/TestFiles.h"
@@ -76,6 +77,9 @@ private slots:
     void earlierBuildNames_listAsTheirEvents_prunedAsOurs();
     void oneMillisecond_distinctNames_inWritingOrder_data();
     void oneMillisecond_distinctNames_inWritingOrder();
+    void label_keptInRecordAndListed_data();
+    void label_keptInRecordAndListed();
+    void oneHistory_manyRecords_boundHeldNewestKept();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("history")); }
@@ -317,6 +321,7 @@ void tst_settingshistory::earlierBuildNames_listAsTheirEvents_prunedAsOurs() {
         QCOMPARE(entries[i].version, QString::fromUtf8(old[i].version));
         QCOMPARE(entries[i].time, old[i].time);
         QCOMPARE(TagOf(entries[i]), i);
+        QVERIFY(entries[i].label.isEmpty());
     }
 
     // Between the log and the writes by local time; the full folder gives up its oldest.
@@ -376,6 +381,47 @@ void tst_settingshistory::oneMillisecond_distinctNames_inWritingOrder() {
         QCOMPARE(entries[i].time.toMSecsSinceEpoch(), kBase);
     }
     QCOMPARE(tags, expected);
+}
+
+void tst_settingshistory::label_keptInRecordAndListed_data() {
+    QTest::addColumn<QString>("label");
+    QTest::newRow("none") << QString();
+    QTest::newRow("number") << QStringLiteral("0017");
+    QTest::newRow("object, quotes, separators")
+        << QStringLiteral("Объект №5; корпус \"Б\" = 100%/a_b~c");
+    QTest::newRow("longer than a name part") << QString(3 * SettingsHistory::kMaxNamePart, u'Я');
+}
+
+// A bench's backup names its module: the label goes into the record's own section, whole, and
+// List() gives it; the record is still a settings file the load takes.
+void tst_settingshistory::label_keptInRecordAndListed() {
+    QFETCH(QString, label);
+    SettingsHistory history(folder());
+    QVERIFY(!history.Record(HistoryEvent::Read, "ttyUSB0", "VER 02.001.033", Tagged(3),
+                            QDateTime::currentDateTime(), label));
+    const QList<HistoryEntry> entries = history.List();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().label, label);
+    QCOMPARE(entries.first().path, history.lastKept());
+    QCOMPARE(TagOf(entries.first()), 3);
+    IniFile file;
+    QVERIFY(!file.Load(entries.first().path));
+    QCOMPARE(file.ReadString("History", "Label", "none") == u"none", label.isEmpty());
+}
+
+// A bench keeps one history for its records and lists the folder only when it has changed:
+// what it removes goes from what it knows too, so the bound holds record after record.
+void tst_settingshistory::oneHistory_manyRecords_boundHeldNewestKept() {
+    SettingsHistory history(folder(), 3);
+    const QDateTime start(QDate(2024, 5, 31), QTime(12, 0));
+    for (int i = 0; i < 7; ++i) {
+        QVERIFY(!history.Record(HistoryEvent::Read, QStringLiteral("COM%1").arg(i), "", Tagged(i),
+                                start.addSecs(i)));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), std::min(i + 1, 3));
+    }
+    QStringList ports;
+    for (const HistoryEntry& entry : history.List()) ports << entry.port;
+    QCOMPARE(ports, (QStringList{"COM6", "COM5", "COM4"}));
 }
 
 QTEST_GUILESS_MAIN(tst_settingshistory)

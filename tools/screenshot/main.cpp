@@ -4,6 +4,10 @@
 // ulvarn-screenshot --about OUT.png: saves the About box instead.
 // ulvarn-screenshot --compare OUT.png PORT: connects as above, changes a few controls and
 // saves the compare dialog of the window against the module.
+// ulvarn-screenshot --series OUT.png A B C D: opens the bench window ("Серийная настройка…"),
+// ticks the four ports, flashes the Russian image with labels from A-017, and saves the window
+// with its rows in four states: A uploading (a paced module), B passed and waiting for the
+// next module, C failed (a module the image does not fit), D still connecting (a silent one).
 // ulvarn-screenshot --upload OUT.png PORT: connects as above, starts the upload of the Russian
 // image and saves the upload window once a third of the blocks is written; the upload is then
 // stopped after its line in flight (the simulator is left in its bootloader).
@@ -13,9 +17,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -29,15 +35,19 @@
 #include "support/window/DarkPalette.h"
 #include "ui/window/FrmAboutUnit.h"
 #include "ui/window/MainFormUnit.h"
+#include "ui/window/SeriesFormUnit.h"
 #include "ui/window/common/AppFont.h"
 #include "ui/window/common/FocusStyle.h"
 #include "ui/window/common/Prompts.h"
 #include "ui/window/common/QtTranslation.h"
+#include "ui_SeriesFormUnit.h"
 
 namespace {
 
 // Within this the module's version and settings have been read, on a loaded machine too.
 constexpr int kConnectMs = 10000;
+// Within this the bench's rows have reached the states the picture shows.
+constexpr int kSeriesMs = 20000;
 constexpr int kSpeed19200 = 3;  // in the connection dialog's speed list
 // The upload window is saved with this much of the bar filled: figures and time left shown.
 constexpr int kUploadShownAt = 96;
@@ -59,6 +69,7 @@ public:
     ~ScreenshotPrompts() override { Prompts::install(nullptr); }
 
     std::function<int(QDialog*)> onCompare;
+    bool answerYes = false;  // to every question
     std::function<int(QDialog*)> onUpload;
 
     void message(QWidget*, MessageKind, const QString& text) override {
@@ -73,7 +84,7 @@ public:
         message(owner, kind, text);
         return false;
     }
-    bool askYesNo(QWidget*, const QString&) override { return false; }
+    bool askYesNo(QWidget*, const QString&) override { return answerYes; }
     QString saveFileName(QWidget*, const FileDialogSpec&) override { return {}; }
     QString openFileName(QWidget*, const FileDialogSpec&) override { return {}; }
     int execModal(QDialog* dialog) override {
@@ -97,6 +108,53 @@ public:
 private:
     QString m_port;
 };
+
+// The bench window with its four rows in the states the usage line names.
+bool SeriesPicture(const QString& out, const QStringList& ports) {
+    ScreenshotPrompts prompts({});
+    prompts.answerYes = true;  // the flash the picture shows
+    TMainForm window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    window.findChild<QAction*>(QStringLiteral("mnuSeries"))->trigger();
+    TSeriesForm* series = window.SeriesWindow();
+    if (!series || !QTest::qWaitForWindowExposed(series)) return false;
+    Ui::TSeriesForm* form = series->form();
+    form->CBImage->setCurrentIndex(1);
+    form->RBLabelCount->setChecked(true);
+    form->EdLabelStart->setText(QStringLiteral("A-017"));
+    for (const QString& port : ports) {
+        series->refreshPorts();
+        SeriesRowView* row = series->rowView(port);
+        if (!row) {
+            std::fprintf(stderr, "the bench window lists no port %s\n", qPrintable(port));
+            return false;
+        }
+        row->findChild<QCheckBox*>(QStringLiteral("Tick"))->setChecked(true);
+    }
+    form->BtnStart->click();
+    SeriesBench* bench = series->bench();
+    if (!bench) return false;
+    const auto phase = [&](int i) { return bench->row(ports[i])->phase(); };
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            const SeriesRow* uploading = bench->row(ports[0]);
+            return uploading->maximum() > 0 && uploading->position() * 3 >= uploading->maximum() &&
+                   phase(1) == SeriesRow::Phase::Waiting && phase(2) == SeriesRow::Phase::Waiting &&
+                   phase(3) == SeriesRow::Phase::Working;
+        },
+        kSeriesMs);
+    if (!ready) {
+        std::fprintf(stderr, "the rows did not reach their states within %d ms\n", kSeriesMs);
+        return false;
+    }
+    QTest::qWait(200);  // the last repaint
+    const bool saved = Save(*series, out);
+    QObject::connect(bench, &SeriesBench::stopped, &window, [] {});
+    series->stopForExit([] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    return saved;
+}
 
 }  // namespace
 
@@ -126,7 +184,8 @@ int main(int argc, char* argv[]) {
     if (args.size() < 2 || !language) {
         std::fprintf(stderr,
                      "usage: ulvarn-screenshot [--lang ru|en] [--dark] [--scale N] OUT.png [PORT] "
-                     "| --about OUT.png | --compare OUT.png PORT | --upload OUT.png PORT\n");
+                     "| --about OUT.png | --compare OUT.png PORT | --upload OUT.png PORT "
+                     "| --series OUT.png A B C D\n");
         return 2;
     }
     if (dark) QApplication::setStyle(QStringLiteral("Fusion"));
@@ -140,6 +199,10 @@ int main(int argc, char* argv[]) {
         box.show();
         QTimer::singleShot(300, &box, [&] { box.done(box.grab().save(args.at(2)) ? 0 : 1); });
         return box.exec() == 0 ? 0 : 1;
+    }
+    if (args.at(1) == QLatin1String("--series")) {
+        if (args.size() < 7) return 2;
+        return SeriesPicture(args.at(2), args.mid(3, 4)) ? 0 : 1;
     }
     const bool compare = args.at(1) == QLatin1String("--compare");
     const bool upload = args.at(1) == QLatin1String("--upload");

@@ -27,6 +27,7 @@
 #include "ui/window/LanguageController.h"
 #include "ui/window/LogController.h"
 #include "ui/window/MainFormWidgets.h"
+#include "ui/window/SeriesFormUnit.h"
 #include "ui/window/WindowAids.h"
 #include "ui/window/common/BarButtonPlacer.h"
 #include "ui/window/common/ElidingLabel.h"
@@ -119,6 +120,7 @@ void TMainForm::InitCommands() {
         {ui->mnuDefSet, &TMainForm::BtnDefSetClick, 4},
         {ui->mnuHistory, &TMainForm::mnuHistoryClick, -1},
         {ui->mnuCompare, &TMainForm::mnuCompareClick, -1},
+        {ui->mnuSeries, &TMainForm::mnuSeriesClick, -1},
         {ui->mnuLoadFW, &TMainForm::BtnFwLoadClick, 8},
         {ui->mnuAbout, &TMainForm::mnuAboutClick, 9},
     };
@@ -262,6 +264,11 @@ bool TMainForm::WriteCurrentIni() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
+    // The bench window asks first while a row works, and closes once its rows have stopped.
+    if (!m_exiting && m_series && m_series->isVisible() && !m_series->close()) {
+        e->ignore();
+        return;
+    }
     // Leaving through "Выход" has disconnected already and must not write current.ini.
     if (m_exiting || FormClose())
         e->accept();
@@ -291,6 +298,12 @@ void TMainForm::dropEvent(QDropEvent* e) {
 void TMainForm::TerminationRequested(int count) {
     // "Выход" or an earlier signal is leaving already.
     if (m_exiting) return;
+    // The bench's rows stop as its Stop does (the line in flight, the block on the line, "+rb"),
+    // then the program leaves; a second signal does not wait for the block on the line.
+    if (m_series && m_series->bench()) {
+        m_series->stopForExit([this] { LeaveOnSignal(); });
+        if (count == 1) return;
+    }
     // The module is not left half-way through a block: the block on the line is answered first.
     if (m_firmware->uploading() && count == 1) {
         m_leaveAfterUpload = true;
@@ -442,6 +455,11 @@ Language TMainForm::RememberedLanguage() {
 }
 
 void TMainForm::mnuExitClick() {
+    // The bench's rows end cleanly first, each module with its "+rb".
+    if (!m_exiting && m_series && m_series->bench()) {
+        m_series->stopForExit([this] { mnuExitClick(); });
+        return;
+    }
     m_exiting = true;
     m_settings->keepHistory(HistoryEvent::Exit, CurrentSettings());
     DisconnectDevice();
@@ -521,6 +539,15 @@ void TMainForm::mnuHistoryClick() {
 }
 void TMainForm::mnuCompareClick() {
     m_settings->mnuCompareClick();
+}
+void TMainForm::mnuSeriesClick() {
+    if (!m_series) {
+        m_series = new TSeriesForm([this] { return CurrentSettings(); }, this);
+        m_series->setExchangeTiming(m_owner.timing());
+    }
+    m_series->show();
+    m_series->raise();
+    m_series->activateWindow();
 }
 
 void TMainForm::BtnFwLoadClick() {

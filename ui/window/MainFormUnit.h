@@ -30,6 +30,7 @@ class LogController;
 class LogPane;
 class QLabel;
 class SettingsController;
+class TSeriesForm;
 
 class TMainForm : public QMainWindow, private MainView {
     Q_OBJECT
@@ -75,6 +76,10 @@ public:
     bool OpenSettingsFile(const QString& path);
     void mnuHistoryClick();
     void mnuCompareClick();
+    // "Серийная настройка…": the bench of modules, a window of its own beside this one.
+    void mnuSeriesClick();
+    // The bench window once it has been opened; nullptr before.
+    TSeriesForm* SeriesWindow() const { return m_series; }
 
     // Firmware upload.
     void BtnFwLoadClick();
@@ -179,6 +184,7 @@ private:
     LogController* m_logs = nullptr;
     FirmwareController* m_firmware = nullptr;
     LanguageController* m_language = nullptr;
+    TSeriesForm* m_series = nullptr;  // a window of its own, a child all the same
 
     bool m_exiting = false;
     bool m_leaveAfterUpload = false;  // a signal waits for the upload's line in flight
