@@ -216,7 +216,7 @@ void SeriesRow::keepBackup(const DeviceSettings& set) {
     m_records.jobs->run(
         [history, port, version, label, set] {
             const std::optional<FileError> error = history->Record(
-                HistoryEvent::Read, port, version, set, QDateTime::currentDateTime(), label);
+                HistoryEvent::Backup, port, version, set, QDateTime::currentDateTime(), label);
             if (!error) return FileOutcome{history->lastKept(), {}};
             return FileOutcome{
                 {},

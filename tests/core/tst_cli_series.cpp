@@ -105,7 +105,7 @@ void tst_cli_series::everyPortAtOnce_eachModulePasses_aLinePerStep_reports() {
         // The backup and the write, labelled, and the module's log.
         const QList<HistoryEntry> kept = HistoryOf(port);
         QCOMPARE(kept.size(), 3);
-        QCOMPARE(kept[2].event, HistoryEvent::Read);
+        QCOMPARE(kept[2].event, HistoryEvent::Backup);
         QCOMPARE(kept[2].label, labels.last());
         QCOMPARE(kept[1].event, HistoryEvent::Write);
         QCOMPARE(kept[0].event, HistoryEvent::Log);

@@ -88,17 +88,18 @@ void tst_seriesbench::
         labels << record->label;
 
         // The backup: the former settings, labelled, kept before the write went out.
-        const QList<HistoryEntry> reads = EntriesOf(history, HistoryEvent::Read, sim.portName());
+        const QList<HistoryEntry> backups =
+            EntriesOf(history, HistoryEvent::Backup, sim.portName());
         const QList<HistoryEntry> writes = EntriesOf(history, HistoryEvent::Write, sim.portName());
-        QCOMPARE(reads.size(), 1);
+        QCOMPARE(backups.size(), 1);
         QCOMPARE(writes.size(), 1);
-        QCOMPARE(reads.first().label, record->label);
+        QCOMPARE(backups.first().label, record->label);
         QCOMPARE(writes.first().label, record->label);
-        QCOMPARE(record->backup, reads.first().path);
-        QVERIFY(reads.first().time <= writes.first().time);
+        QCOMPARE(record->backup, backups.first().path);
+        QVERIFY(backups.first().time <= writes.first().time);
         DeviceSettings former = DeviceSettings::Defaults();
         QVERIFY(DecodeSettings(modules[i].former, older, former).ok());
-        QCOMPARE(RecordedSettings(reads.first().path), former);
+        QCOMPARE(RecordedSettings(backups.first().path), former);
         QCOMPARE(record->settingsBefore, SettingsBeforeText(former, older));
         QCOMPARE(RecordedSettings(writes.first().path), FarFromDefaults());
         QCOMPARE(EntriesOf(history, HistoryEvent::Log, sim.portName()).size(), 1);
