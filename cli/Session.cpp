@@ -46,26 +46,14 @@ QStringList Session::SentLines() const {
     return m_sent;
 }
 
-int Session::TransactionsOf(int command) {
-    switch (command) {
-        case cmdReadVersion:
-            return 2;  // "+sp", "+v"
-        case cmdReadSettings:
-        case cmdWriteSettings:
-            return 3;  // "+p", "+r", "+h"
-        default:
-            return 1;
-    }
-}
-
 Session::Outcome Session::Run(const WorkerCommand& command) {
     m_owner.give(command);
-    return Wait(m_ownerBox, GuardFor(TransactionsOf(command.code)), false);
+    return Wait(m_ownerBox, GuardFor(command.transactions()), false);
 }
 
 Session::Outcome Session::RunUntilIdle(const WorkerCommand& command) {
     m_owner.give(command);
-    return Wait(m_ownerBox, GuardFor(TransactionsOf(command.code)), true);
+    return Wait(m_ownerBox, GuardFor(command.transactions()), true);
 }
 
 Session::Outcome Session::RunUpload(const WorkerCommand& command, int transactions) {

@@ -62,8 +62,7 @@ public:
     void Disconnect();
 
 private:
-    // The most transactions a command of the connection runs.
-    static int TransactionsOf(int command);
+    // How long a command of so many transactions may take before it counts as lost.
     int GuardFor(int transactions) const {
         return transactions * m_timing.TransactionMs() + kGuardMarginMs;
     }

@@ -31,6 +31,19 @@ struct WorkerCommand {
     ReceiverHandle upload = kNoReceiver;  // the upload commands: who gets their notifications
     int skipSpeed = 0;                    // cmdDetectSpeed: the speed left out; 0 tries all
 
+    // The lines it sends, each a transaction of its own: what bounds how long it may take.
+    int transactions() const {
+        switch (code) {
+            case cmdReadVersion:
+                return 2;  // "+sp", "+v"
+            case cmdReadSettings:
+            case cmdWriteSettings:
+                return 3;  // "+p", "+r", "+h"
+            default:
+                return 1;
+        }
+    }
+
     static WorkerCommand of(int code) {
         WorkerCommand c;
         c.code = code;

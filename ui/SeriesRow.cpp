@@ -13,18 +13,6 @@ namespace {
 // does not.
 constexpr int kGuardMarginMs = 10000;
 
-int TransactionsOf(int command) {
-    switch (command) {
-        case cmdReadVersion:
-            return 2;  // "+sp", "+v"
-        case cmdReadSettings:
-        case cmdWriteSettings:
-            return 3;  // "+p", "+r", "+h"
-        default:
-            return 1;
-    }
-}
-
 }  // namespace
 
 SeriesRow::SeriesRow(QString port, SeriesSetup setup, LabelSource labels, Records records,
@@ -135,7 +123,7 @@ void SeriesRow::apply(const SeriesSequence::Step& step) {
         give(UploadSequence::commandOf(*step.upload, m_setup.blockLines, m_upload.handle()), 1);
         return;
     }
-    if (step.command.code != 0) give(step.command, TransactionsOf(step.command.code));
+    if (step.command.code != 0) give(step.command, step.command.transactions());
 }
 
 void SeriesRow::give(const WorkerCommand& command, int transactions) {
