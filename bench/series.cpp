@@ -149,6 +149,20 @@ Run RunBench(int modules, bool flash, const QStringList& image, const QString& h
     return run;
 }
 
+// A table row; the first run of a kind (one module) is what the others are measured against.
+void PrintRow(const Run& run, bool flash, int modules, double& one) {
+    const char* kind = flash ? "upload + settings" : "settings";
+    if (!run.ok) {
+        std::printf("| %s | %d | failed |  |  |  |  |\n", kind, modules);
+        return;
+    }
+    if (modules == 1) one = run.seconds;
+    std::printf("| %s | %d | %.2f s | %.3f | %.1f ms | %.1f ms | %.0f KiB |\n", kind, modules,
+                run.seconds, one > 0 ? run.seconds / one : 0.0, run.worstLateMs, run.lateP99Ms,
+                run.rssGrowthKiB);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -182,18 +196,7 @@ int main(int argc, char* argv[]) {
         if (windowOnly) break;
         double one = 0;
         for (const int n : {1, 4, 8, 16}) {
-            const Run run = RunBench(n, flash, image.blockLines, history);
-            if (!run.ok) {
-                std::printf("| %s | %d | failed |  |  |  |  |\n",
-                            flash ? "upload + settings" : "settings", n);
-                continue;
-            }
-            if (n == 1) one = run.seconds;
-            std::printf("| %s | %d | %.2f s | %.3f | %.1f ms | %.1f ms | %.0f KiB |\n",
-                        flash ? "upload + settings" : "settings", n, run.seconds,
-                        one > 0 ? run.seconds / one : 0.0, run.worstLateMs, run.lateP99Ms,
-                        run.rssGrowthKiB);
-            std::fflush(stdout);
+            PrintRow(RunBench(n, flash, image.blockLines, history), flash, n, one);
         }
     }
     std::printf(
@@ -203,18 +206,7 @@ int main(int argc, char* argv[]) {
     for (const bool flash : {false, true}) {
         double one = 0;
         for (const int n : {1, 16}) {
-            const Run run = RunWindow(n, flash);
-            if (!run.ok) {
-                std::printf("| %s | %d | failed |  |  |  |  |\n",
-                            flash ? "upload + settings" : "settings", n);
-                continue;
-            }
-            if (n == 1) one = run.seconds;
-            std::printf("| %s | %d | %.2f s | %.3f | %.1f ms | %.1f ms | %.0f KiB |\n",
-                        flash ? "upload + settings" : "settings", n, run.seconds,
-                        one > 0 ? run.seconds / one : 0.0, run.worstLateMs, run.lateP99Ms,
-                        run.rssGrowthKiB);
-            std::fflush(stdout);
+            PrintRow(RunWindow(n, flash), flash, n, one);
         }
     }
     return 0;
