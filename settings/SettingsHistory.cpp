@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <tuple>
 
 #include "settings/IniFile.h"
@@ -28,9 +30,12 @@ struct HistoryName {
 // The records as last listed, and the folder's time then: while the folder keeps that time,
 // nobody else has added or removed a record, and a record made needs no new listing.
 struct SettingsHistory::Listing {
+    std::mutex lock;  // over everything here, and the owners' lastKept
     QList<HistoryName> own;
     QDateTime folderTime;
     bool valid = false;
+    // Names chosen by saves still being written: taken, although no listing shows them yet.
+    QSet<QString> saving;
 };
 
 namespace {
@@ -193,6 +198,9 @@ SettingsHistory::SettingsHistory(QString folder, int limit)
       m_listing(std::make_shared<Listing>()) {}
 
 QList<HistoryName>& SettingsHistory::Listed() {
+    // A folder that changes under saves of our own still being written is not listed again:
+    // each adds its record itself once it is in place.
+    if (!m_listing->saving.isEmpty() && m_listing->valid) return m_listing->own;
     const QDateTime folderTime = QFileInfo(m_folder).lastModified();
     if (!m_listing->valid || !folderTime.isValid() || folderTime != m_listing->folderTime) {
         m_listing->own = HistoryNames(m_folder);
@@ -208,34 +216,54 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
         return FileError{m_folder,
                          QCoreApplication::translate("SettingsHistory", "папку не удалось создать"),
                          FileError::Kind::Folder};
-    QList<HistoryName>& own = Listed();
 
-    // UTC, so a clock or zone that turns back between records does not reorder them; the
-    // records of one millisecond follow each other by their numbers, whatever their events.
-    const QDateTime utc = when.toUTC();
-    int sequence = 1;
-    for (const HistoryName& record : own) {
-        if (record.utcMs == utc.toMSecsSinceEpoch())
-            sequence = std::max(sequence, record.sequence + 1);
-    }
-    const QString base = utc.toString(QString::fromLatin1(kTimeFormat)) + QStringLiteral("Z_") +
-                         QString::fromLatin1(Named(event).name) + u'_' + NamePart(port) + u'_' +
-                         NamePart(version);
+    // The name is chosen under the lock and the file written outside it, so saves from several
+    // threads reach the disk together; the bound is kept under the lock again.
     QString name;
-    for (;; ++sequence) {
-        name = base + (sequence > 1 ? QStringLiteral("~%1").arg(sequence) : QString()) +
-               Extension(event);
-        if (!QFileInfo::exists(m_folder + u'/' + name)) break;
+    {
+        std::lock_guard lock(m_listing->lock);
+        const QList<HistoryName>& own = Listed();
+        // UTC, so a clock or zone that turns back between records does not reorder them; the
+        // records of one millisecond follow each other by their numbers, whatever their events.
+        const QDateTime utc = when.toUTC();
+        int sequence = 1;
+        for (const HistoryName& record : own) {
+            if (record.utcMs == utc.toMSecsSinceEpoch())
+                sequence = std::max(sequence, record.sequence + 1);
+        }
+        for (const QString& taken : std::as_const(m_listing->saving)) {
+            const std::optional<HistoryName> record = ParseName(taken);
+            if (record && record->utcMs == utc.toMSecsSinceEpoch())
+                sequence = std::max(sequence, record->sequence + 1);
+        }
+        const QString base = utc.toString(QString::fromLatin1(kTimeFormat)) + QStringLiteral("Z_") +
+                             QString::fromLatin1(Named(event).name) + u'_' + NamePart(port) + u'_' +
+                             NamePart(version);
+        for (;; ++sequence) {
+            name = base + (sequence > 1 ? QStringLiteral("~%1").arg(sequence) : QString()) +
+                   Extension(event);
+            if (!m_listing->saving.contains(name) && !QFileInfo::exists(m_folder + u'/' + name))
+                break;
+        }
+        m_listing->saving.insert(name);
     }
-    if (std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes)) {
+
+    const std::optional<FileError> error = SaveWholeFile(m_folder + u'/' + name, bytes);
+
+    std::lock_guard lock(m_listing->lock);
+    m_listing->saving.remove(name);
+    if (error) {
         m_listing->valid = false;
         return error;
     }
     m_lastKept = m_folder + u'/' + name;
     if (path) *path = m_lastKept;
 
+    // The listing from before the save still holds: the folder's change is this save's.
+    QList<HistoryName>& own = m_listing->valid ? m_listing->own : Listed();
     // The one just kept is not among these, so it stays even when its clock says it is the
     // oldest.
+    own.removeIf([&](const HistoryName& record) { return record.name == name; });
     const qsizetype excess = own.size() + 1 - m_limit;
     if (excess > 0) {
         std::partial_sort(own.begin(), own.begin() + excess, own.end(), Older);
@@ -243,8 +271,13 @@ std::optional<FileError> SettingsHistory::Keep(HistoryEvent event, const QString
         own.remove(0, excess);
     }
     if (std::optional<HistoryName> kept = ParseName(name)) own.append(std::move(*kept));
-    m_listing->folderTime = QFileInfo(m_folder).lastModified();
+    if (m_listing->saving.isEmpty()) m_listing->folderTime = QFileInfo(m_folder).lastModified();
     return std::nullopt;
+}
+
+QString SettingsHistory::lastKept() const {
+    std::lock_guard lock(m_listing->lock);
+    return m_lastKept;
 }
 
 std::optional<FileError> SettingsHistory::Record(HistoryEvent event, const QString& port,

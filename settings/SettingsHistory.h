@@ -30,7 +30,7 @@ struct HistoryEntry {
 
 struct HistoryName;
 
-// Copies share what they last listed; one is used on one thread at a time.
+// Copies share what they last listed. Records may be kept from several threads at once.
 class SettingsHistory {
 public:
     static constexpr int kDefaultLimit = 1000;
@@ -69,8 +69,8 @@ public:
     // Every record, newest first.
     QList<HistoryEntry> List() const;
 
-    // The file the last successful Record or RecordLog made; empty before one.
-    const QString& lastKept() const { return m_lastKept; }
+    // The file the last successful Record or RecordLog of this copy made; empty before one.
+    QString lastKept() const;
 
 private:
     struct Listing;

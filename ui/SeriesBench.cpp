@@ -22,8 +22,10 @@ SeriesRow* SeriesBench::addRow(const QString& port, SeriesRow::LabelSource label
         if (m_labels) return m_labels->take();
         return labels ? labels() : QString();
     };
+    std::unique_ptr<FileJobs>& files = m_rowFiles[port];
+    if (!files) files = std::make_unique<FileJobs>();
     m_rows.push_back(std::make_unique<SeriesRow>(port, m_setup, std::move(source),
-                                                 SeriesRow::Records{&m_files, &m_history}));
+                                                 SeriesRow::Records{files.get(), &m_history}));
     SeriesRow* added = m_rows.back().get();
     connect(added, &SeriesRow::moduleFinished, this, &SeriesBench::onModuleFinished);
     connect(added, &SeriesRow::finished, this, &SeriesBench::onRowEnded);

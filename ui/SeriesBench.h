@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,11 +89,14 @@ private:
     int m_failed = 0;
     bool m_stopping = false;
     bool m_stoppedTold = false;
-    // Used on the file thread only; before the file jobs, which use it until the last has run.
+    // Shared by the file jobs of every row, which keep records into it at the same time;
+    // before the file jobs, which use it until the last has run.
     SettingsHistory m_history;
-    // The history's records and the reports, one after another on one thread, in the order
-    // they were made; before the rows, which give them work.
+    // The reports, one after another on a thread of their own.
     FileJobs m_files;
+    // Each adapter's history records on a thread of its own, in the order its module made
+    // them, so no module waits for another's disk; before the rows, which give them work.
+    std::map<QString, std::unique_ptr<FileJobs>> m_rowFiles;
     // The records the reports do not hold yet, taken by the file thread all at once: modules
     // that end together cost one write of each report.
     struct Unreported {

@@ -203,9 +203,11 @@ void SeriesRow::keepBackup(const DeviceSettings& set) {
     const int course = m_course;
     m_records.jobs->run(
         [history, port, version, label, set] {
-            const std::optional<FileError> error = history->Record(
-                HistoryEvent::Backup, port, version, set, QDateTime::currentDateTime(), label);
-            if (!error) return FileOutcome{history->lastKept(), {}};
+            QString kept;
+            const std::optional<FileError> error =
+                history->Record(HistoryEvent::Backup, port, version, set,
+                                QDateTime::currentDateTime(), label, &kept);
+            if (!error) return FileOutcome{kept, {}};
             return FileOutcome{
                 {},
                 QCoreApplication::translate("SeriesRow", "Резервная копия не сохранена (%1): %2")

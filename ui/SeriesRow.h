@@ -38,11 +38,11 @@ public:
     };
     // The module's label, asked for when it has answered with its version.
     using LabelSource = std::function<QString()>;
-    // Where the rows of a bench keep the backups and logs: the history, written on the file
-    // thread alone, in the order the records are made.
+    // Where a row keeps its backups and logs: the history (shared with the other rows), written
+    // on the row's file thread in the order its records are made.
     struct Records {
         FileJobs* jobs = nullptr;
-        SettingsHistory* history = nullptr;  // used on the file thread only
+        SettingsHistory* history = nullptr;  // used on file threads only
     };
 
     SeriesRow(QString port, SeriesSetup setup, LabelSource labels, Records records,

@@ -4,10 +4,13 @@
 // only.
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
@@ -80,6 +83,7 @@ private slots:
     void label_keptInRecordAndListed_data();
     void label_keptInRecordAndListed();
     void oneHistory_manyRecords_boundHeldNewestKept();
+    void severalThreads_recordAtOnce_everyNameOwnBoundHeldNewestKept();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("history")); }
@@ -422,6 +426,53 @@ void tst_settingshistory::oneHistory_manyRecords_boundHeldNewestKept() {
     QStringList ports;
     for (const HistoryEntry& entry : history.List()) ports << entry.port;
     QCOMPARE(ports, (QStringList{"COM6", "COM5", "COM4"}));
+}
+
+void tst_settingshistory::severalThreads_recordAtOnce_everyNameOwnBoundHeldNewestKept() {
+    // A bench of modules: one history, each adapter's records on a thread of its own. Two
+    // threads share a port, so their records of one millisecond want the same name.
+    constexpr int kThreads = 8;
+    constexpr int kEach = 30;
+    constexpr int kLimit = 100;
+    SettingsHistory history(folder(), kLimit);
+    const QDateTime start(QDate(2024, 5, 31), QTime(12, 0));
+    std::vector<QStringList> kept(kThreads);
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const QString port = QStringLiteral("COM%1").arg(std::max(t, 1));
+            for (int i = 0; i < kEach; ++i) {
+                QString path;
+                if (history.Record(HistoryEvent::Backup, port, QStringLiteral("VER 02.001.033"),
+                                   DeviceSettings::Defaults(), start.addMSecs(i),
+                                   QStringLiteral("%1/%2").arg(t).arg(i), &path))
+                    ++failures[t];
+                kept[t] << path;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    QStringList paths;
+    for (int t = 0; t < kThreads; ++t) {
+        QCOMPARE(failures[t], 0);
+        paths << kept[t];
+    }
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), kThreads * kEach);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), kLimit);
+    const QList<HistoryEntry> listed = SettingsHistory(folder(), kLimit).List();
+    QCOMPARE(listed.size(), kLimit);
+    // The newest by time stay: of 240 records over 30 milliseconds, the last 12 of each
+    // thread, and some of the millisecond before them.
+    QSet<int> newestOf;
+    for (const HistoryEntry& entry : listed) {
+        const QStringList parts = entry.label.split(u'/');
+        QCOMPARE(parts.size(), 2);
+        QVERIFY2(parts[1].toInt() >= kEach - 1 - kLimit / kThreads, qPrintable(entry.label));
+        if (parts[1].toInt() == kEach - 1) newestOf.insert(parts[0].toInt());
+    }
+    QCOMPARE(newestOf.size(), kThreads);
 }
 
 QTEST_GUILESS_MAIN(tst_settingshistory)
