@@ -109,8 +109,26 @@ xserver_start() {
     export DISPLAY=":$number" XAUTHORITY="$XSERVER_DIR/Xauthority"
     [ "$wm" = none ] && return 0
 
+    # A manager that could not reach a server which runs is started once more (seen once in
+    # hundreds of runs on a loaded machine); the logs of both are told when that fails too.
+    for _ in 1 2; do
+        _xserver_start_wm "$via" "$timeout" && return 0
+        kill -0 "$XSERVER_PID" 2>/dev/null || break
+    done
+    _xserver_failed openbox "$XSERVER_WM_PID" "$timeout" "$XSERVER_DIR/wm.log"
+    tail -n 20 "$XSERVER_DIR/xvfb.log" | sed "s/^/  Xvfb: /" >&2
+    xserver_stop
+    return 1
+}
+
+_xserver_start_wm() {  # VIA TIMEOUT: starts openbox and waits until it has taken the screen
+    local via=$1 timeout=$2 deadline
+    if [ -n "$XSERVER_WM_PID" ]; then
+        kill "$XSERVER_WM_PID" 2>/dev/null || true
+        wait "$XSERVER_WM_PID" 2>/dev/null || true
+    fi
     (
-        exec </dev/null >"$XSERVER_DIR/wm.log" 2>&1 || exit 127
+        exec </dev/null >>"$XSERVER_DIR/wm.log" 2>&1 || exit 127
         # The packaged configuration, not the user's; its log and cache in the server's folder.
         _xserver_exec "$via" env DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" \
             XDG_CONFIG_HOME="$XSERVER_DIR/config" XDG_CACHE_HOME="$XSERVER_DIR/cache" \
@@ -122,8 +140,6 @@ xserver_start() {
     # taken the screen: from then on every window mapped is its to manage.
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
         if ! kill -0 "$XSERVER_WM_PID" 2>/dev/null || [ "$(_xserver_after 0)" -ge "$deadline" ]; then
-            _xserver_failed openbox "$XSERVER_WM_PID" "$timeout" "$XSERVER_DIR/wm.log"
-            xserver_stop
             return 1
         fi
         sleep 0.02
