@@ -11,12 +11,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "support/FarSettings.h"
@@ -77,6 +78,20 @@ struct LoopWatch {
     QTimer ticker;
 };
 
+// Runs the event loop freely until ready() holds. QTest::qWaitFor sleeps 10 ms between its
+// looks, and a row waiting for its next block would pay that sleep on every block.
+bool RunUntil(const std::function<bool()>& ready, int timeoutMs) {
+    QEventLoop loop;
+    QTimer look;
+    look.callOnTimeout([&] {
+        if (ready()) loop.quit();
+    });
+    look.start(20);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!ready()) loop.exec();
+    return ready();
+}
+
 // The bench window with a row ticked per simulator, started as the operator starts it; ends
 // once every module has its line in the report.
 Run RunWindow(int modules, bool flash) {
@@ -108,7 +123,7 @@ Run RunWindow(int modules, bool flash) {
     clock.start();
     window.form()->BtnStart->click();
     run.ok = window.bench() &&
-             QTest::qWaitFor([&] { return window.bench()->records().size() == modules; }, 600000);
+             RunUntil([&] { return window.bench()->records().size() == modules; }, 600000);
     run.seconds = clock.nsecsElapsed() / 1e9;
     watch.stopInto(run, modules);
     if (run.ok && window.bench()->done() != modules) {
@@ -117,8 +132,7 @@ Run RunWindow(int modules, bool flash) {
     }
     bool stopped = false;
     window.stopForExit([&] { stopped = true; });
-    if (!QTest::qWaitFor([&] { return stopped; }, 60000))
-        std::fprintf(stderr, "the rows did not stop\n");
+    if (!RunUntil([&] { return stopped; }, 60000)) std::fprintf(stderr, "the rows did not stop\n");
     return run;
 }
 
