@@ -14,18 +14,13 @@
 #include "support/CliRun.h"
 #include "support/DefaultsFile.h"
 #include "support/FarSettings.h"
+#include "support/HistoryRecords.h"
 #include "support/SeriesRig.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 #include "ui/SeriesReport.h"
 
 namespace {
-
-QList<HistoryEntry> HistoryOf(const QString& port) {
-    QList<HistoryEntry> entries = SettingsHistory().List();
-    entries.removeIf([&](const HistoryEntry& entry) { return entry.port != port; });
-    return entries;
-}
 
 // Reads what the tool says until text is among it; what was read goes into seen.
 bool WaitForOutput(QProcess& process, const QString& text, QString& seen, int timeoutMs) {

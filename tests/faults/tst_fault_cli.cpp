@@ -22,6 +22,7 @@
 #include "settings/SettingsHistory.h"
 #include "support/CliRun.h"
 #include "support/FarSettings.h"
+#include "support/HistoryRecords.h"
 #include "support/SimProcess.h"
 #include "support/TerminalRun.h"
 #include "support/TestFiles.h"
@@ -61,13 +62,6 @@ QString LineAfterBar(const QString& shown) {
         if (lines[i].startsWith(QStringLiteral("\r["))) return lines[i + 1];
     }
     return {};
-}
-
-// The history's records of one port, newest first.
-QList<HistoryEntry> HistoryOf(const QString& port) {
-    QList<HistoryEntry> entries = SettingsHistory().List();
-    entries.removeIf([&](const HistoryEntry& entry) { return entry.port != port; });
-    return entries;
 }
 
 }  // namespace

@@ -12,31 +12,27 @@
 
 namespace {
 
+QMessageBox::Icon IconOf(MessageKind kind) {
+    return kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information;
+}
+
 class RealPrompts final : public Prompts {
 public:
     void message(QWidget* owner, MessageKind kind, const QString& text) override {
-        QMessageBox box(
-            kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-            ProgramName(), text, QMessageBox::Ok, owner);
-        place(box, owner);
-        box.exec();
+        messageWithDetails(owner, kind, text, {});
     }
 
     void messageWithDetails(QWidget* owner, MessageKind kind, const QString& text,
                             const QString& details) override {
-        QMessageBox box(
-            kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-            ProgramName(), text, QMessageBox::Ok, owner);
-        box.setInformativeText(details);
+        QMessageBox box(IconOf(kind), ProgramName(), text, QMessageBox::Ok, owner);
+        if (!details.isEmpty()) box.setInformativeText(details);
         place(box, owner);
         box.exec();
     }
 
     bool messageWithAction(QWidget* owner, MessageKind kind, const QString& text,
                            const QString& action) override {
-        QMessageBox box(
-            kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-            ProgramName(), text, QMessageBox::Ok, owner);
+        QMessageBox box(IconOf(kind), ProgramName(), text, QMessageBox::Ok, owner);
         QPushButton* command = box.addButton(WithMnemonic(action), QMessageBox::ActionRole);
         box.setDefaultButton(QMessageBox::Ok);
         place(box, owner);
