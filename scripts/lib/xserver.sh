@@ -107,14 +107,20 @@ xserver_start() {
     _xserver_saved_env=$(declare -p DISPLAY XAUTHORITY 2>/dev/null) || true
     _xserver_env_taken=yes
     export DISPLAY=":$number" XAUTHORITY="$XSERVER_DIR/Xauthority"
+    # Reached with the cookie, so it is this server: one that ends on that display while this
+    # one starts can still hold its abstract socket, and clients would meet it instead.
+    deadline=$(_xserver_after "$timeout")
+    until xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; do
+        if ! kill -0 "$XSERVER_PID" 2>/dev/null || [ "$(_xserver_after 0)" -ge "$deadline" ]; then
+            _xserver_failed Xvfb "$XSERVER_PID" "$timeout" "$XSERVER_DIR/xvfb.log"
+            xserver_stop
+            return 1
+        fi
+        sleep 0.02
+    done
     [ "$wm" = none ] && return 0
 
-    # A manager that could not reach a server which runs is started once more (seen once in
-    # hundreds of runs on a loaded machine); the logs of both are told when that fails too.
-    for _ in 1 2; do
-        _xserver_start_wm "$via" "$timeout" && return 0
-        kill -0 "$XSERVER_PID" 2>/dev/null || break
-    done
+    _xserver_start_wm "$via" "$timeout" && return 0
     _xserver_failed openbox "$XSERVER_WM_PID" "$timeout" "$XSERVER_DIR/wm.log"
     tail -n 20 "$XSERVER_DIR/xvfb.log" | sed "s/^/  Xvfb: /" >&2
     xserver_stop
@@ -123,12 +129,8 @@ xserver_start() {
 
 _xserver_start_wm() {  # VIA TIMEOUT: starts openbox and waits until it has taken the screen
     local via=$1 timeout=$2 deadline
-    if [ -n "$XSERVER_WM_PID" ]; then
-        kill "$XSERVER_WM_PID" 2>/dev/null || true
-        wait "$XSERVER_WM_PID" 2>/dev/null || true
-    fi
     (
-        exec </dev/null >>"$XSERVER_DIR/wm.log" 2>&1 || exit 127
+        exec </dev/null >"$XSERVER_DIR/wm.log" 2>&1 || exit 127
         # The packaged configuration, not the user's; its log and cache in the server's folder.
         _xserver_exec "$via" env DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" \
             XDG_CONFIG_HOME="$XSERVER_DIR/config" XDG_CACHE_HOME="$XSERVER_DIR/cache" \
