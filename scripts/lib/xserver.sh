@@ -30,6 +30,17 @@ _xserver_env_taken=""
 #                       exec); when run as root, the server's folder is given to that user
 #   --timeout SEC       how long to wait for each of the two, whole seconds (default 10)
 xserver_start() {
+    _xserver_start_once "$@"
+    local status=$?
+    [ "$status" = 1 ] || return "$status"
+    # Xvfb picks its display while other servers start and end beside it, and now and then
+    # (once in some hundred starts on a loaded machine) its clients cannot reach it; another
+    # server, on a display of its own, can be reached.
+    echo "xserver_start: starting another server" >&2
+    _xserver_start_once "$@"
+}
+
+_xserver_start_once() {
     local wm=openbox screen=1024x768x24 dpi="" via="" timeout=10
     local fd number part status deadline uid gid args
     while [ $# -gt 0 ]; do
@@ -77,7 +88,9 @@ xserver_start() {
     # shell holds the pipe open both ways, so neither side waits for the other to open it.
     mkfifo "$XSERVER_DIR/displayfd" || { xserver_stop; return 1; }
     exec {fd}<>"$XSERVER_DIR/displayfd"
-    args=(-displayfd 3 -auth "$XSERVER_DIR/Xauthority" -nolisten tcp -screen 0 "$screen")
+    # -noreset: the server does not start anew each time its last client leaves, refusing
+    # clients meanwhile (the checks below are clients that leave).
+    args=(-displayfd 3 -auth "$XSERVER_DIR/Xauthority" -nolisten tcp -noreset -screen 0 "$screen")
     [ -z "$dpi" ] || args+=(-dpi "$dpi")
     (
         exec 3>"$XSERVER_DIR/displayfd" </dev/null >"$XSERVER_DIR/xvfb.log" 2>&1 || exit 127
